@@ -1,0 +1,72 @@
+// The console text services: the character grid with its cursor, line ends and scrolling,
+// printing texts and numbers, key reads, and the two ways the program ends.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/key.h"
+#include "platform/surface.h"
+#include "screen/screen.h"
+
+namespace torvek {
+
+struct ConsoleState {
+  int cursorRow = 1;
+  int cursorColumn = 1;  // 81 while a wrap is pending
+  int columns = 80;
+  int rows = 25;  // the text view is rows 1 .. rows - 1
+  std::string activeFormat;  // of a formatted print; empty when none is active
+  std::size_t formatPosition = 0;
+};
+
+// Everything the services work on: the screen, the surface that shows it, the console state.
+struct Console {
+  explicit Console(Surface& s) : surface(s) {}
+  Surface& surface;
+  Screen screen;
+  ConsoleState state;
+  // While true (the line editor's echo), writes are not transcribed.
+  bool echoing = false;
+};
+
+// Screen modes and the grid.
+void setScreenMode(Console& console, int mode);  // 9 or 12; anything else is a fatal stop
+void clearScreen(Console& console);
+void moveCursor(Console& console, int row, int column);
+
+// Writes one character at the cursor (ending the line first when a wrap is pending).
+void writeCharacter(Console& console, std::uint8_t code);
+// Writes the characters of text, one by one, without the fit test of an item.
+void writeText(Console& console, std::string_view text);
+// Ends the line: the next row, or a scroll of the text view on its last row or below it.
+void endLine(Console& console);
+
+// Items.
+void printText(Console& console, std::string_view text, bool endLine);
+void printNumber(Console& console, float value, bool endLine);
+void beginFormattedPrint(Console& console, std::string_view format);
+
+// Keys.
+// Shows the frame (with the cursor) on the surface; done before every keyboard wait.
+void presentScreen(Console& console);
+// Blocks until a key comes; the frame is presented first.
+Key waitKey(Console& console);
+// The empty text when no key is waiting, one character for a key with a code, the character
+// of code 0 and the scan code for an extended key. Never waits.
+std::string pollKey(Console& console);
+
+std::size_t textLength(std::string_view text);
+bool textEqual(std::string_view a, std::string_view b);
+
+// The ends of the run; both unwind to main by throwing ProgramExit.
+[[noreturn]] void endProgram(Console& console);
+// The fatal stop: message line, "Hit any key to return to system", the key, the restore.
+[[noreturn]] void stopWithError(Console& console, const FatalError& error);
+// The common tail of the fatal stop and the break: "Hit any key to return to system", the
+// pause, the discarded type-ahead, the key, the line end, the text screen, then the status.
+[[noreturn]] void hitAnyKeyAndStop(Console& console, int status);
+
+}  // namespace torvek

@@ -1,0 +1,79 @@
+// The emulated PC screen: the mode, one colour index per pixel, the character grid and the
+// graphics state. Text is drawn opaquely into 8-pixel-wide cells with the embedded VGA fonts.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/frame.h"
+
+namespace torvek {
+
+enum class ScreenMode : int {
+  Text = 0,  // the start-up text screen: 80 x 25, drawn at 640 x 400 in 8 x 16 cells
+  Ega = 9,   // 640 x 350, 80 x 25 text in 8 x 14 cells
+  Vga = 12,  // 640 x 480, 80 x 30 text in 8 x 16 cells
+};
+
+// The state of the graphics services: world window and last point referenced.
+struct GraphicsState {
+  int aspectFactor = 256;  // vertical radius of a circle per horizontal radius, in 256ths
+  int maxY = 479;          // H of the world mapping: 349 in mode 9, 479 in mode 12
+  bool windowActive = false;
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // window corners, x1 < x2 and y1 < y2
+  double sx = 1, sy = 1;                  // pixels per world unit
+  // lastPoint in pixels; it may lie far off the screen (it is clipped when drawn).
+  std::int64_t lastX = 320;
+  std::int64_t lastY = 240;
+};
+
+inline constexpr std::uint8_t kGraphicsForeground = 15;
+inline constexpr std::uint8_t kTextScreenForeground = 7;  // light grey on the start-up screen
+inline constexpr std::uint8_t kBackground = 0;
+
+class Screen {
+ public:
+  Screen();  // the start-up text screen, blank
+
+  // Switches mode: the whole screen cleared to colour 0, graphics state reset.
+  void setMode(ScreenMode mode);
+  ScreenMode mode() const { return mode_; }
+  bool isGraphics() const { return mode_ != ScreenMode::Text; }
+
+  int rows() const { return frame_.rows; }
+  int columns() const { return frame_.columns; }
+  int width() const { return frame_.width; }
+  int height() const { return frame_.height; }
+  int cellHeight() const { return frame_.cellHeight; }
+
+  // Every pixel to colour 0 and every cell empty; lastPoint back to the centre.
+  void clear();
+
+  // Draws one character opaquely into its cell (row 1..rows, column 1..80).
+  void putCharacter(int row, int column, std::uint8_t code);
+
+  // Moves rows 2..lastRow up by one (pixels too), clears lastRow; rows below lastRow stay.
+  void scrollUp(int lastRow);
+
+  bool onScreen(std::int64_t x, std::int64_t y) const {
+    return x >= 0 && y >= 0 && x < frame_.width && y < frame_.height;
+  }
+  void setPixel(int x, int y, std::uint8_t colour) {
+    frame_.pixels[static_cast<std::size_t>(y) * frame_.width + x] = colour;
+  }
+  std::uint8_t pixel(int x, int y) const { return frame_.pixel(x, y); }
+
+  void showCursor(int row, int column) {
+    frame_.cursorRow = row;
+    frame_.cursorColumn = column > frame_.columns ? frame_.columns : column;
+  }
+
+  const Frame& frame() const { return frame_; }
+
+  GraphicsState graphics;
+
+ private:
+  ScreenMode mode_ = ScreenMode::Text;
+  Frame frame_;
+};
+
+}  // namespace torvek
