@@ -1,0 +1,33 @@
+// Helpers shared by the tests.
+#include "support/test_support.h"
+
+#include "platform/key.h"
+
+namespace torvek::testing {
+
+void ScriptedSurface::type(std::string_view text) {
+  for (char ch : text) {
+    keys_.push_back(ch == '\n' ? characterKey(keycode::kEnter)
+                               : characterKey(static_cast<std::uint8_t>(ch)));
+  }
+}
+
+std::optional<Key> ScriptedSurface::nextKey(bool wait) {
+  if (keys_.empty()) {
+    if (wait) throw ProgramExit{exitstatus::kScriptEnded};
+    return std::nullopt;
+  }
+  Key key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+std::string rowText(const Frame& frame, int row) {
+  std::string text;
+  for (int column = 1; column <= frame.columns; ++column) {
+    text += frame.hasCharacter(row, column) ? static_cast<char>(frame.character(row, column)) : ' ';
+  }
+  return text;
+}
+
+}  // namespace torvek::testing

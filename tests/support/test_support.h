@@ -1,0 +1,43 @@
+// Helpers shared by the tests: a surface that replays a list of keys, and key lists from text.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/surface.h"
+
+namespace torvek::testing {
+
+// A surface for unit tests: keys come from a queue; running out at a wait ends the run with
+// status 3, like an exhausted key script. Beeps and presented frames are counted.
+class ScriptedSurface : public Surface {
+ public:
+  ScriptedSurface() = default;
+  explicit ScriptedSurface(std::vector<Key> keys) : keys_(keys.begin(), keys.end()) {}
+
+  void type(std::string_view text);  // each byte a character key, '\n' as ENTER
+  void press(Key key) { keys_.push_back(key); }
+
+  void present(const Frame&) override { ++presents; }
+  std::optional<Key> nextKey(bool wait) override;
+  void discardTypeAhead() override {}
+  void beep() override { ++beeps; }
+  void restore() override { ++restores; }
+  void transcribe(std::string_view text) override { transcript += text; }
+  void transcribeLineEnd() override { transcript += '\n'; }
+
+  int presents = 0;
+  int beeps = 0;
+  int restores = 0;
+  std::string transcript;
+
+ private:
+  std::deque<Key> keys_;
+};
+
+// The text of one row of a frame's grid (code page 437 bytes, blanks for empty cells).
+std::string rowText(const Frame& frame, int row);
+
+}  // namespace torvek::testing
