@@ -99,6 +99,10 @@ PsfFont parsePsf(std::span<const std::uint8_t> d) {
 // A hollow box: what a character with no glyph of its own looks like.
 std::array<std::uint8_t, 16> boxGlyph(int height) {
   std::array<std::uint8_t, 16> rows{};
+  if (height < 4) {
+    rows.fill(0x7E);
+    return rows;
+  }
   for (int y = 1; y < height - 1; ++y) rows[y] = (y == 1 || y == height - 2) ? 0x7E : 0x42;
   return rows;
 }
