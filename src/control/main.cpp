@@ -1,2 +1,4 @@
-// The program's entry (replaced by the real one as the surfaces land).
-int main() { return 0; }
+// The program's entry (the driver is wired in as it lands).
+int main() {
+  return 0;
+}

@@ -11,16 +11,18 @@ namespace torvek {
 
 // The linkage in its first position, and the two yes/no answers.
 struct LinkageData {
-  float A0x = 0, A0y = 0;  // first fixed pivot
-  float A1x = 0, A1y = 0;  // first moving pivot
-  float B0x = 0, B0y = 0;  // second fixed pivot
-  float B1x = 0, B1y = 0;  // second moving pivot
-  float P1x = 0, P1y = 0;  // coupler point
+  float A0x = 0, A0y = 0;          // first fixed pivot
+  float A1x = 0, A1y = 0;          // first moving pivot
+  float B0x = 0, B0y = 0;          // second fixed pivot
+  float B1x = 0, B1y = 0;          // second moving pivot
+  float P1x = 0, P1y = 0;          // coupler point
   std::string couplerCurveAnswer;  // only the exact "Y" means yes
   std::string centrodeAnswer;      // only the exact "Y" means yes
 };
 
-inline bool answerIsYes(std::string_view answer) { return answer == "Y"; }
+inline bool answerIsYes(std::string_view answer) {
+  return answer == "Y";
+}
 
 struct MotionRange {
   float displacementAngle = 360;

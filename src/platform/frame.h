@@ -12,11 +12,11 @@ struct Frame {
   int height = 400;  // pixels
   int columns = 80;
   int rows = 25;
-  int cellHeight = 16;    // pixel lines per character row (cells are 8 pixels wide)
-  bool graphics = false;  // false on the start-up text screen
+  int cellHeight = 16;                   // pixel lines per character row (cells are 8 pixels wide)
+  bool graphics = false;                 // false on the start-up text screen
   std::vector<std::uint8_t> pixels;      // width * height colour indices, row by row
   std::vector<std::uint8_t> characters;  // columns * rows code page 437 bytes
-  std::vector<std::uint8_t> occupied;    // 1 where a character was written since the cell was cleared
+  std::vector<std::uint8_t> occupied;  // 1 where a character was written since the cell was cleared
   int cursorRow = 1;
   int cursorColumn = 1;  // the column shown, 1..80 (a pending wrap shows in column 80)
 

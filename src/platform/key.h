@@ -13,8 +13,12 @@ struct Key {
   friend bool operator==(const Key&, const Key&) = default;
 };
 
-constexpr Key characterKey(std::uint8_t code) { return Key{code, 0}; }
-constexpr Key extendedKey(std::uint8_t scan) { return Key{0, scan}; }
+constexpr Key characterKey(std::uint8_t code) {
+  return Key{code, 0};
+}
+constexpr Key extendedKey(std::uint8_t scan) {
+  return Key{0, scan};
+}
 
 // Character codes of the control keys the line editor knows.
 namespace keycode {

@@ -15,12 +15,12 @@ struct ProgramExit {
 };
 
 namespace exitstatus {
-inline constexpr int kNormal = 0;        // quit from the menu, or the window was closed
-inline constexpr int kFatal = 1;         // fatal stop
-inline constexpr int kBreak = 2;         // Ctrl+C while a line is typed
-inline constexpr int kScriptEnded = 3;   // headless: the key script ran out at a key wait
-inline constexpr int kUsage = 64;        // a command-line option was wrong
-inline constexpr int kCannotCreate = 73; // an output file or directory cannot be written
+inline constexpr int kNormal = 0;         // quit from the menu, or the window was closed
+inline constexpr int kFatal = 1;          // fatal stop
+inline constexpr int kBreak = 2;          // Ctrl+C while a line is typed
+inline constexpr int kScriptEnded = 3;    // headless: the key script ran out at a key wait
+inline constexpr int kUsage = 64;         // a command-line option was wrong
+inline constexpr int kCannotCreate = 73;  // an output file or directory cannot be written
 }  // namespace exitstatus
 
 class Surface {
@@ -38,6 +38,10 @@ class Surface {
   virtual void discardTypeAhead() = 0;
 
   virtual void beep() = 0;
+
+  // The short pause of the fatal stop before its key wait, so that keys typed in haste
+  // do not dismiss the message unseen.
+  virtual void shortPause() {}
 
   // Puts the device back as the program found it; called once at the end of the run.
   virtual void restore() = 0;

@@ -9,6 +9,7 @@
 
 #include "platform/key.h"
 #include "platform/surface.h"
+#include "screen/fatal_error.h"
 #include "screen/screen.h"
 
 namespace torvek {
@@ -17,7 +18,7 @@ struct ConsoleState {
   int cursorRow = 1;
   int cursorColumn = 1;  // 81 while a wrap is pending
   int columns = 80;
-  int rows = 25;  // the text view is rows 1 .. rows - 1
+  int rows = 25;             // the text view is rows 1 .. rows - 1
   std::string activeFormat;  // of a formatted print; empty when none is active
   std::size_t formatPosition = 0;
 };

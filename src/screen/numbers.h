@@ -22,6 +22,8 @@ inline float storeFloat(long double value, std::uint16_t offset = 0x0000) {
 }
 
 // Shorthand for widening a stored float into a formula.
-inline long double wide(float value) { return static_cast<long double>(value); }
+inline long double wide(float value) {
+  return static_cast<long double>(value);
+}
 
 }  // namespace torvek

@@ -30,4 +30,11 @@ std::string rowText(const Frame& frame, int row) {
   return text;
 }
 
+::testing::AssertionResult rowBegins(const Frame& frame, int row, std::string_view expected) {
+  const std::string actual = rowText(frame, row);
+  if (actual.compare(0, expected.size(), expected) == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "row " << row << " is \"" << actual
+                                       << "\", expected it to begin with \"" << expected << "\"";
+}
+
 }  // namespace torvek::testing

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/surface.h"
 
 namespace torvek::testing {
@@ -36,6 +38,9 @@ class ScriptedSurface : public Surface {
  private:
   std::deque<Key> keys_;
 };
+
+// Whether a row of the grid begins with the expected text (blanks count).
+::testing::AssertionResult rowBegins(const Frame& frame, int row, std::string_view expected);
 
 // The text of one row of a frame's grid (code page 437 bytes, blanks for empty cells).
 std::string rowText(const Frame& frame, int row);

@@ -1,0 +1,122 @@
+// Parsing the command line.
+#include "control/options.h"
+
+#include <charconv>
+
+namespace torvek {
+
+namespace {
+
+[[noreturn]] void wrong(const std::string& message) {
+  throw OptionsError{message};
+}
+
+}  // namespace
+
+std::string usageText() {
+  return "Usage: torvek [--surface window|terminal|headless] [--headless] [--scale N]\n"
+         "              [--fullscreen] [--keys FILE|-] [--snapshots DIR] [--transcript FILE]\n"
+         "              [--help] [--version]\n"
+         "\n"
+         "Displacement analysis of a coupler-driven planar four-bar linkage. The program\n"
+         "asks for everything it needs; the options only choose where it is shown.\n"
+         "\n"
+         "  --surface S       window (SDL2), terminal (ANSI, graphics as braille) or headless\n"
+         "  --headless        the same as --surface headless\n"
+         "  --keys FILE       headless: type the keys of a key script (- for standard input)\n"
+         "  --snapshots DIR   headless: write DIR/0001.txt and .png at every keyboard wait\n"
+         "  --transcript FILE headless: write everything the console prints to FILE\n"
+         "  --scale N         window: N times the native size (default 2)\n"
+         "  --fullscreen      window: start in full screen (Alt+Enter toggles it)\n"
+         "  --help, --version print this text or the version and exit\n";
+}
+
+Options parseOptions(const std::vector<std::string>& arguments) {
+  Options options;
+  bool surfaceGiven = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    std::string name = arguments[i];
+    std::string value;
+    bool hasInlineValue = false;
+    if (name.rfind("--", 0) == 0) {
+      if (const std::size_t eq = name.find('='); eq != std::string::npos) {
+        value = name.substr(eq + 1);
+        name = name.substr(0, eq);
+        hasInlineValue = true;
+      }
+    }
+    const auto takeValue = [&]() {
+      if (hasInlineValue) return value;
+      if (i + 1 >= arguments.size()) wrong("option " + name + " needs a value");
+      return arguments[++i];
+    };
+    const auto noValue = [&]() {
+      if (hasInlineValue) wrong("option " + name + " takes no value");
+    };
+    const auto chooseSurface = [&](SurfaceChoice choice) {
+      if (surfaceGiven && options.surface != choice) wrong("more than one surface chosen");
+      options.surface = choice;
+      surfaceGiven = true;
+    };
+    if (name == "--surface") {
+      const std::string surface = takeValue();
+      if (surface == "window") {
+        chooseSurface(SurfaceChoice::Window);
+      } else if (surface == "terminal") {
+        chooseSurface(SurfaceChoice::Terminal);
+      } else if (surface == "headless") {
+        chooseSurface(SurfaceChoice::Headless);
+      } else {
+        wrong("unknown surface '" + surface + "' (window, terminal or headless)");
+      }
+    } else if (name == "--headless") {
+      noValue();
+      chooseSurface(SurfaceChoice::Headless);
+    } else if (name == "--scale") {
+      const std::string text = takeValue();
+      int scale = 0;
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), scale);
+      if (error != std::errc{} || end != text.data() + text.size() || scale < 1 || scale > 16) {
+        wrong("--scale needs a whole number from 1 to 16, not '" + text + "'");
+      }
+      options.scale = scale;
+    } else if (name == "--fullscreen") {
+      noValue();
+      options.fullscreen = true;
+    } else if (name == "--keys") {
+      options.keysPath = takeValue();
+      if (options.keysPath.empty()) wrong("--keys needs a file name");
+    } else if (name == "--snapshots") {
+      options.snapshotDirectory = takeValue();
+      if (options.snapshotDirectory.empty()) wrong("--snapshots needs a directory");
+    } else if (name == "--transcript") {
+      options.transcriptPath = takeValue();
+      if (options.transcriptPath.empty()) wrong("--transcript needs a file name");
+    } else if (name == "--help" || name == "-h") {
+      noValue();
+      options.help = true;
+    } else if (name == "--version") {
+      noValue();
+      options.version = true;
+    } else {
+      wrong("unknown option '" + arguments[i] + "' (see torvek --help)");
+    }
+  }
+  if (!options.keysPath.empty()) {
+    if (surfaceGiven && options.surface != SurfaceChoice::Headless) {
+      wrong("--keys works only with the headless surface");
+    }
+    options.surface = SurfaceChoice::Headless;
+  }
+  if (options.surface == SurfaceChoice::Headless && options.keysPath.empty() && !options.help &&
+      !options.version) {
+    wrong("the headless surface needs --keys FILE");
+  }
+  if (options.surface != SurfaceChoice::Headless &&
+      (!options.snapshotDirectory.empty() || !options.transcriptPath.empty())) {
+    wrong("--snapshots and --transcript work only with the headless surface");
+  }
+  return options;
+}
+
+}  // namespace torvek

@@ -1,0 +1,196 @@
+// The console text services: the grid, the cursor, line ends, items and the ends of the run.
+#include "screen/console.h"
+
+#include <cstdio>
+
+#include "screen/fatal_error.h"
+#include "screen/number_format.h"
+
+namespace torvek {
+
+namespace {
+
+constexpr const char* kHitAnyKey = "Hit any key to return to system";
+
+[[noreturn]] void illegalFunctionCall(std::uint16_t offset) {
+  throw FatalError{fatalmessage::kIllegalFunctionCall, 0x1A4C, offset};
+}
+
+// The room left on the current line for an item.
+int roomLeft(const ConsoleState& state) {
+  return state.columns + 1 - state.cursorColumn;
+}
+
+void fitItem(Console& console, std::size_t length) {
+  if (static_cast<int>(length) > roomLeft(console.state) && console.state.cursorColumn != 1) {
+    endLine(console);
+  }
+}
+
+// The format's single numeric field: where it starts and how long it is.
+struct FormatField {
+  std::size_t start = 0;
+  std::size_t length = 0;
+};
+
+FormatField findField(std::string_view format) {
+  FormatField field;
+  field.start = format.find('#');
+  if (field.start == std::string_view::npos) illegalFunctionCall(0x0310);
+  std::size_t end = field.start;
+  while (end < format.size() && (format[end] == '#' || format[end] == '.')) ++end;
+  field.length = end - field.start;
+  if (format.substr(field.start, field.length) != "###.###") illegalFunctionCall(0x0314);
+  return field;
+}
+
+}  // namespace
+
+void setScreenMode(Console& console, int mode) {
+  if (mode != static_cast<int>(ScreenMode::Ega) && mode != static_cast<int>(ScreenMode::Vga)) {
+    illegalFunctionCall(0x0102);
+  }
+  console.screen.setMode(static_cast<ScreenMode>(mode));
+  console.state.rows = console.screen.rows();
+  console.state.columns = console.screen.columns();
+  console.state.cursorRow = 1;
+  console.state.cursorColumn = 1;
+}
+
+void clearScreen(Console& console) {
+  console.screen.clear();
+  console.state.cursorRow = 1;
+  console.state.cursorColumn = 1;
+}
+
+void moveCursor(Console& console, int row, int column) {
+  if (row < 1 || row > console.state.rows || column < 1 || column > console.state.columns) {
+    illegalFunctionCall(0x0120);
+  }
+  console.state.cursorRow = row;
+  console.state.cursorColumn = column;
+}
+
+void writeCharacter(Console& console, std::uint8_t code) {
+  ConsoleState& state = console.state;
+  if (state.cursorColumn > state.columns) endLine(console);
+  console.screen.putCharacter(state.cursorRow, state.cursorColumn, code);
+  ++state.cursorColumn;
+  if (!console.echoing) {
+    const char ch = static_cast<char>(code);
+    console.surface.transcribe(std::string_view(&ch, 1));
+  }
+}
+
+void writeText(Console& console, std::string_view text) {
+  for (char ch : text) writeCharacter(console, static_cast<std::uint8_t>(ch));
+}
+
+void endLine(Console& console) {
+  ConsoleState& state = console.state;
+  const int lastViewRow = state.rows - 1;
+  if (state.cursorRow >= lastViewRow) {
+    console.screen.scrollUp(lastViewRow);
+    state.cursorRow = lastViewRow;
+  } else {
+    ++state.cursorRow;
+  }
+  state.cursorColumn = 1;
+  if (!console.echoing) console.surface.transcribeLineEnd();
+}
+
+void printText(Console& console, std::string_view text, bool endsLine) {
+  fitItem(console, text.size());
+  writeText(console, text);
+  if (endsLine) endLine(console);
+}
+
+void printNumber(Console& console, float value, bool endsLine) {
+  ConsoleState& state = console.state;
+  if (state.activeFormat.empty()) {
+    const std::string text = standardNumberText(value) + ' ';
+    printText(console, text, endsLine);
+    return;
+  }
+  const std::string_view format = state.activeFormat;
+  const FormatField field = findField(format);
+  writeText(console, format.substr(0, field.start));
+  writeText(console, tableFieldText(value));
+  writeText(console, format.substr(field.start + field.length));
+  if (endsLine) {
+    endLine(console);
+    state.activeFormat.clear();
+  }
+}
+
+void beginFormattedPrint(Console& console, std::string_view format) {
+  findField(format);
+  console.state.activeFormat = std::string(format);
+  console.state.formatPosition = 0;
+}
+
+void presentScreen(Console& console) {
+  console.screen.showCursor(console.state.cursorRow, console.state.cursorColumn);
+  console.surface.present(console.screen.frame());
+}
+
+Key waitKey(Console& console) {
+  presentScreen(console);
+  for (;;) {
+    if (std::optional<Key> key = console.surface.nextKey(true)) return *key;
+  }
+}
+
+std::string pollKey(Console& console) {
+  presentScreen(console);
+  const std::optional<Key> key = console.surface.nextKey(false);
+  if (!key) return {};
+  if (key->extended()) return std::string{'\0', static_cast<char>(key->scan)};
+  return std::string(1, static_cast<char>(key->code));
+}
+
+std::size_t textLength(std::string_view text) {
+  return text.size();
+}
+
+bool textEqual(std::string_view a, std::string_view b) {
+  return a == b;
+}
+
+void endProgram(Console& console) {
+  console.screen.setMode(ScreenMode::Text);
+  throw ProgramExit{exitstatus::kNormal};
+}
+
+void stopWithError(Console& console, const FatalError& error) {
+  console.echoing = false;
+  console.state.activeFormat.clear();
+  endLine(console);
+  char address[16];
+  std::snprintf(address, sizeof address, "%04X:%04X", static_cast<unsigned>(error.segment),
+                static_cast<unsigned>(error.offset));
+  writeText(console, error.message);
+  writeText(console, " in module TORVEK   at address ");
+  writeText(console, address);
+  endLine(console);
+  endLine(console);
+  hitAnyKeyAndStop(console, exitstatus::kFatal);
+}
+
+void hitAnyKeyAndStop(Console& console, int status) {
+  writeText(console, kHitAnyKey);
+  console.surface.shortPause();
+  console.surface.discardTypeAhead();
+  try {
+    waitKey(console);
+  } catch (const ProgramExit& exit) {
+    // A window closed at this wait ends the run as a close does; a key script that ran out
+    // here still ends with the status of the stop itself.
+    if (exit.status != exitstatus::kScriptEnded) throw;
+  }
+  endLine(console);
+  console.screen.setMode(ScreenMode::Text);
+  throw ProgramExit{status};
+}
+
+}  // namespace torvek
