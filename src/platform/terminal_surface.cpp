@@ -26,6 +26,8 @@ using Clock = std::chrono::steady_clock;
 
 // ESC with nothing behind it for this long is the Esc key, not the start of a sequence.
 constexpr auto kEscapeTimeout = std::chrono::milliseconds(50);
+// The pause of the fatal stop before it discards the keys typed in haste.
+constexpr auto kShortPause = std::chrono::milliseconds(300);
 
 // Alternate screen, autowrap off (the renderer relies on it), cursor shown.
 constexpr std::string_view kEnterSequence = "\x1b[?1049h\x1b[?7l\x1b[?25h";
@@ -114,6 +116,7 @@ class TerminalSurface final : public Surface {
   std::optional<Key> nextKey(bool wait) override;
   void discardTypeAhead() override;
   void beep() override { writeFully(STDOUT_FILENO, "\a", 1); }
+  void shortPause() override;
   void restore() override;
 
  private:
@@ -277,6 +280,17 @@ std::optional<Key> TerminalSurface::nextKey(bool wait) {
       continue;
     }
     if (ready == 0 && !wait) return std::nullopt;
+  }
+}
+
+void TerminalSurface::shortPause() {
+  if (!open_) return;
+  const auto end = Clock::now() + kShortPause;
+  for (auto now = Clock::now(); now < end; now = Clock::now()) {
+    pollfd wake{wakeRead_, POLLIN, 0};
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now);
+    if (::poll(&wake, 1, static_cast<int>(left.count())) > 0) drainWakePipe();
+    if (signalRecord.resized) redrawAfterResize();
   }
 }
 

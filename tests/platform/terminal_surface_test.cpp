@@ -254,6 +254,31 @@ TEST(TerminalSurfaceTest, DiscardTypeAheadDropsWaitingKeys) {
   child.wait();
 }
 
+TEST(TerminalSurfaceTest, TheShortPauseWaitsAndRedrawsOnAResize) {
+  PtyChild child([](int fd) {
+    auto surface = openInChild(fd);
+    const auto start = std::chrono::steady_clock::now();
+    surface->shortPause();
+    const auto paused = std::chrono::steady_clock::now() - start;
+    surface->restore();
+    report(fd, (paused >= std::chrono::milliseconds(250) ? "paused" : "too short") +
+                   std::string(" end\n"));
+  });
+  child.awaitReport("ready");
+  const std::size_t before = child.output().size();
+  winsize larger{30, 90, 0, 0};
+  ASSERT_EQ(::ioctl(child.master(), TIOCSWINSZ, &larger), 0);
+  EXPECT_EQ(child.awaitReport("end"), "ready\npaused end\n");
+  child.wait();
+  // The redraw comes before the end's own clearing of the screen.
+  const std::string& output = child.output();
+  const std::size_t end = output.rfind(kAlternateScreenOff);
+  ASSERT_NE(end, std::string::npos);
+  const std::string pause = output.substr(before, output.rfind("\x1b[2J", end) - before);
+  EXPECT_NE(pause.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(pause.find('T'), std::string::npos);
+}
+
 // A signal, or a crash, gives the terminal back and ends the process by that signal.
 TEST(TerminalSurfaceTest, EndingSignalsGiveTheTerminalBack) {
   struct {
