@@ -21,7 +21,7 @@ float storedPi() {
 float directionAngle(float x, float y) {
   const float safeX = std::fabs(x) < kTinyDenominator ? kTinyDenominator : x;
   const float q = storeFloat(wide(y) / wide(safeX));
-  float a = storeFloat(std::atan(wide(q)));
+  float a = storeAtan(q);
   if (std::fabs(a) < kAxisTolerance) return 0;
   // The quadrant tests read the given x, not the guarded one.
   const float pi = storedPi();
@@ -36,12 +36,12 @@ float directionAngle(float x, float y) {
 PlanePoint instantCentre(const LinkageData& d, const PositionSolution& s) {
   const float alpha =
       directionAngle(storeFloat(wide(s.AX) - wide(d.A0x)), storeFloat(wide(s.AY) - wide(d.A0y)));
-  const float cosAlpha = storeFloat(std::cos(wide(alpha)));
-  const float sinAlpha = storeFloat(std::sin(wide(alpha)));
+  const float cosAlpha = storeCos(alpha);
+  const float sinAlpha = storeSin(alpha);
   const float beta =
       directionAngle(storeFloat(wide(s.BX) - wide(d.B0x)), storeFloat(wide(s.BY) - wide(d.B0y)));
-  const float cosBeta = storeFloat(std::cos(wide(beta)));
-  const float sinBeta = storeFloat(std::sin(wide(beta)));
+  const float cosBeta = storeCos(beta);
+  const float sinBeta = storeSin(beta);
 
   const float num = storeFloat((wide(d.B0y) - wide(d.A0y)) * wide(cosBeta) -
                                (wide(d.B0x) - wide(d.A0x)) * wide(sinBeta));

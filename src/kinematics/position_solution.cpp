@@ -37,8 +37,8 @@ PositionSolution solvePosition(float theta, const LinkageData& data, const LinkV
   const long double bx = wide(links.rockerVector.x), by = wide(links.rockerVector.y);
 
   PositionSolution solution;
-  const float cosTheta = storeFloat(std::cos(wide(theta)));
-  const float sinTheta = storeFloat(std::sin(wide(theta)));
+  const float cosTheta = storeCos(theta);
+  const float sinTheta = storeSin(theta);
   const long double ct = wide(cosTheta), st = wide(sinTheta);
 
   const long double u = wide(storeFloat(cx * ct - cy * st));
@@ -58,10 +58,10 @@ PositionSolution solvePosition(float theta, const LinkageData& data, const LinkV
 
   const long double rootD = std::sqrt(wide(d));
   const float r1 = storeFloat(-wide(k2) - rootD);
-  const float psi1 = storeFloat(std::atan(wide(r1) / wide(den)));
+  const float psi1 = storeAtanOfQuotient(r1, den);
   const float phi1 = storeFloat(2 * wide(psi1) / wide(kDegree));
   const float r2 = storeFloat(-wide(k2) + rootD);
-  const float psi2 = storeFloat(std::atan(wide(r2) / wide(den)));
+  const float psi2 = storeAtanOfQuotient(r2, den);
   const float phi2 = storeFloat(2 * wide(psi2) / wide(kDegree));
 
   // Plain differences in degrees, not reduced modulo 360; a tie keeps phi1.
@@ -70,8 +70,10 @@ PositionSolution solvePosition(float theta, const LinkageData& data, const LinkV
   const float phi = std::fabs(d2) < std::fabs(d1) ? phi2 : phi1;
   previousCrankAngle = phi;
 
-  const float cosPhi = storeFloat(std::cos(wide(phi) * wide(kDegree)));
-  const float sinPhi = storeFloat(std::sin(wide(phi) * wide(kDegree)));
+  // A product of two floats, exact in a double.
+  const double phiRadians = static_cast<double>(phi) * static_cast<double>(kDegree);
+  const float cosPhi = storeCos(phiRadians);
+  const float sinPhi = storeSin(phiRadians);
   const long double cp = wide(cosPhi), sp = wide(sinPhi);
 
   solution.assembled = true;

@@ -26,4 +26,53 @@ inline long double wide(float value) {
   return static_cast<long double>(value);
 }
 
+// The stored results of the circular functions: storeFloat of the long double function, found
+// faster. The double function is asked first. It and the long double one are both accurate to
+// a few units in their last places, far inside kSettledMargin, so when every value within that
+// margin of the double result rounds to one float, the long double result rounds to it too.
+// Only a result that close to the middle between two floats (about one result in 40,000) is worked
+// out again in long double. An argument given as a double must hold the long double argument
+// exactly: a float, or the product of two floats.
+namespace rounding {
+
+inline constexpr double kSettledMargin = 0x1p-40;  // relative to the result
+
+// The float that every value within the margin of estimate rounds to, when there is one.
+inline bool settledFloat(double estimate, float& result) {
+  const double margin = std::fabs(estimate) * kSettledMargin;
+  const float low = static_cast<float>(estimate - margin);
+  if (low != static_cast<float>(estimate + margin)) return false;  // also for a NaN
+  result = low;
+  return true;
+}
+
+}  // namespace rounding
+
+inline float storeCos(double angle) {
+  float result;
+  if (rounding::settledFloat(std::cos(angle), result)) return result;
+  return storeFloat(std::cos(static_cast<long double>(angle)));
+}
+
+inline float storeSin(double angle) {
+  float result;
+  if (rounding::settledFloat(std::sin(angle), result)) return result;
+  return storeFloat(std::sin(static_cast<long double>(angle)));
+}
+
+inline float storeAtan(double value) {
+  float result;
+  if (rounding::settledFloat(std::atan(value), result)) return result;
+  return storeFloat(std::atan(static_cast<long double>(value)));
+}
+
+// atan(numerator / denominator), the quotient formed in long double. Its double counterpart is
+// within a unit of the double's last place of it, which moves the arctangent by less still.
+inline float storeAtanOfQuotient(float numerator, float denominator) {
+  float result;
+  const double quotient = static_cast<double>(numerator) / static_cast<double>(denominator);
+  if (rounding::settledFloat(std::atan(quotient), result)) return result;
+  return storeFloat(std::atan(wide(numerator) / wide(denominator)));
+}
+
 }  // namespace torvek
