@@ -96,5 +96,21 @@ TEST(TableFieldText, FieldsThatDoNotFit) {
   }
 }
 
+// Ties of the thousandths and the largest values that still take the fixed form.
+TEST(TableFieldText, FieldsAtTheEdgesOfTheFixedForm) {
+  const FormatCase cases[] = {
+      {0.0625f, "  0.063"},             // one sixteenth: a thousandth and a half, away from 0
+      {-0.0625f, " -0.063"},            //
+      {1.0e-45f, "  0.000"},            // the smallest float
+      {999999.9375f, "%999999.938"},    // the last float below a million, its half away
+      {-999999.9375f, "%-999999.938"},  // a sign and six digits still fit the fixed form
+      {1000000.0f, "%1000000.000"},     //
+      {-1000000.0f, "%-10.000E+05"},    // a sign and seven digits do not
+  };
+  for (const FormatCase& c : cases) {
+    EXPECT_EQ(tableFieldText(c.value), c.text) << "value " << c.value;
+  }
+}
+
 }  // namespace
 }  // namespace torvek
