@@ -24,6 +24,7 @@ class HeadlessSurface : public Surface {
   ~HeadlessSurface() override;
 
   void present(const Frame& frame) override;
+  bool showsFrames() const override { return !snapshotDirectory_.empty(); }
   std::optional<Key> nextKey(bool wait) override;
   void discardTypeAhead() override {}
   void beep() override {}

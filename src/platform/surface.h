@@ -27,8 +27,12 @@ class Surface {
  public:
   virtual ~Surface() = default;
 
-  // Shows the current frame. Called before every keyboard wait.
+  // Shows the current frame. Called before every keyboard wait, when the surface shows frames.
   virtual void present(const Frame& frame) = 0;
+
+  // False for a surface that never looks at the frames it would be given (headless without
+  // snapshots): the console then skips bringing the frame up to date before each wait.
+  virtual bool showsFrames() const { return true; }
 
   // The next key; with wait, blocks (without burning CPU) until there is one. May throw
   // ProgramExit (the window was closed, the key script ran out).

@@ -83,7 +83,18 @@ void writeCharacter(Console& console, std::uint8_t code) {
 }
 
 void writeText(Console& console, std::string_view text) {
-  for (char ch : text) writeCharacter(console, static_cast<std::uint8_t>(ch));
+  ConsoleState& state = console.state;
+  while (!text.empty()) {
+    if (state.cursorColumn > state.columns) endLine(console);
+    // What fits on this line is drawn and then transcribed in one piece: the same characters
+    // and line ends, in the same order, as writing them one by one.
+    const std::string_view piece =
+        text.substr(0, static_cast<std::size_t>(state.columns + 1 - state.cursorColumn));
+    console.screen.putCharacters(state.cursorRow, state.cursorColumn, piece);
+    state.cursorColumn += static_cast<int>(piece.size());
+    if (!console.echoing) console.surface.transcribe(piece);
+    text.remove_prefix(piece.size());
+  }
 }
 
 void endLine(Console& console) {
@@ -131,7 +142,7 @@ void beginFormattedPrint(Console& console, std::string_view format) {
 
 void presentScreen(Console& console) {
   console.screen.showCursor(console.state.cursorRow, console.state.cursorColumn);
-  console.surface.present(console.screen.frame());
+  if (console.surface.showsFrames()) console.surface.present(console.screen.frame());
 }
 
 Key waitKey(Console& console) {

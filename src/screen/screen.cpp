@@ -2,6 +2,9 @@
 #include "screen/screen.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 
 #include "screen/font.h"
 
@@ -25,6 +28,20 @@ ModeGeometry geometryOf(ScreenMode mode) {
   return {640, 400, 25, 16, 256};
 }
 
+// Each bit of a glyph row as a byte of 0xFF, the most significant bit first in memory: one
+// row of a cell is drawn with one store.
+constexpr std::array<std::uint64_t, 256> kRowMasks = [] {
+  std::array<std::uint64_t, 256> masks{};
+  for (int bits = 0; bits < 256; ++bits) {
+    std::array<std::uint8_t, 8> bytes{};
+    for (int x = 0; x < 8; ++x) bytes[x] = (bits & (0x80 >> x)) ? 0xFF : 0x00;
+    masks[bits] = std::bit_cast<std::uint64_t>(bytes);
+  }
+  return masks;
+}();
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
+
 }  // namespace
 
 Screen::Screen() {
@@ -45,6 +62,12 @@ void Screen::setMode(ScreenMode mode) {
   frame_.occupied.assign(frame_.characters.size(), 0);
   frame_.cursorRow = 1;
   frame_.cursorColumn = 1;
+  undrawn_.assign(frame_.characters.size(), 0);
+  anyUndrawn_ = false;
+  scrolledBands_ = 0;
+  scrollRows_ = 0;
+  font_ = &cellFont(g.cellHeight);
+  foreground_ = mode != ScreenMode::Text ? kGraphicsForeground : kTextScreenForeground;
   graphics = GraphicsState{};
   graphics.aspectFactor = g.aspectFactor;
   graphics.maxY = g.height - 1;
@@ -56,39 +79,88 @@ void Screen::clear() {
   std::fill(frame_.pixels.begin(), frame_.pixels.end(), kBackground);
   std::fill(frame_.characters.begin(), frame_.characters.end(), ' ');
   std::fill(frame_.occupied.begin(), frame_.occupied.end(), 0);
+  std::fill(undrawn_.begin(), undrawn_.end(), 0);
+  anyUndrawn_ = false;
+  scrolledBands_ = 0;  // every band is blank, so their order no longer matters
   graphics.lastX = frame_.width / 2;
   graphics.lastY = frame_.height / 2;
 }
 
 void Screen::putCharacter(int row, int column, std::uint8_t code) {
+  const char character = static_cast<char>(code);
+  putCharacters(row, column, std::string_view(&character, 1));
+}
+
+void Screen::putCharacters(int row, int column, std::string_view codes) {
   const std::size_t cell = static_cast<std::size_t>(row - 1) * frame_.columns + (column - 1);
-  frame_.characters[cell] = code;
-  frame_.occupied[cell] = 1;
-  const CellFont& font = cellFont(frame_.cellHeight);
-  const auto& glyph = font.glyphs[code];
-  const std::uint8_t foreground = isGraphics() ? kGraphicsForeground : kTextScreenForeground;
-  const int left = (column - 1) * 8;
-  const int top = (row - 1) * frame_.cellHeight;
-  for (int y = 0; y < frame_.cellHeight; ++y) {
-    std::uint8_t* line = &frame_.pixels[static_cast<std::size_t>(top + y) * frame_.width + left];
-    for (int x = 0; x < 8; ++x) line[x] = (glyph[y] & (0x80 >> x)) ? foreground : kBackground;
-  }
+  std::copy(codes.begin(), codes.end(), frame_.characters.begin() + cell);
+  std::fill_n(frame_.occupied.begin() + cell, codes.size(), 1);
+  std::fill_n(undrawn_.begin() + cell, codes.size(), 1);
+  anyUndrawn_ = anyUndrawn_ || !codes.empty();
 }
 
 void Screen::scrollUp(int lastRow) {
-  const std::size_t columns = static_cast<std::size_t>(frame_.columns);
-  const std::size_t rowCells = columns;
-  std::copy(frame_.characters.begin() + rowCells, frame_.characters.begin() + lastRow * rowCells,
-            frame_.characters.begin());
-  std::copy(frame_.occupied.begin() + rowCells, frame_.occupied.begin() + lastRow * rowCells,
-            frame_.occupied.begin());
+  // A ring of another height is settled first, while the cells still match its pixels.
+  if (scrolledBands_ != 0 && lastRow != scrollRows_) settlePixels();
+  const std::size_t rowCells = static_cast<std::size_t>(frame_.columns);
+  for (std::vector<std::uint8_t>* cells : {&frame_.characters, &frame_.occupied, &undrawn_}) {
+    std::copy(cells->begin() + rowCells, cells->begin() + lastRow * rowCells, cells->begin());
+  }
   std::fill_n(frame_.characters.begin() + (lastRow - 1) * rowCells, rowCells, ' ');
   std::fill_n(frame_.occupied.begin() + (lastRow - 1) * rowCells, rowCells, 0);
+  std::fill_n(undrawn_.begin() + (lastRow - 1) * rowCells, rowCells, 0);
 
+  // The ring of bands turns by one row; the band that comes round to lastRow is cleared.
+  scrollRows_ = lastRow;
+  scrolledBands_ = scrolledBands_ + 1 < lastRow ? scrolledBands_ + 1 : 0;
   const std::size_t band = static_cast<std::size_t>(frame_.cellHeight) * frame_.width;
-  std::copy(frame_.pixels.begin() + band, frame_.pixels.begin() + lastRow * band,
-            frame_.pixels.begin());
-  std::fill_n(frame_.pixels.begin() + (lastRow - 1) * band, band, kBackground);
+  const int stored = scrolledBands_ == 0 ? lastRow - 1 : (lastRow - 1 + scrolledBands_) % lastRow;
+  std::fill_n(frame_.pixels.begin() + static_cast<std::ptrdiff_t>(stored * band), band,
+              kBackground);
+}
+
+void Screen::settlePixels() const {
+  const std::size_t band = static_cast<std::size_t>(frame_.cellHeight) * frame_.width;
+  if (scrolledBands_ != 0) {
+    // Row 1 is stored `turned` bytes in: the ring is rotated left by that much, through a
+    // spare copy of its shorter part.
+    const std::size_t turned = static_cast<std::size_t>(scrolledBands_) * band;
+    const std::size_t ring = static_cast<std::size_t>(scrollRows_) * band;
+    const auto first = frame_.pixels.begin();
+    if (turned <= ring - turned) {
+      spareBands_.assign(first, first + turned);
+      std::copy(first + turned, first + ring, first);
+      std::copy(spareBands_.begin(), spareBands_.end(), first + (ring - turned));
+    } else {
+      spareBands_.assign(first + turned, first + ring);
+      std::copy_backward(first, first + turned, first + ring);
+      std::copy(spareBands_.begin(), spareBands_.end(), first);
+    }
+    scrolledBands_ = 0;
+  }
+  if (anyUndrawn_) {
+    const std::size_t columns = static_cast<std::size_t>(frame_.columns);
+    for (std::size_t cell = 0; cell < undrawn_.size(); ++cell) {
+      if (undrawn_[cell] == 0) continue;
+      undrawn_[cell] = 0;
+      std::uint8_t* cellPixels =
+          frame_.pixels.data() + (cell / columns) * band + (cell % columns) * 8;
+      drawGlyph(cellPixels, frame_.characters[cell]);
+    }
+    anyUndrawn_ = false;
+  }
+}
+
+void Screen::drawGlyph(std::uint8_t* cellPixels, std::uint8_t code) const {
+  const auto& glyph = font_->glyphs[code];
+  const std::uint64_t colour = foreground_ * kEveryByte;
+  // Held in locals: the stores below could otherwise alias every member.
+  const std::size_t width = static_cast<std::size_t>(frame_.width);
+  const int cellHeight = frame_.cellHeight;
+  for (int y = 0; y < cellHeight; ++y, cellPixels += width) {
+    const std::uint64_t pixels = kRowMasks[glyph[y]] & colour;
+    std::memcpy(cellPixels, &pixels, sizeof pixels);
+  }
 }
 
 }  // namespace torvek

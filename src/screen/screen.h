@@ -3,10 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "platform/frame.h"
 
 namespace torvek {
+
+struct CellFont;
 
 enum class ScreenMode : int {
   Text = 0,  // the start-up text screen: 80 x 25, drawn at 640 x 400 in 8 x 16 cells
@@ -50,6 +54,8 @@ class Screen {
 
   // Draws one character opaquely into its cell (row 1..rows, column 1..80).
   void putCharacter(int row, int column, std::uint8_t code);
+  // Draws characters into the cells from (row, column) on; they must all fit on the row.
+  void putCharacters(int row, int column, std::string_view codes);
 
   // Moves rows 2..lastRow up by one (pixels too), clears lastRow; rows below lastRow stay.
   void scrollUp(int lastRow);
@@ -58,22 +64,50 @@ class Screen {
     return x >= 0 && y >= 0 && x < frame_.width && y < frame_.height;
   }
   void setPixel(int x, int y, std::uint8_t colour) {
-    frame_.pixels[static_cast<std::size_t>(y) * frame_.width + x] = colour;
+    pixelRows()[static_cast<std::size_t>(y) * frame_.width + x] = colour;
   }
-  std::uint8_t pixel(int x, int y) const { return frame_.pixel(x, y); }
+  std::uint8_t pixel(int x, int y) const { return frame().pixel(x, y); }
+
+  // The pixels, row by row, width * height of them, up to date, for drawing straight into.
+  std::uint8_t* pixelRows() {
+    if (!pixelsSettled()) settlePixels();
+    return frame_.pixels.data();
+  }
 
   void showCursor(int row, int column) {
     frame_.cursorRow = row;
     frame_.cursorColumn = column > frame_.columns ? frame_.columns : column;
   }
 
-  const Frame& frame() const { return frame_; }
+  const Frame& frame() const {
+    if (!pixelsSettled()) settlePixels();
+    return frame_;
+  }
 
   GraphicsState graphics;
 
  private:
+  // Text reaches the pixels lazily. A character is stored at once but its glyph is drawn only
+  // when the pixels are next looked at or drawn on; a scroll moves the characters at once but
+  // the pixels of the rows 1..scrollRows_ are kept as a ring that has turned by scrolledBands_
+  // rows (row r stored in band (r - 1 + scrolledBands_) mod scrollRows_). Settling draws the
+  // waiting glyphs and puts the bands back in order: the same pixels as drawing and scrolling
+  // at once, but a table that scrolls on every line draws only the rows still on the screen
+  // and moves each band once per look rather than every band on every line. Hence frame() is
+  // const and yet may bring the pixels up to date.
+  bool pixelsSettled() const { return scrolledBands_ == 0 && !anyUndrawn_; }
+  void settlePixels() const;
+  void drawGlyph(std::uint8_t* cellPixels, std::uint8_t code) const;
+
   ScreenMode mode_ = ScreenMode::Text;
-  Frame frame_;
+  const CellFont* font_ = nullptr;
+  std::uint8_t foreground_ = kTextScreenForeground;
+  mutable Frame frame_;
+  mutable std::vector<std::uint8_t> undrawn_;  // per cell: 1 while its glyph waits to be drawn
+  mutable bool anyUndrawn_ = false;
+  mutable int scrolledBands_ = 0;
+  int scrollRows_ = 0;
+  mutable std::vector<std::uint8_t> spareBands_;
 };
 
 }  // namespace torvek

@@ -83,6 +83,13 @@ TEST(HeadlessSurface, SnapshotsAreNumberedTextAndPicture) {
   EXPECT_FALSE(fs::exists(dir.path / "shots" / "0003.txt"));
 }
 
+TEST(HeadlessSurface, ShowsFramesOnlyWhenItWritesSnapshots) {
+  TempDir dir;
+  EXPECT_FALSE(HeadlessSurface({{}, "", ""}).showsFrames());
+  EXPECT_FALSE(HeadlessSurface({{}, "", (dir.path / "transcript.txt").string()}).showsFrames());
+  EXPECT_TRUE(HeadlessSurface({{}, (dir.path / "shots").string(), ""}).showsFrames());
+}
+
 TEST(HeadlessSurface, TranscriptIsUtf8WithLineFeeds) {
   TempDir dir;
   const fs::path file = dir.path / "transcript.txt";

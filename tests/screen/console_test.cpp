@@ -187,5 +187,33 @@ TEST_F(ConsoleFixture, PollKeyReturnsTextsOfZeroOneOrTwoCharacters) {
   EXPECT_EQ(pollKey(console), "");
 }
 
+TEST_F(ConsoleFixture, TranscriptOfAWrappingTextHasItsLineEndWhereTheTextWraps) {
+  moveCursor(console, 1, 78);
+  writeText(console, "abcdefg");
+  writeText(console, std::string(80, 'z'));
+  EXPECT_EQ(surface.transcript, "abc\ndefg" + std::string(76, 'z') + "\nzzzz");
+  EXPECT_EQ(row(2), "defg" + std::string(76, 'z'));
+  EXPECT_EQ(row(3), "zzzz");
+}
+
+// A surface that looks at no frames is not handed any; the others get one at every wait.
+struct FramelessSurface : testing::ScriptedSurface {
+  bool showsFrames() const override { return false; }
+};
+
+TEST(KeyWait, PresentsTheFrameOnlyToASurfaceThatShowsFrames) {
+  testing::ScriptedSurface showing;
+  FramelessSurface frameless;
+  for (testing::ScriptedSurface* surface :
+       {&showing, static_cast<testing::ScriptedSurface*>(&frameless)}) {
+    Console console(*surface);
+    surface->type("ab");
+    waitKey(console);
+    pollKey(console);
+  }
+  EXPECT_EQ(showing.presents, 2);
+  EXPECT_EQ(frameless.presents, 0);
+}
+
 }  // namespace
 }  // namespace torvek
