@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <stdexcept>
 #include <utility>
 
 #include "screen/fatal_error.h"
@@ -29,13 +31,33 @@ __extension__ typedef __int128 Wide;
   throw FatalError{message, 0x1A4C, offset};
 }
 
-// Rounds to the nearest integer, halves to even (the default rounding mode).
+// 2^(p - 1) for the p significant bits of a long double: from there on every long double is a
+// whole number, so adding and taking away this much rounds to a whole number.
+constexpr long double kRoundingShift = [] {
+  long double shift = 1;
+  for (int bit = 1; bit < std::numeric_limits<long double>::digits; ++bit) shift *= 2;
+  return shift;
+}();
+
+// Rounds to the nearest integer, halves to even (the default rounding mode), as nearbyint does;
+// inline, since every point and every end of a line is rounded so.
+long double roundToEven(long double value) {
+  if (value >= 0) return value < kRoundingShift ? (value + kRoundingShift) - kRoundingShift : value;
+  return value > -kRoundingShift ? (value - kRoundingShift) + kRoundingShift : value;
+}
+
+// A whole number of at most kFarAway in magnitude as an integer. Through a double, which holds
+// it exactly: the direct conversion truncates, and the x87 has to switch its rounding mode for it.
+std::int64_t wholeNumber(long double rounded) {
+  return static_cast<std::int64_t>(static_cast<double>(rounded));
+}
+
 std::int64_t toPixel(long double value) {
   if (std::isnan(value)) return kFarAway;
-  const long double rounded = std::nearbyint(value);
+  const long double rounded = roundToEven(value);
   if (rounded > static_cast<long double>(kFarAway)) return kFarAway;
   if (rounded < -static_cast<long double>(kFarAway)) return -kFarAway;
-  return static_cast<std::int64_t>(rounded);
+  return wholeNumber(rounded);
 }
 
 struct Pixel {
@@ -166,23 +188,35 @@ void rasterLine(Screen& screen, std::int64_t x0, std::int64_t y0, std::int64_t x
   }
   if (kLo > kHi) return;
 
+  // Every pixel from kLo to kHi lies on the screen: the minor offset never decreases, so the
+  // first and the last of them bound the rest. They are checked, since the pixels are then
+  // written without a check of their own.
   std::int64_t m = minorOffset(r, kLo);
+  const std::int64_t mLast = minorOffset(r, kHi);
+  const auto pixelOf = [&](std::int64_t k, std::int64_t offset) {
+    return xMajor ? Pixel{x0 + k, y0 + yStep * offset} : Pixel{x0 + offset, y0 + yStep * k};
+  };
+  const Pixel first = pixelOf(kLo, m);
+  const Pixel last = pixelOf(kHi, mLast);
+  if (!screen.onScreen(first.x, first.y) || !screen.onScreen(last.x, last.y)) {
+    throw std::logic_error("a clipped line left the screen");
+  }
+
   // |decision| stays below 4·major, but its terms at a far first pixel do not fit 64 bits.
   std::int64_t decision = static_cast<std::int64_t>(
       Wide{4} * r.minor - r.major + Wide{4} * r.minor * kLo - Wide{4} * r.major * m);
+  const std::ptrdiff_t width = screen.width();
+  const std::ptrdiff_t majorStep = xMajor ? 1 : yStep * width;
+  const std::ptrdiff_t minorStep = xMajor ? yStep * width : 1;
+  std::uint8_t* pixel = screen.pixelRows() + first.y * width + first.x;
+  const std::int64_t growth = 4 * r.minor;
+  const std::int64_t growthOnStep = 4 * r.minor - 4 * r.major;
   for (std::int64_t k = kLo;; ++k) {
-    if (xMajor) {
-      plotClipped(screen, x0 + k, y0 + yStep * m);
-    } else {
-      plotClipped(screen, x0 + m, y0 + yStep * k);
-    }
+    *pixel = kGraphicsForeground;
     if (k == kHi) break;
-    if (decision < 0) {
-      decision += 4 * r.minor;
-    } else {
-      decision += 4 * r.minor - 4 * r.major;
-      ++m;
-    }
+    const bool minorMoves = decision >= 0;
+    decision += minorMoves ? growthOnStep : growth;
+    pixel += minorMoves ? majorStep + minorStep : majorStep;
   }
 }
 
@@ -249,20 +283,18 @@ void drawCircle(Screen& screen, float x, float y, float r) {
   remember(g, centre);
   const long double scaled =
       g.windowActive ? static_cast<long double>(r) * static_cast<long double>(g.sx) : r;
-  const long double rounded = std::nearbyint(scaled);
+  const long double rounded = std::isnan(scaled) ? scaled : roundToEven(scaled);
   if (!(rounded < kRadiusLimit)) fail(fatalmessage::kOverflow, 0x0434);
-  const std::int64_t radius = static_cast<std::int64_t>(rounded);
+  const std::int64_t radius = wholeNumber(rounded);
 
   const std::int64_t cx = centre.x;
   const std::int64_t cy = centre.y;
   const bool wholeOnScreen = screen.onScreen(cx - radius, cy - aspect(g, radius)) &&
                              screen.onScreen(cx + radius, cy + aspect(g, radius));
+  std::uint8_t* const pixels = screen.pixelRows();
+  const std::int64_t width = screen.width();
   auto set = [&](std::int64_t px, std::int64_t py) {
-    if (wholeOnScreen) {
-      screen.setPixel(static_cast<int>(px), static_cast<int>(py), kGraphicsForeground);
-    } else {
-      plotClipped(screen, px, py);
-    }
+    if (wholeOnScreen || screen.onScreen(px, py)) pixels[py * width + px] = kGraphicsForeground;
   };
 
   std::int64_t a = 0;
