@@ -51,7 +51,7 @@ class SdlSurface : public Surface {
   std::optional<Key> nextKey(bool wait) override;
   void discardTypeAhead() override;
   void beep() override;
-  void shortPause() override;
+  void shortPause(const Frame& frame) override;
   void restore() override;
 
  private:
@@ -197,7 +197,8 @@ void SdlSurface::discardTypeAhead() {
   keys_.clear();
 }
 
-void SdlSurface::shortPause() {
+void SdlSurface::shortPause(const Frame& frame) {
+  present(frame);
   const Uint32 start = SDL_GetTicks();
   for (;;) {
     const Uint32 elapsed = SDL_GetTicks() - start;
