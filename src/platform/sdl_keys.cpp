@@ -9,6 +9,8 @@ namespace torvek {
 
 namespace {
 
+constexpr std::uint8_t kShiftTab = 15;  // the PC scan code of Shift+Tab, an extended key
+
 struct ExtendedKey {
   SDL_Keycode key;
   std::uint8_t scan;
@@ -75,6 +77,7 @@ std::optional<Key> keyFromSdl(SDL_Keycode key, Uint16 mod) {
     case SDLK_BACKSPACE:
       return characterKey(keycode::kBackspace);
     case SDLK_TAB:
+      if ((mod & KMOD_SHIFT) != 0) return extendedKey(kShiftTab);
       return characterKey(keycode::kTab);
     case SDLK_ESCAPE:
       return characterKey(keycode::kEscape);

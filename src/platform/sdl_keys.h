@@ -13,8 +13,9 @@
 namespace torvek {
 
 // The key of an SDL_KEYDOWN: Enter (keypad Enter too), Backspace, Tab, Esc and Ctrl+letter as
-// their character codes; arrows, Home, End, PgUp, PgDn, Ins, Del and F1..F12, alone or with
-// Ctrl, as extended keys; the keypad's navigation keys when NumLock is off. Nothing for a key
+// their character codes (Shift+Tab is extended, as on the PC); arrows, Home, End, PgUp, PgDn,
+// Ins, Del and F1..F12, alone or with Ctrl, as extended keys; the keypad's navigation keys when
+// NumLock is off. Nothing for a key
 // whose character arrives as text input, so that no key is delivered twice.
 std::optional<Key> keyFromSdl(SDL_Keycode key, Uint16 mod);
 

@@ -60,7 +60,7 @@ TEST(SdlKeys, NavigationAndFunctionKeysAreExtendedWithPcScanCodes) {
       {SDLK_F11, kNone, extendedKey(133)},       {SDLK_F11, kCtrl, extendedKey(137)},
       {SDLK_F12, kNone, extendedKey(134)},       {SDLK_F12, KMOD_RCTRL, extendedKey(138)},
       {SDLK_LEFT, KMOD_LSHIFT, extendedKey(75)}, {SDLK_LEFT, KMOD_LALT, extendedKey(75)},
-      {SDLK_DELETE, kNum, extendedKey(83)},
+      {SDLK_DELETE, kNum, extendedKey(83)},      {SDLK_TAB, KMOD_LSHIFT, extendedKey(15)},
   };
   for (const KeyCase& c : cases) {
     EXPECT_EQ(keyFromSdl(c.key, c.mod), c.expected) << SDL_GetKeyName(c.key) << " mod " << c.mod;
