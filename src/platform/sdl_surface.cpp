@@ -3,12 +3,18 @@
 #include "platform/sdl_surface.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <deque>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "platform/sdl_keys.h"
+#include "platform/stop_signals.h"
 #include "platform/window_picture.h"
 
 namespace torvek {
@@ -39,6 +45,45 @@ std::vector<Sint16> squareWave() {
   }
   return samples;
 }
+
+// SDL's event wait does not return for a signal, so a watcher thread turns the stop-signal
+// pipe into an SDL event that wakes it. The thread sleeps in poll() until then.
+class StopSignalWatcher {
+ public:
+  StopSignalWatcher() {
+    const int signalFd = stopSignalFd();
+    if (signalFd < 0 || ::pipe2(quit_, O_CLOEXEC) != 0) return;
+    thread_ = std::thread([signalFd, quitFd = quit_[0]] {
+      pollfd watched[2] = {{signalFd, POLLIN, 0}, {quitFd, POLLIN, 0}};
+      while (::poll(watched, 2, -1) < 0 && errno == EINTR) {
+      }
+      if ((watched[0].revents & POLLIN) != 0) {
+        SDL_Event wake{};
+        wake.type = SDL_USEREVENT;
+        SDL_PushEvent(&wake);
+      }
+    });
+  }
+  StopSignalWatcher(const StopSignalWatcher&) = delete;
+  StopSignalWatcher& operator=(const StopSignalWatcher&) = delete;
+  ~StopSignalWatcher() { stop(); }
+
+  void stop() {
+    if (thread_.joinable()) {
+      const char byte = 1;
+      [[maybe_unused]] const ssize_t ignored = ::write(quit_[1], &byte, 1);
+      thread_.join();
+    }
+    for (int& fd : quit_) {
+      if (fd >= 0) ::close(fd);
+      fd = -1;
+    }
+  }
+
+ private:
+  int quit_[2] = {-1, -1};
+  std::thread thread_;
+};
 
 class SdlSurface : public Surface {
  public:
@@ -71,6 +116,7 @@ class SdlSurface : public Surface {
   int pictureWidth_ = 0;
   int pictureHeight_ = 0;
   std::deque<Key> keys_;
+  StopSignalWatcher stopWatcher_;
 
   enum class Audio { NotOpened, Open, Unavailable };
   Audio audio_ = Audio::NotOpened;
@@ -176,6 +222,7 @@ void SdlSurface::toggleFullScreen() {
 }
 
 std::optional<Key> SdlSurface::nextKey(bool wait) {
+  stopIfSignalled();
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) handle(event);
   while (keys_.empty()) {
@@ -184,6 +231,7 @@ std::optional<Key> SdlSurface::nextKey(bool wait) {
       throw std::runtime_error(std::string("waiting for a key: ") + SDL_GetError());
     }
     handle(event);
+    stopIfSignalled();
   }
   const Key key = keys_.front();
   keys_.pop_front();
@@ -207,6 +255,7 @@ void SdlSurface::shortPause(const Frame& frame) {
     if (SDL_WaitEventTimeout(&event, static_cast<int>(kShortPauseMilliseconds - elapsed)) != 0) {
       handle(event);
     }
+    stopIfSignalled();
   }
 }
 
@@ -243,6 +292,7 @@ void SdlSurface::beep() {
 void SdlSurface::restore() {
   if (restored_) return;
   restored_ = true;
+  stopWatcher_.stop();
   if (audioDevice_ != 0) SDL_CloseAudioDevice(audioDevice_);
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   SDL_DestroyRenderer(renderer_);

@@ -92,6 +92,9 @@ class Child {
   }
 
   bool started() const { return pid_ > 0; }
+  void signal(int number) {
+    if (running()) ::kill(pid_, number);
+  }
   bool running() const { return pid_ > 0 && !status_; }
 
   // The exit status (128 + signal for a killed child), or nothing if it still runs at the end.
@@ -501,6 +504,15 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheProgramWithStatusZero) {
   ASSERT_NE(window, 0u) << "no window named TORVEK; see " << directory_ / "torvek.stderr";
   ASSERT_TRUE(requestClose(display_->name(), window)) << "libX11 could not send the request";
   EXPECT_EQ(program_->waitExit(kPatience), std::optional<int>(0));
+}
+
+// SDL's event wait does not return for a signal; the run must still end at once, with the
+// window taken down and the status of the signal.
+TEST_F(WindowTest, AStopSignalEndsTheRunWhileItWaitsForAKey) {
+  const unsigned long window = startProgram({});
+  ASSERT_NE(window, 0u) << "no window named TORVEK; see " << directory_ / "torvek.stderr";
+  program_->signal(SIGTERM);
+  EXPECT_EQ(program_->waitExit(kPatience), std::optional<int>(128 + SIGTERM));
 }
 
 }  // namespace
