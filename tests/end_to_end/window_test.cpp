@@ -337,12 +337,6 @@ bool requestClose(const std::string& display, unsigned long window) {
   return sent;
 }
 
-// One typed step: text for `xdotool type`, or a key name for `xdotool key`.
-struct Typing {
-  bool isKeyName;
-  std::string what;
-};
-
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -385,13 +379,20 @@ class WindowTest : public ::testing::Test {
     return window;
   }
 
-  void type(const std::vector<Typing>& steps) {
-    for (const Typing& step : steps) {
-      if (step.isKeyName) {
-        tool({"xdotool", "key", "--delay", "30", step.what});
-      } else {
-        tool({"xdotool", "type", "--delay", "30", step.what});
+  // Types a key script of plain characters and line ends at the window: each line with
+  // `xdotool type`, each line end as the Return key. The keys are typed ahead of the program,
+  // which reads them as it gets to them.
+  void type(const std::string& keyScript) {
+    std::size_t start = 0;
+    for (std::size_t end; (end = keyScript.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+      if (end > start) {
+        tool({"xdotool", "type", "--delay", "20", keyScript.substr(start, end - start)});
       }
+      tool({"xdotool", "key", "Return"});
+    }
+    if (start < keyScript.size()) {
+      tool({"xdotool", "type", "--delay", "20", keyScript.substr(start)});
     }
   }
 
@@ -453,9 +454,8 @@ Box windowCell(const Cell& cell, int nativeWidth, int nativeHeight, int cellHeig
 struct WindowCase {
   std::string name;
   std::vector<std::string> arguments;
-  std::string keyScript;       // for the headless run
-  std::vector<Typing> typing;  // the same keys at the window
-  int width;                   // the window: 640 x 480 times the scale
+  std::string keyScript;  // plain characters and line ends, typed headless and at the window
+  int width;              // the window: 640 x 480 times the scale
   int height;
   int cellHeight;  // of the mode the keys lead to
 };
@@ -464,15 +464,12 @@ TEST_F(WindowTest, ShowsTheHeadlessFrameAsA4By3Picture) {
   const WindowCase cases[] = {
       // Mode 9's 640 x 350 stretched to 1280 x 960, after the display choice and the first
       // pivot; the program then waits at the next pivot prompt.
-      {"ega",
-       {},
-       "1\n0,0\n",
-       {{false, "1"}, {true, "Return"}, {false, "0,0"}, {true, "Return"}},
-       1280,
-       960,
-       14},
+      {"ega", {}, "1\n0,0\n", 1280, 960, 14},
+      // The whole dialogue, the sweep and the graphic display of mode 9, whose symbol circles
+      // are ellipses in the frame and round in the window.
+      {"display", {}, "1\n0,0\n1,2\n4,0\n4,3\nN\nN\n360\n30\n\n\n", 1280, 960, 14},
       // The start-up text screen's 640 x 400 at scale 1, waiting at the display question.
-      {"text", {"--scale", "1"}, "", {}, 640, 480, 16},
+      {"text", {"--scale", "1"}, "", 640, 480, 16},
   };
   for (const WindowCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -491,7 +488,7 @@ TEST_F(WindowTest, ShowsTheHeadlessFrameAsA4By3Picture) {
 
     const unsigned long window = startProgram(c.arguments);
     ASSERT_NE(window, 0u) << "no window named TORVEK; see " << directory_ / "torvek.stderr";
-    type(c.typing);
+    type(c.keyScript);
     expectWindowShows(
         window, *expected,
         windowCell(*cursor, native->width, native->height, c.cellHeight, c.width, c.height));
