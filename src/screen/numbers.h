@@ -31,8 +31,8 @@ inline long double wide(float value) {
 // a few units in their last places, far inside kSettledMargin, so when every value within that
 // margin of the double result rounds to one float, the long double result rounds to it too.
 // Only a result that close to the middle between two floats (about one result in 40,000) is worked
-// out again in long double. An argument given as a double must hold the long double argument
-// exactly: a float, or the product of two floats.
+// out again in long double. The argument of the cosine and the sine must hold the long double
+// argument exactly: a float, or the product of two floats.
 namespace rounding {
 
 inline constexpr double kSettledMargin = 0x1p-40;  // relative to the result
@@ -60,19 +60,12 @@ inline float storeSin(double angle) {
   return storeFloat(std::sin(static_cast<long double>(angle)));
 }
 
-inline float storeAtan(double value) {
+// Of any long double argument: as a double it is off by half a unit in the double's last place
+// at most, which moves the arctangent by no more than that, relative to it.
+inline float storeAtan(long double value) {
   float result;
-  if (rounding::settledFloat(std::atan(value), result)) return result;
-  return storeFloat(std::atan(static_cast<long double>(value)));
-}
-
-// atan(numerator / denominator), the quotient formed in long double. Its double counterpart is
-// within a unit of the double's last place of it, which moves the arctangent by less still.
-inline float storeAtanOfQuotient(float numerator, float denominator) {
-  float result;
-  const double quotient = static_cast<double>(numerator) / static_cast<double>(denominator);
-  if (rounding::settledFloat(std::atan(quotient), result)) return result;
-  return storeFloat(std::atan(wide(numerator) / wide(denominator)));
+  if (rounding::settledFloat(std::atan(static_cast<double>(value)), result)) return result;
+  return storeFloat(std::atan(value));
 }
 
 }  // namespace torvek

@@ -44,7 +44,7 @@ TEST(SettledFloat, OnlyAResultClearOfTheMiddleBetweenTwoFloatsIsSettled) {
 }
 
 // Arguments as the solver and the instant centre form them: floats of a few turns, products
-// of a float of degrees and the degree factor, and quotients of any two floats.
+// of a float of degrees and the degree factor, and long double quotients of any two floats.
 TEST(StoredCircularFunctions, AgreeWithTheLongDoubleFunctionsRoundedOnce) {
   std::mt19937 random(1993);
   int checked = 0;
@@ -67,8 +67,8 @@ TEST(StoredCircularFunctions, AgreeWithTheLongDoubleFunctionsRoundedOnce) {
     std::memcpy(&numerator, &bits[0], sizeof numerator);
     std::memcpy(&denominator, &bits[1], sizeof denominator);
     if (!std::isfinite(numerator) || !std::isfinite(denominator) || denominator == 0) continue;
-    ASSERT_TRUE(sameBits(storeAtanOfQuotient(numerator, denominator),
-                         storeFloat(std::atan(wide(numerator) / wide(denominator)))))
+    const long double quotient = wide(numerator) / wide(denominator);
+    ASSERT_TRUE(sameBits(storeAtan(quotient), storeFloat(std::atan(quotient))))
         << numerator << " / " << denominator;
     ++checked;
   }
@@ -92,7 +92,7 @@ TEST(StoredCircularFunctions, AResultNearATieIsWorkedOutInLongDouble) {
 
 TEST(StoredCircularFunctions, AnArgumentWithoutAFiniteResultIsAnOverflow) {
   EXPECT_THROW(storeCos(std::nan("")), FatalError);
-  EXPECT_THROW(storeAtanOfQuotient(std::nanf(""), 1.0f), FatalError);
+  EXPECT_THROW(storeAtan(std::nanl("")), FatalError);
 }
 
 }  // namespace
