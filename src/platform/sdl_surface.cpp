@@ -225,6 +225,9 @@ std::optional<Key> SdlSurface::nextKey(bool wait) {
   stopIfSignalled();
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) handle(event);
+  // The events just handled may include the stop watcher's wake-up, for a signal that came
+  // after the check above: the wait below would then sleep through it.
+  stopIfSignalled();
   while (keys_.empty()) {
     if (!wait) return std::nullopt;
     if (SDL_WaitEvent(&event) == 0) {
