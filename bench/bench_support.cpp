@@ -5,6 +5,7 @@
 
 #include "kinematics/motion_sweep.h"
 #include "kinematics/plot_extents.h"
+#include "platform/key_script.h"
 
 namespace torvek::bench {
 
@@ -30,24 +31,7 @@ LinkageData turningCoupler() {
 }
 
 std::string defaultSessionScript() {
-  return "# display mode: the default, VGA\n"
-         "\n"
-         "0,0\n"
-         "0,3\n"
-         "4,0\n"
-         "1,3\n"
-         "# no coupler curve, no centrode, the default range and increment\n"
-         "\n"
-         "\n"
-         "\n"
-         "\n"
-         "# the two pauses of the 37-row table, then the graphic display\n"
-         "\n"
-         "\n"
-         "\n"
-         "# the key after position 1, the menu's ENTER, and Q\n"
-         " \n"
-         "Q";
+  return readKeyScript(TORVEK_BENCH_DIR "/default-session.keys");
 }
 
 MotionRange motionRange(float displacementAngle, float angleIncrement) {

@@ -17,8 +17,8 @@ namespace torvek::bench {
 // A0 (0, 0), A1 (0, 3), B0 (4, 0), B1 (1, 3), no coupler point, no centrode.
 LinkageData turningCoupler();
 
-// The default session with that linkage: every default taken, the 37-step table with its
-// two pauses, the display of all positions, the menu, Q.
+// The default session with that linkage (bench/default-session.keys): every default taken,
+// the 37-step table with its two pauses, the display of all positions, the menu, Q.
 std::string defaultSessionScript();
 
 MotionRange motionRange(float displacementAngle, float angleIncrement);
