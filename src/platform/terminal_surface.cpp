@@ -1,0 +1,341 @@
+// The terminal surface: raw input through termios, the self-pipe that wakes the key wait on a
+// resize, and the signal handlers that give the terminal back when the process is ended.
+#include "platform/terminal_surface.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <deque>
+#include <iterator>
+#include <string_view>
+#include <vector>
+
+#include "platform/terminal_keys.h"
+#include "platform/terminal_renderer.h"
+
+namespace torvek {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// ESC with nothing behind it for this long is the Esc key, not the start of a sequence.
+constexpr auto kEscapeTimeout = std::chrono::milliseconds(50);
+// The pause of the fatal stop before it discards the keys typed in haste.
+constexpr auto kShortPause = std::chrono::milliseconds(300);
+
+// Alternate screen, autowrap off (the renderer relies on it), cursor shown.
+constexpr std::string_view kEnterSequence = "\x1b[?1049h\x1b[?7l\x1b[?25h";
+// Default colours, the alternate screen cleared (a terminal without one keeps a blank screen
+// rather than the last picture), autowrap and cursor back on, the main screen back.
+constexpr char kRestoreSequence[] = "\x1b[0m\x1b[H\x1b[2J\x1b[?7h\x1b[?25h\x1b[?1049l";
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
+
+// What the signal handlers need. A handler can reach nothing but static storage, so this one
+// record is the exception to keeping state in objects; it is written only while no handler is
+// installed, except for the two flags.
+struct SignalRecord {
+  termios saved{};
+  volatile sig_atomic_t armed = 0;    // the terminal is ours and must be given back
+  volatile sig_atomic_t resized = 0;  // SIGWINCH came since the last redraw
+  int wakeWrite = -1;                 // the write end of the self-pipe
+};
+SignalRecord signalRecord;
+
+void writeFully(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        pollfd out{fd, POLLOUT, 0};
+        ::poll(&out, 1, 100);
+        continue;
+      }
+      return;  // the terminal is gone; nothing to show it on
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+}
+
+// Async-signal-safe: write(), tcsetattr() and the flags only.
+void giveBackTerminal() {
+  if (!signalRecord.armed) return;
+  signalRecord.armed = 0;
+  writeFully(STDOUT_FILENO, kRestoreSequence, sizeof kRestoreSequence - 1);
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &signalRecord.saved);
+}
+
+// Gives the terminal back, then lets the signal do what it does by default (end the process,
+// with a core for a crash), so that the parent sees how the program ended.
+extern "C" void onEndingSignal(int signal) {
+  giveBackTerminal();
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);  // blocked in this handler; delivered when it returns
+}
+
+extern "C" void onResize(int) {
+  const int savedErrno = errno;
+  signalRecord.resized = 1;
+  const char byte = 'w';
+  [[maybe_unused]] const ssize_t ignored = ::write(signalRecord.wakeWrite, &byte, 1);
+  errno = savedErrno;
+}
+
+bool setNonBlocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0 &&
+         ::fcntl(fd, F_SETFD, FD_CLOEXEC) == 0;
+}
+
+termios rawMode(termios mode) {
+  mode.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  mode.c_oflag &= ~OPOST;
+  mode.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  mode.c_cflag &= ~(CSIZE | PARENB);
+  mode.c_cflag |= CS8;
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
+  return mode;
+}
+
+class TerminalSurface final : public Surface {
+ public:
+  ~TerminalSurface() override { restore(); }
+
+  bool open(std::string& error);
+
+  void present(const Frame& frame) override;
+  std::optional<Key> nextKey(bool wait) override;
+  void discardTypeAhead() override;
+  void beep() override { writeFully(STDOUT_FILENO, "\a", 1); }
+  void shortPause() override;
+  void restore() override;
+
+ private:
+  TerminalSize size(const Frame& frame) const;
+  void show(const Frame& frame);
+  void redrawAfterResize();
+  void readInput();
+  void flushDecoder();
+  void drainWakePipe();
+
+  bool open_ = false;
+  int wakeRead_ = -1;
+  int wakeWrite_ = -1;
+  struct sigaction previousEnding_[std::size(kEndingSignals)] = {};
+  struct sigaction previousResize_ = {};
+  TerminalRenderer renderer_;
+  KeyDecoder decoder_;
+  std::deque<Key> keys_;
+  std::vector<Key> decoded_;
+  Clock::time_point lastByte_;
+  Frame lastFrame_;
+  bool haveFrame_ = false;
+  std::string out_;
+};
+
+bool TerminalSurface::open(std::string& error) {
+  if (!::isatty(STDIN_FILENO)) {
+    error = "standard input is not a terminal";
+    return false;
+  }
+  if (!::isatty(STDOUT_FILENO)) {
+    error = "standard output is not a terminal";
+    return false;
+  }
+  if (signalRecord.armed) {
+    error = "the terminal is already in use";
+    return false;
+  }
+  termios saved{};
+  if (::tcgetattr(STDIN_FILENO, &saved) != 0) {
+    error = "cannot read the terminal's settings";
+    return false;
+  }
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) {
+    error = "cannot create a pipe";
+    return false;
+  }
+  if (!setNonBlocking(pipeEnds[0]) || !setNonBlocking(pipeEnds[1])) {
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+    error = "cannot set up a pipe";
+    return false;
+  }
+  wakeRead_ = pipeEnds[0];
+  wakeWrite_ = pipeEnds[1];
+  signalRecord.saved = saved;
+  signalRecord.resized = 0;
+  signalRecord.wakeWrite = wakeWrite_;
+  signalRecord.armed = 1;
+
+  struct sigaction action = {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = onEndingSignal;
+  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    ::sigaction(kEndingSignals[i], &action, &previousEnding_[i]);
+  }
+  action.sa_handler = onResize;
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGWINCH, &action, &previousResize_);
+
+  const termios raw = rawMode(saved);
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  writeFully(STDOUT_FILENO, kEnterSequence.data(), kEnterSequence.size());
+  open_ = true;
+  return true;
+}
+
+void TerminalSurface::restore() {
+  if (!open_) return;
+  open_ = false;
+  // With the signals blocked no handler can run half-way through; one that came meanwhile is
+  // delivered, with the action from before, once the terminal is given back.
+  sigset_t blocked, previousMask;
+  sigemptyset(&blocked);
+  for (int signal : kEndingSignals) sigaddset(&blocked, signal);
+  sigaddset(&blocked, SIGWINCH);
+  ::sigprocmask(SIG_BLOCK, &blocked, &previousMask);
+  giveBackTerminal();
+  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    ::sigaction(kEndingSignals[i], &previousEnding_[i], nullptr);
+  }
+  ::sigaction(SIGWINCH, &previousResize_, nullptr);
+  signalRecord.wakeWrite = -1;
+  ::sigprocmask(SIG_SETMASK, &previousMask, nullptr);
+  ::close(wakeRead_);
+  ::close(wakeWrite_);
+}
+
+TerminalSize TerminalSurface::size(const Frame& frame) const {
+  winsize window{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) == 0 && window.ws_row > 0 && window.ws_col > 0) {
+    return {window.ws_row, window.ws_col};
+  }
+  return {frame.rows, frame.columns};  // a terminal that does not tell: take it as large enough
+}
+
+void TerminalSurface::show(const Frame& frame) {
+  out_.clear();
+  renderer_.render(frame, size(frame), out_);
+  writeFully(STDOUT_FILENO, out_.data(), out_.size());
+}
+
+void TerminalSurface::present(const Frame& frame) {
+  if (!open_) return;
+  if (signalRecord.resized) {
+    signalRecord.resized = 0;
+    drainWakePipe();
+    renderer_.invalidate();
+  }
+  lastFrame_ = frame;
+  haveFrame_ = true;
+  show(lastFrame_);
+}
+
+void TerminalSurface::redrawAfterResize() {
+  signalRecord.resized = 0;
+  drainWakePipe();
+  renderer_.invalidate();
+  if (haveFrame_) show(lastFrame_);
+}
+
+std::optional<Key> TerminalSurface::nextKey(bool wait) {
+  if (!open_) return std::nullopt;
+  for (;;) {
+    if (!keys_.empty()) {
+      const Key key = keys_.front();
+      keys_.pop_front();
+      return key;
+    }
+    if (signalRecord.resized) redrawAfterResize();
+    int timeout = wait ? -1 : 0;
+    if (decoder_.pending()) {
+      const auto left = kEscapeTimeout - (Clock::now() - lastByte_);
+      if (left <= Clock::duration::zero()) {
+        flushDecoder();
+        continue;
+      }
+      if (wait)
+        timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+    }
+    pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+    const int ready = ::poll(watched, 2, timeout);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      throw ProgramExit{128 + SIGHUP};
+    }
+    if (watched[1].revents & POLLIN) drainWakePipe();  // the flag is seen at the loop's top
+    if (watched[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+      readInput();
+      continue;
+    }
+    if (ready == 0 && !wait) return std::nullopt;
+  }
+}
+
+void TerminalSurface::shortPause() {
+  if (!open_) return;
+  const auto end = Clock::now() + kShortPause;
+  for (auto now = Clock::now(); now < end; now = Clock::now()) {
+    pollfd wake{wakeRead_, POLLIN, 0};
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now);
+    if (::poll(&wake, 1, static_cast<int>(left.count())) > 0) drainWakePipe();
+    if (signalRecord.resized) redrawAfterResize();
+  }
+}
+
+void TerminalSurface::readInput() {
+  char buffer[512];
+  const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+  if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  // End of input or an error: the terminal hung up, as SIGHUP would also have said.
+  if (count <= 0) throw ProgramExit{128 + SIGHUP};
+  decoded_.clear();
+  decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(count)), decoded_);
+  keys_.insert(keys_.end(), decoded_.begin(), decoded_.end());
+  lastByte_ = Clock::now();
+}
+
+void TerminalSurface::flushDecoder() {
+  decoded_.clear();
+  decoder_.flush(decoded_);
+  keys_.insert(keys_.end(), decoded_.begin(), decoded_.end());
+}
+
+void TerminalSurface::discardTypeAhead() {
+  if (!open_) return;
+  ::tcflush(STDIN_FILENO, TCIFLUSH);
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  char buffer[512];
+  while (::poll(&input, 1, 0) > 0 && (input.revents & POLLIN) &&
+         ::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
+  }
+  decoder_.reset();
+  keys_.clear();
+}
+
+void TerminalSurface::drainWakePipe() {
+  char buffer[64];
+  while (::read(wakeRead_, buffer, sizeof buffer) > 0) {
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<Surface> openTerminalSurface(std::string& error) {
+  auto surface = std::make_unique<TerminalSurface>();
+  if (!surface->open(error)) return nullptr;
+  return surface;
+}
+
+}  // namespace torvek

@@ -1,0 +1,111 @@
+// The console's number formats, worked out on the decimal digits of the value.
+#include "screen/number_format.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace torvek {
+
+namespace {
+
+// Adds one unit in the last place of a string of decimal digits; returns true on a carry out
+// of the first digit (the string is then all zeros).
+bool incrementDigits(std::string& digits) {
+  for (std::size_t i = digits.size(); i-- > 0;) {
+    if (digits[i] != '9') {
+      ++digits[i];
+      return false;
+    }
+    digits[i] = '0';
+  }
+  return true;
+}
+
+std::string twoDigitExponent(int exponent) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+  return text;
+}
+
+// The exact decimal expansion of a float: integer digits (no leading zeros, empty below 1)
+// and the digits after the point. A float's expansion ends long before 60 places matter to
+// any rounding made here (its distance from a boundary is at least 2^-149).
+void exactDigits(float magnitude, std::string& integerDigits, std::string& fraction) {
+  char text[128];
+  std::snprintf(text, sizeof text, "%.60f", static_cast<double>(magnitude));
+  const std::string all = text;
+  const std::size_t point = all.find('.');
+  integerDigits = all.substr(0, point);
+  fraction = all.substr(point + 1);
+  if (integerDigits == "0") integerDigits.clear();
+}
+
+}  // namespace
+
+std::string standardNumberText(float value) {
+  if (!std::isfinite(value)) return std::isnan(value) ? " NaN" : (value < 0 ? "-INF" : " INF");
+  if (value == 0) return " 0";
+  const std::string sign = value < 0 ? "-" : " ";
+
+  // Sixteen significant digits, then seven of them, a half going away from zero.
+  char text[64];
+  std::snprintf(text, sizeof text, "%.15e", std::fabs(static_cast<double>(value)));
+  const std::string expansion = text;  // d.ddddddddddddddde+XX
+  std::string digits = expansion.substr(0, 1) + expansion.substr(2, 15);
+  int firstPower = std::stoi(expansion.substr(expansion.find('e') + 1));
+  std::string d = digits.substr(0, 7);
+  if (digits[7] >= '5' && incrementDigits(d)) {
+    d = "1000000";
+    ++firstPower;
+  }
+  while (d.size() > 1 && d.back() == '0') d.pop_back();
+  const int n = static_cast<int>(d.size());
+  const int e = firstPower - (n - 1);  // the power of ten of the last digit
+
+  if (e < -7 || e + n > 7) {
+    std::string out = sign + d.substr(0, 1);
+    if (n > 1) out += "." + d.substr(1);
+    return out + "E" + twoDigitExponent(e + n - 1);
+  }
+  const int k = e + n;  // digits before the point
+  if (k <= 0) return sign + "." + std::string(static_cast<std::size_t>(-k), '0') + d;
+  if (k >= n) return sign + d + std::string(static_cast<std::size_t>(k - n), '0');
+  return sign + d.substr(0, k) + "." + d.substr(k);
+}
+
+std::string tableFieldText(float value) {
+  if (!std::isfinite(value)) return std::isnan(value) ? "%NaN" : (value < 0 ? "%-INF" : "%INF");
+  const bool negative = value < 0;
+  std::string integerDigits;
+  std::string fraction;
+  exactDigits(std::fabs(value), integerDigits, fraction);
+
+  // Three decimals, a half going away from zero.
+  std::string rounded = (integerDigits.empty() ? "0" : integerDigits) + fraction.substr(0, 3);
+  if (fraction[3] >= '5' && incrementDigits(rounded)) rounded.insert(0, "1");
+  std::string whole = rounded.substr(0, rounded.size() - 3);
+  const std::string decimals = rounded.substr(rounded.size() - 3);
+  if (whole == "0") whole.clear();
+
+  const int k = static_cast<int>(whole.size());
+  const int s = negative ? 1 : 0;
+  const std::string minus = negative ? "-" : "";
+  if (k + s <= 3) {
+    const std::string text = minus + (whole.empty() ? "0" : whole) + "." + decimals;
+    return std::string(7 - text.size(), ' ') + text;
+  }
+  if (k + s - 3 <= 4) return "%" + minus + whole + "." + decimals;
+
+  // Five significant digits as dd.ddd and the power of ten that goes with them.
+  std::string significant = integerDigits.substr(0, 5);
+  int exponent = static_cast<int>(integerDigits.size()) - 2;
+  if (integerDigits[5] >= '5' && incrementDigits(significant)) {
+    significant = "10000";
+    ++exponent;
+  }
+  return "%" + std::string(negative ? "-" : " ") + significant.substr(0, 2) + "." +
+         significant.substr(2) + "E" + twoDigitExponent(exponent);
+}
+
+}  // namespace torvek
