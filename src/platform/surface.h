@@ -39,9 +39,9 @@ class Surface {
 
   virtual void beep() = 0;
 
-  // The short pause of the fatal stop before its key wait, so that keys typed in haste
-  // do not dismiss the message unseen.
-  virtual void shortPause() {}
+  // The short pause of the fatal stop before its key wait: shows the frame, then waits a
+  // moment, so that keys typed in haste do not dismiss the message unseen.
+  virtual void shortPause(const Frame& /*frame*/) {}
 
   // Puts the device back as the program found it; called once at the end of the run.
   virtual void restore() = 0;

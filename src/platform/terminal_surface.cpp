@@ -116,7 +116,7 @@ class TerminalSurface final : public Surface {
   std::optional<Key> nextKey(bool wait) override;
   void discardTypeAhead() override;
   void beep() override { writeFully(STDOUT_FILENO, "\a", 1); }
-  void shortPause() override;
+  void shortPause(const Frame& frame) override;
   void restore() override;
 
  private:
@@ -283,8 +283,9 @@ std::optional<Key> TerminalSurface::nextKey(bool wait) {
   }
 }
 
-void TerminalSurface::shortPause() {
+void TerminalSurface::shortPause(const Frame& frame) {
   if (!open_) return;
+  present(frame);
   const auto end = Clock::now() + kShortPause;
   for (auto now = Clock::now(); now < end; now = Clock::now()) {
     pollfd wake{wakeRead_, POLLIN, 0};

@@ -179,7 +179,8 @@ void stopWithError(Console& console, const FatalError& error) {
 
 void hitAnyKeyAndStop(Console& console, int status) {
   writeText(console, kHitAnyKey);
-  console.surface.shortPause();
+  console.screen.showCursor(console.state.cursorRow, console.state.cursorColumn);
+  console.surface.shortPause(console.screen.frame());
   console.surface.discardTypeAhead();
   try {
     waitKey(console);

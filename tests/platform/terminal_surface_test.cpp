@@ -258,7 +258,7 @@ TEST(TerminalSurfaceTest, TheShortPauseWaitsAndRedrawsOnAResize) {
   PtyChild child([](int fd) {
     auto surface = openInChild(fd);
     const auto start = std::chrono::steady_clock::now();
-    surface->shortPause();
+    surface->shortPause(textFrame());
     const auto paused = std::chrono::steady_clock::now() - start;
     surface->restore();
     report(fd, (paused >= std::chrono::milliseconds(250) ? "paused" : "too short") +

@@ -1,0 +1,24 @@
+// The motion sweep: turns the coupler through the range of motion, solves every step, keeps
+// it for the graphics, prints the position table and widens the plot extents.
+#pragma once
+
+#include "kinematics/linkage.h"
+#include "screen/console.h"
+
+namespace torvek {
+
+enum class SweepResult {
+  Completed,  // every step of the range was solved
+  Stopped,    // a step could not be assembled; the table ends with a message
+};
+
+// The number of steps N of a range: floor(|displacement / increment|) + 1, as a float.
+// A zero increment is the fatal error "Division by zero" ("Overflow" for 0 / 0).
+float sweepStepCount(const MotionRange& range);
+
+// The whole sweep with its table. The extents must have been reset before. On a stop at step
+// I, positions 1 to I - 1 are in the store and positionCount is I - 1.
+SweepResult runMotionSweep(Console& console, const LinkageData& data, const MotionRange& range,
+                           PositionStore& store, PlotExtents& extents);
+
+}  // namespace torvek

@@ -1,0 +1,89 @@
+// The position solver: the closure equation of the coupler-driven four-bar, solved by the
+// half-angle substitution, with the branch chosen by the nearer crank angle.
+#include "kinematics/position_solution.h"
+
+#include <cmath>
+
+#include "screen/numbers.h"
+
+namespace torvek {
+
+LinkVectors prepareLinkVectors(const LinkageData& d) {
+  LinkVectors links;
+  links.groundVector = {storeFloat(wide(d.A0x) - wide(d.B0x)),
+                        storeFloat(wide(d.A0y) - wide(d.B0y))};
+  links.crankVector = {storeFloat(wide(d.A1x) - wide(d.A0x)),
+                       storeFloat(wide(d.A1y) - wide(d.A0y))};
+  links.couplerVector = {storeFloat(wide(d.B1x) - wide(d.A1x)),
+                         storeFloat(wide(d.B1y) - wide(d.A1y))};
+  links.rockerVector = {storeFloat(wide(d.B1x) - wide(d.B0x)),
+                        storeFloat(wide(d.B1y) - wide(d.B0y))};
+  return links;
+}
+
+// Closure: with the coupler c turned by theta to (u, v) and the crank a turned by phi,
+//   B - B0 = g + R(phi) a + (u, v),   |B - B0| = |b|.
+// With w = (u + gx, v + gy) this is K1 cos(phi) + K2 sin(phi) + K3 = 0, where
+//   K1 = 2 (ax wx + ay wy),  K2 = 2 (ax wy - ay wx),  K3 = |w|^2 + |a|^2 - |b|^2.
+// t = tan(phi / 2) gives (K3 - K1) t^2 + 2 K2 t + (K1 + K3) = 0, so
+//   t = (-K2 -/+ sqrt(D)) / (K3 - K1),   D = K1^2 + K2^2 - K3^2.
+// Each named quantity below is rounded to a float as it is formed; the terms are summed in the
+// order written, since that order decides the rounding.
+PositionSolution solvePosition(float theta, const LinkageData& data, const LinkVectors& links,
+                               float& previousCrankAngle) {
+  const long double gx = wide(links.groundVector.x), gy = wide(links.groundVector.y);
+  const long double ax = wide(links.crankVector.x), ay = wide(links.crankVector.y);
+  const long double cx = wide(links.couplerVector.x), cy = wide(links.couplerVector.y);
+  const long double bx = wide(links.rockerVector.x), by = wide(links.rockerVector.y);
+
+  PositionSolution solution;
+  const float cosTheta = storeFloat(std::cos(wide(theta)));
+  const float sinTheta = storeFloat(std::sin(wide(theta)));
+  const long double ct = wide(cosTheta), st = wide(sinTheta);
+
+  const long double u = wide(storeFloat(cx * ct - cy * st));
+  const long double v = wide(storeFloat(cx * st + cy * ct));
+
+  const float k1 = storeFloat(2 * u * ax + 2 * ax * gx + 2 * v * ay + 2 * ay * gy);
+  const float k2 = storeFloat(-2 * u * ay - 2 * ay * gx + 2 * v * ax + 2 * ax * gy);
+  const float s = storeFloat(u * u + v * v + ax * ax + ay * ay + gx * gx + gy * gy);
+  const float k3 = storeFloat((2 * u * gx + wide(s)) + ((2 * v * gy - bx * bx) - by * by));
+  const float d = storeFloat(wide(k1) * wide(k1) + (wide(k2) * wide(k2) - wide(k3) * wide(k3)));
+
+  // D = 0 is a limit of the coupler's rotation: not assembled, like a negative D.
+  if (!(d > 0)) return solution;
+
+  float den = storeFloat(wide(k3) - wide(k1));
+  if (std::fabs(den) < kTinyDenominator) den = kTinyDenominator;
+
+  const long double rootD = std::sqrt(wide(d));
+  const float r1 = storeFloat(-wide(k2) - rootD);
+  const float psi1 = storeFloat(std::atan(wide(r1) / wide(den)));
+  const float phi1 = storeFloat(2 * wide(psi1) / wide(kDegree));
+  const float r2 = storeFloat(-wide(k2) + rootD);
+  const float psi2 = storeFloat(std::atan(wide(r2) / wide(den)));
+  const float phi2 = storeFloat(2 * wide(psi2) / wide(kDegree));
+
+  // Plain differences in degrees, not reduced modulo 360; a tie keeps phi1.
+  const float d1 = storeFloat(wide(phi1) - wide(previousCrankAngle));
+  const float d2 = storeFloat(wide(phi2) - wide(previousCrankAngle));
+  const float phi = std::fabs(d2) < std::fabs(d1) ? phi2 : phi1;
+  previousCrankAngle = phi;
+
+  const float cosPhi = storeFloat(std::cos(wide(phi) * wide(kDegree)));
+  const float sinPhi = storeFloat(std::sin(wide(phi) * wide(kDegree)));
+  const long double cp = wide(cosPhi), sp = wide(sinPhi);
+
+  solution.assembled = true;
+  solution.crankAngle = phi;
+  solution.AX = storeFloat(ax * cp - ay * sp + wide(data.A0x));
+  solution.AY = storeFloat(ax * sp + ay * cp + wide(data.A0y));
+  // B is A plus the turned coupler, not moved back onto the rocker's circle.
+  solution.BX = storeFloat(cx * ct - cy * st + wide(solution.AX));
+  solution.BY = storeFloat(cx * st + cy * ct + wide(solution.AY));
+  solution.cosTheta = cosTheta;
+  solution.sinTheta = sinTheta;
+  return solution;
+}
+
+}  // namespace torvek
