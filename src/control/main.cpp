@@ -1,7 +1,6 @@
 // The program's entry: options, the surface, the run, the restore and the exit status.
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -12,6 +11,7 @@
 #include "control/options.h"
 #include "platform/headless_surface.h"
 #include "platform/key_script.h"
+#include "platform/stop_signals.h"
 #include "platform/surface.h"
 #include "platform/terminal_surface.h"
 #if TORVEK_HAVE_WINDOW
@@ -86,8 +86,9 @@ std::unique_ptr<Surface> openSurface(const Options& options, int& status, std::s
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Started in the background by a non-interactive shell, SIGINT arrives ignored.
-  std::signal(SIGINT, SIG_DFL);
+  // SIGINT, SIGTERM and SIGHUP end the run at the next key read, with the surface restored.
+  // (This also undoes the ignored SIGINT of a program started in the background.)
+  installStopSignals();
 
   Options options;
   try {

@@ -10,6 +10,7 @@
 
 #include "platform/cp437.h"
 #include "platform/frame_files.h"
+#include "platform/stop_signals.h"
 
 namespace torvek {
 
@@ -75,6 +76,7 @@ void HeadlessSurface::present(const Frame& frame) {
 }
 
 std::optional<Key> HeadlessSurface::nextKey(bool wait) {
+  stopIfSignalled();
   if (next_ < keys_.size()) return keys_[next_++];
   if (wait) throw ProgramExit{exitstatus::kScriptEnded};
   return std::nullopt;

@@ -1,0 +1,55 @@
+// Recording stop signals for the surfaces to act on.
+#include "platform/stop_signals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "platform/surface.h"
+
+namespace torvek {
+
+namespace {
+
+// Written by the signal handler, so it must be a lock-free atomic flag-like object.
+volatile std::sig_atomic_t stopSignal = 0;
+int wakePipe[2] = {-1, -1};
+
+extern "C" void recordStopSignal(int signal) {
+  stopSignal = signal;
+  if (wakePipe[1] >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(wakePipe[1], &byte, 1);
+  }
+}
+
+}  // namespace
+
+void installStopSignals() {
+  if (wakePipe[0] >= 0) return;
+  if (::pipe(wakePipe) == 0) {
+    for (int fd : wakePipe) {
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+      ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+  }
+  struct sigaction action {};
+  action.sa_handler = recordStopSignal;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+int pendingStopSignal() {
+  return stopSignal;
+}
+
+int stopSignalFd() {
+  return wakePipe[0];
+}
+
+void stopIfSignalled() {
+  if (const int signal = stopSignal) throw ProgramExit{128 + signal};
+}
+
+}  // namespace torvek
