@@ -1,0 +1,338 @@
+// The window surface on SDL2: each presented frame becomes a 4:3 picture, scaled with the
+// nearest pixel and letterboxed in a resizable window; SDL's key and text events become PC keys.
+#include "platform/sdl_surface.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <deque>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "platform/sdl_keys.h"
+#include "platform/stop_signals.h"
+#include "platform/window_picture.h"
+
+namespace torvek {
+
+namespace {
+
+constexpr char kTitle[] = "TORVEK";
+constexpr int kMinimumWindowWidth = 320;
+constexpr int kMinimumWindowHeight = 240;
+
+// The beep: 100 ms of an 800 Hz square wave.
+constexpr int kBeepSampleRate = 44100;
+constexpr int kBeepFrequency = 800;
+constexpr int kBeepMilliseconds = 100;
+constexpr Sint16 kBeepAmplitude = 4000;  // of 32767: clearly heard, not harsh
+// Beeps already queued beyond this are dropped, so that a held key does not leave a long tail
+// of tones behind it.
+constexpr int kBeepBacklog = 2;
+
+constexpr Uint32 kShortPauseMilliseconds = 300;
+
+std::vector<Sint16> squareWave() {
+  std::vector<Sint16> samples(kBeepSampleRate * kBeepMilliseconds / 1000);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    // Half periods counted in whole samples: which half of the wave sample i falls in.
+    const bool high = (i * 2 * kBeepFrequency / kBeepSampleRate) % 2 == 0;
+    samples[i] = high ? kBeepAmplitude : static_cast<Sint16>(-kBeepAmplitude);
+  }
+  return samples;
+}
+
+// SDL's event wait does not return for a signal, so a watcher thread turns the stop-signal
+// pipe into an SDL event that wakes it. The thread sleeps in poll() until then.
+class StopSignalWatcher {
+ public:
+  StopSignalWatcher() {
+    const int signalFd = stopSignalFd();
+    if (signalFd < 0 || ::pipe2(quit_, O_CLOEXEC) != 0) return;
+    thread_ = std::thread([signalFd, quitFd = quit_[0]] {
+      pollfd watched[2] = {{signalFd, POLLIN, 0}, {quitFd, POLLIN, 0}};
+      while (::poll(watched, 2, -1) < 0 && errno == EINTR) {
+      }
+      if ((watched[0].revents & POLLIN) != 0) {
+        SDL_Event wake{};
+        wake.type = SDL_USEREVENT;
+        SDL_PushEvent(&wake);
+      }
+    });
+  }
+  StopSignalWatcher(const StopSignalWatcher&) = delete;
+  StopSignalWatcher& operator=(const StopSignalWatcher&) = delete;
+  ~StopSignalWatcher() { stop(); }
+
+  void stop() {
+    if (thread_.joinable()) {
+      const char byte = 1;
+      [[maybe_unused]] const ssize_t ignored = ::write(quit_[1], &byte, 1);
+      thread_.join();
+    }
+    for (int& fd : quit_) {
+      if (fd >= 0) ::close(fd);
+      fd = -1;
+    }
+  }
+
+ private:
+  int quit_[2] = {-1, -1};
+  std::thread thread_;
+};
+
+class SdlSurface : public Surface {
+ public:
+  SdlSurface(SDL_Window* window, SDL_Renderer* renderer) : window_(window), renderer_(renderer) {
+    render();
+  }
+  ~SdlSurface() override { restore(); }
+
+  void present(const Frame& frame) override;
+  std::optional<Key> nextKey(bool wait) override;
+  void discardTypeAhead() override;
+  void beep() override;
+  void shortPause(const Frame& frame) override;
+  void restore() override;
+
+ private:
+  void upload();
+  void render();
+  void handle(const SDL_Event& event);
+  void toggleFullScreen();
+  bool audioReady();
+
+  SDL_Window* window_;
+  SDL_Renderer* renderer_;
+  SDL_Texture* texture_ = nullptr;
+  int textureWidth_ = 0;
+  int textureHeight_ = 0;
+  std::vector<std::uint32_t> picture_;  // the last presented frame, 0xRRGGBB
+  std::vector<std::uint32_t> next_;
+  int pictureWidth_ = 0;
+  int pictureHeight_ = 0;
+  std::deque<Key> keys_;
+  StopSignalWatcher stopWatcher_;
+
+  enum class Audio { NotOpened, Open, Unavailable };
+  Audio audio_ = Audio::NotOpened;
+  SDL_AudioDeviceID audioDevice_ = 0;
+  std::vector<Sint16> tone_;
+
+  bool restored_ = false;
+};
+
+void SdlSurface::present(const Frame& frame) {
+  framePicture(frame, next_);
+  // A caller that presents an unchanged frame again costs a comparison, not a repaint.
+  if (texture_ != nullptr && frame.width == pictureWidth_ && frame.height == pictureHeight_ &&
+      next_ == picture_) {
+    return;
+  }
+  picture_.swap(next_);
+  pictureWidth_ = frame.width;
+  pictureHeight_ = frame.height;
+  upload();
+  render();
+}
+
+void SdlSurface::upload() {
+  if (picture_.empty()) return;
+  if (texture_ == nullptr || textureWidth_ != pictureWidth_ || textureHeight_ != pictureHeight_) {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                 pictureWidth_, pictureHeight_);
+    if (texture_ == nullptr) {
+      throw std::runtime_error(std::string("cannot create the window's picture: ") +
+                               SDL_GetError());
+    }
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    textureWidth_ = pictureWidth_;
+    textureHeight_ = pictureHeight_;
+  }
+  SDL_UpdateTexture(texture_, nullptr, picture_.data(),
+                    pictureWidth_ * static_cast<int>(sizeof(std::uint32_t)));
+}
+
+void SdlSurface::render() {
+  int width = 0;
+  int height = 0;
+  SDL_GetRendererOutputSize(renderer_, &width, &height);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  if (texture_ != nullptr) {
+    const PictureRect rect = letterbox(width, height);
+    const SDL_Rect target{rect.x, rect.y, rect.width, rect.height};
+    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  }
+  SDL_RenderPresent(renderer_);
+}
+
+void SdlSurface::handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      throw ProgramExit{exitstatus::kNormal};
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+          render();
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_RENDER_DEVICE_RESET:
+      // The textures are gone with the device: build the picture again.
+      if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+      texture_ = nullptr;
+      upload();
+      render();
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+      upload();
+      render();
+      break;
+    case SDL_KEYDOWN:
+      if (togglesFullScreen(event.key.keysym.sym, event.key.keysym.mod)) {
+        if (event.key.repeat == 0) toggleFullScreen();
+      } else if (const std::optional<Key> key =
+                     keyFromSdl(event.key.keysym.sym, event.key.keysym.mod)) {
+        keys_.push_back(*key);
+      }
+      break;
+    case SDL_TEXTINPUT:
+      for (const Key& key : keysFromText(event.text.text)) keys_.push_back(key);
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlSurface::toggleFullScreen() {
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  render();
+}
+
+std::optional<Key> SdlSurface::nextKey(bool wait) {
+  stopIfSignalled();
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) handle(event);
+  while (keys_.empty()) {
+    if (!wait) return std::nullopt;
+    if (SDL_WaitEvent(&event) == 0) {
+      throw std::runtime_error(std::string("waiting for a key: ") + SDL_GetError());
+    }
+    handle(event);
+    stopIfSignalled();
+  }
+  const Key key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void SdlSurface::discardTypeAhead() {
+  SDL_PumpEvents();
+  // Key presses, releases and text; window and quit events stay queued.
+  SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+  keys_.clear();
+}
+
+void SdlSurface::shortPause(const Frame& frame) {
+  present(frame);
+  const Uint32 start = SDL_GetTicks();
+  for (;;) {
+    const Uint32 elapsed = SDL_GetTicks() - start;
+    if (elapsed >= kShortPauseMilliseconds) return;
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(kShortPauseMilliseconds - elapsed)) != 0) {
+      handle(event);
+    }
+    stopIfSignalled();
+  }
+}
+
+bool SdlSurface::audioReady() {
+  // Opened at the first beep, so that a run without beeps never touches the sound system.
+  if (audio_ == Audio::NotOpened) {
+    audio_ = Audio::Unavailable;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    SDL_AudioSpec wanted{};
+    wanted.freq = kBeepSampleRate;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 1;
+    wanted.samples = 1024;
+    SDL_AudioSpec obtained{};
+    audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (audioDevice_ == 0) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      return false;
+    }
+    tone_ = squareWave();
+    SDL_PauseAudioDevice(audioDevice_, 0);
+    audio_ = Audio::Open;
+  }
+  return audio_ == Audio::Open;
+}
+
+void SdlSurface::beep() {
+  if (!audioReady()) return;
+  const Uint32 toneBytes = static_cast<Uint32>(tone_.size() * sizeof(Sint16));
+  if (SDL_GetQueuedAudioSize(audioDevice_) >= kBeepBacklog * toneBytes) return;
+  SDL_QueueAudio(audioDevice_, tone_.data(), toneBytes);
+}
+
+void SdlSurface::restore() {
+  if (restored_) return;
+  restored_ = true;
+  stopWatcher_.stop();
+  if (audioDevice_ != 0) SDL_CloseAudioDevice(audioDevice_);
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  SDL_DestroyRenderer(renderer_);
+  SDL_DestroyWindow(window_);
+  SDL_Quit();
+}
+
+}  // namespace
+
+std::unique_ptr<Surface> openWindowSurface(const WindowOptions& options, std::string& reason) {
+  // Ctrl+C is a key of the program, and the program keeps its own signal handling.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The program waits for keys for long stretches; the screen saver may run meanwhile.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    reason = std::string("cannot open a window: ") + SDL_GetError();
+    SDL_Quit();
+    return nullptr;
+  }
+  const PictureRect size = windowSizeAtScale(options.scale < 1 ? 1 : options.scale);
+  Uint32 flags = SDL_WINDOW_RESIZABLE;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_Window* window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        size.width, size.height, flags);
+  if (window == nullptr) {
+    reason = std::string("cannot open a window: ") + SDL_GetError();
+    SDL_Quit();
+    return nullptr;
+  }
+  SDL_SetWindowMinimumSize(window, kMinimumWindowWidth, kMinimumWindowHeight);
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+  if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer == nullptr) {
+    reason = std::string("cannot draw in the window: ") + SDL_GetError();
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return nullptr;
+  }
+  SDL_StartTextInput();
+  return std::make_unique<SdlSurface>(window, renderer);
+}
+
+}  // namespace torvek

@@ -1,0 +1,516 @@
+// The window end to end: the real program in a virtual X display, typed at with xdotool, its
+// window photographed and compared with the headless frame of the same keys, scaled to 4:3.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/run_program.h"
+
+// Only Xlib's types and constants: its functions are looked up at run time. Last, because its
+// macros (Bool, Status, None) would trip the headers above.
+#include <X11/Xlib.h>
+
+extern char** environ;
+
+namespace torvek::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// Long enough for a loaded machine; the usual case takes well under a second.
+constexpr auto kPatience = 10s;
+
+std::string findProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+    const std::string candidate = dirs.substr(start, end - start) + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return {};
+}
+
+// A child process that is ended (TERM, then KILL) when it goes out of scope.
+class Child {
+ public:
+  // extraFd, when not negative, becomes the child's file descriptor 3.
+  Child(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+        const fs::path& stderrPath, int extraFd = -1) {
+    std::vector<std::string> args = argv;
+    std::vector<char*> argPointers;
+    for (std::string& a : args) argPointers.push_back(a.data());
+    argPointers.push_back(nullptr);
+    std::vector<std::string> env = environment;
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);  // earlier ones win
+    std::vector<char*> envPointers;
+    for (std::string& e : env) envPointers.push_back(e.data());
+    envPointers.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    if (extraFd >= 0) posix_spawn_file_actions_adddup2(&actions, extraFd, 3);
+    if (posix_spawnp(&pid_, args[0].c_str(), &actions, nullptr, argPointers.data(),
+                     envPointers.data()) != 0) {
+      pid_ = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() {
+    if (running()) {
+      ::kill(pid_, SIGTERM);
+      if (!waitExit(2s)) {
+        ::kill(pid_, SIGKILL);
+        waitExit(2s);
+      }
+    }
+  }
+
+  bool started() const { return pid_ > 0; }
+  void signal(int number) {
+    if (running()) ::kill(pid_, number);
+  }
+  bool running() const { return pid_ > 0 && !status_; }
+
+  // The exit status (128 + signal for a killed child), or nothing if it still runs at the end.
+  std::optional<int> waitExit(std::chrono::milliseconds patience) {
+    const auto deadline = Clock::now() + patience;
+    while (running()) {
+      int wstatus = 0;
+      const pid_t done = ::waitpid(pid_, &wstatus, WNOHANG);
+      if (done == pid_) {
+        status_ = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+      } else if (Clock::now() >= deadline) {
+        break;
+      } else {
+        std::this_thread::sleep_for(20ms);
+      }
+    }
+    return status_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+struct CommandResult {
+  int status = -1;
+  std::string output;
+};
+
+// Runs a tool to the end (or kills it after the patience) and returns its standard output.
+CommandResult runTool(const std::vector<std::string>& argv, const std::string& display,
+                      const fs::path& stderrPath) {
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return {};
+  std::vector<std::string> args = argv;
+  std::vector<char*> argPointers;
+  for (std::string& a : args) argPointers.push_back(a.data());
+  argPointers.push_back(nullptr);
+  std::vector<std::string> env = {"DISPLAY=" + display};
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::string(*e).rfind("DISPLAY=", 0) != 0) env.emplace_back(*e);
+  }
+  std::vector<char*> envPointers;
+  for (std::string& e : env) envPointers.push_back(e.data());
+  envPointers.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                   0644);
+  pid_t pid = -1;
+  const int spawned = posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, argPointers.data(),
+                                   envPointers.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  CommandResult result;
+  if (spawned != 0) {
+    ::close(out[0]);
+    return result;
+  }
+  const auto deadline = Clock::now() + kPatience;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) {
+      ::kill(pid, SIGKILL);
+      break;
+    }
+    pollfd ready{out[0], POLLIN, 0};
+    if (::poll(&ready, 1, static_cast<int>(left)) <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    result.output.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(out[0]);
+  int wstatus = 0;
+  ::waitpid(pid, &wstatus, 0);
+  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  return result;
+}
+
+// An X server of its own, on a display number that it picks itself.
+class VirtualDisplay {
+ public:
+  explicit VirtualDisplay(const fs::path& directory) {
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) return;
+    server_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0",
+                                             "1600x1200x24", "-nolisten", "tcp"},
+                    std::vector<std::string>{}, directory / "xvfb.log", ready[1]);
+    ::close(ready[1]);
+    // Xvfb writes the display number to descriptor 3 once it accepts clients.
+    std::string number;
+    const auto deadline = Clock::now() + kPatience;
+    while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
+      pollfd wait{ready[0], POLLIN, 0};
+      if (::poll(&wait, 1, 100) <= 0) continue;
+      char buffer[32];
+      const ssize_t n = ::read(ready[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      number.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(ready[0]);
+    if (number.find('\n') != std::string::npos) name_ = ":" + number.substr(0, number.find('\n'));
+  }
+
+  bool ready() const { return !name_.empty(); }
+  const std::string& name() const { return name_; }
+
+ private:
+  std::optional<Child> server_;
+  std::string name_;
+};
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;  // 3 bytes a pixel, row by row
+
+  std::uint32_t at(int x, int y) const {
+    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+    return (std::uint32_t{rgb[i]} << 16) | (std::uint32_t{rgb[i + 1]} << 8) | rgb[i + 2];
+  }
+};
+
+std::optional<Picture> readPng(const fs::path& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return std::nullopt;
+  image.format = PNG_FORMAT_RGB;
+  Picture picture;
+  picture.width = static_cast<int>(image.width);
+  picture.height = static_cast<int>(image.height);
+  picture.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) == 0) {
+    return std::nullopt;
+  }
+  return picture;
+}
+
+void writePng(const fs::path& path, const Picture& picture) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(picture.width);
+  image.height = static_cast<png_uint_32>(picture.height);
+  image.format = PNG_FORMAT_RGB;
+  png_image_write_to_file(&image, path.c_str(), 0, picture.rgb.data(), 0, nullptr);
+}
+
+// A rectangle of window pixels, [left, right) x [top, bottom).
+struct Box {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  bool contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+};
+
+// Where the text cursor of a line prompt stands: behind the "? " marker on the last row that
+// ends with the marker. Rows and columns are 1-based.
+struct Cell {
+  int row = 0;
+  int column = 0;
+};
+
+std::optional<Cell> promptCursor(const std::string& snapshot) {
+  const std::vector<std::string> rows = snapshotRows(snapshot);
+  for (int row = static_cast<int>(rows.size()); row >= 1; --row) {
+    const std::string& text = rows[row - 1];
+    if (!text.empty() && text.back() == '?') {
+      return Cell{row, static_cast<int>(text.size()) + 2};
+    }
+  }
+  return std::nullopt;
+}
+
+struct Comparison {
+  long differences = 0;   // pixels that differ outside the cursor's cell
+  long cursorPixels = 0;  // lit pixels in the lower part of the cursor's cell, dark headless
+  Picture diff;           // the screenshot, with differences outside the cell in red
+};
+
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+constexpr std::uint32_t kLightGrey = 0xAAAAAA;
+
+Comparison compareWithCursorCell(const Picture& shot, const Picture& expected, const Box& cell) {
+  Comparison result;
+  result.diff = shot;
+  const int lowerPart = cell.bottom - (cell.bottom - cell.top) / 4;
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      const std::uint32_t seen = shot.at(x, y);
+      const std::uint32_t wanted = expected.at(x, y);
+      if (cell.contains(x, y)) {
+        if (y >= lowerPart && wanted == 0 && (seen == kWhite || seen == kLightGrey)) {
+          ++result.cursorPixels;
+        }
+      } else if (seen != wanted) {
+        ++result.differences;
+        const std::size_t i = (static_cast<std::size_t>(y) * shot.width + x) * 3;
+        result.diff.rgb[i] = 255, result.diff.rgb[i + 1] = 0, result.diff.rgb[i + 2] = 0;
+      }
+    }
+  }
+  return result;
+}
+
+// Asks the window to close as a window manager would: WM_DELETE_WINDOW, which is what the
+// close button sends. Xlib is loaded at run time, so that the tests link without it.
+bool requestClose(const std::string& display, unsigned long window) {
+  void* xlib = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (xlib == nullptr) return false;
+  auto openDisplay = reinterpret_cast<Display* (*)(const char*)>(::dlsym(xlib, "XOpenDisplay"));
+  auto internAtom =
+      reinterpret_cast<Atom (*)(Display*, const char*, Bool)>(::dlsym(xlib, "XInternAtom"));
+  auto sendEvent = reinterpret_cast<Status (*)(Display*, Window, Bool, long, XEvent*)>(
+      ::dlsym(xlib, "XSendEvent"));
+  auto flush = reinterpret_cast<int (*)(Display*)>(::dlsym(xlib, "XFlush"));
+  auto closeDisplay = reinterpret_cast<int (*)(Display*)>(::dlsym(xlib, "XCloseDisplay"));
+  bool sent = false;
+  if (openDisplay && internAtom && sendEvent && flush && closeDisplay) {
+    if (Display* connection = openDisplay(display.c_str())) {
+      XEvent event{};
+      event.xclient.type = ClientMessage;
+      event.xclient.window = window;
+      event.xclient.message_type = internAtom(connection, "WM_PROTOCOLS", False);
+      event.xclient.format = 32;
+      event.xclient.data.l[0] =
+          static_cast<long>(internAtom(connection, "WM_DELETE_WINDOW", False));
+      event.xclient.data.l[1] = CurrentTime;
+      sent = sendEvent(connection, window, False, NoEventMask, &event) != 0;
+      flush(connection);
+      closeDisplay(connection);
+    }
+  }
+  ::dlclose(xlib);
+  return sent;
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xdotool"}) {
+      if (findProgram(tool).empty()) GTEST_SKIP() << tool << " is not installed";
+    }
+    for (const char* tool : {"/usr/bin/import", "/usr/bin/convert"}) {
+      if (::access(tool, X_OK) != 0) GTEST_SKIP() << tool << " (ImageMagick) is not installed";
+    }
+    directory_ = freshDirectory(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    display_.emplace(directory_);
+    ASSERT_TRUE(display_->ready()) << "Xvfb did not start; see " << directory_ / "xvfb.log";
+  }
+
+  void TearDown() override {
+    program_.reset();
+    display_.reset();
+    if (!HasFailure() && !directory_.empty()) fs::remove_all(directory_);
+  }
+
+  CommandResult tool(const std::vector<std::string>& argv) {
+    return runTool(argv, display_->name(), directory_ / "tools.log");
+  }
+
+  // Starts the program on the virtual display and returns its window once it is mapped,
+  // with the keyboard focus on it (there is no window manager to give it).
+  unsigned long startProgram(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {TORVEK_BINARY, "--surface", "window"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    program_.emplace(argv,
+                     std::vector<std::string>{"DISPLAY=" + display_->name(), "SDL_VIDEODRIVER=x11",
+                                              "SDL_AUDIODRIVER=dummy"},
+                     directory_ / "torvek.stderr");
+    EXPECT_TRUE(program_->started());
+    const CommandResult search =
+        tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^TORVEK$"});
+    const unsigned long window = std::strtoul(search.output.c_str(), nullptr, 10);
+    if (window == 0) return 0;
+    tool({"xdotool", "windowfocus", "--sync", std::to_string(window)});
+    return window;
+  }
+
+  // Types a key script of plain characters and line ends at the window: each line with
+  // `xdotool type`, each line end as the Return key. The keys are typed ahead of the program,
+  // which reads them as it gets to them.
+  void type(const std::string& keyScript) {
+    std::size_t start = 0;
+    for (std::size_t end; (end = keyScript.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+      if (end > start) {
+        tool({"xdotool", "type", "--delay", "20", keyScript.substr(start, end - start)});
+      }
+      tool({"xdotool", "key", "Return"});
+    }
+    if (start < keyScript.size()) {
+      tool({"xdotool", "type", "--delay", "20", keyScript.substr(start)});
+    }
+  }
+
+  std::optional<Picture> screenshot(unsigned long window) {
+    const fs::path path = directory_ / (label_ + ".window.png");
+    fs::remove(path);
+    tool({"/usr/bin/import", "-window", std::to_string(window), "png:" + path.string()});
+    return readPng(path);
+  }
+
+  // The headless frame scaled to the window the way a 4:3 monitor shows it, nearest pixel.
+  std::optional<Picture> expectedPicture(const fs::path& snapshot, int width, int height) {
+    const fs::path path = directory_ / (label_ + ".expected.png");
+    tool({"/usr/bin/convert", snapshot.string(), "-filter", "point", "-resize",
+          std::to_string(width) + "x" + std::to_string(height) + "!", "png:" + path.string()});
+    return readPng(path);
+  }
+
+  // Polls the window until it shows the expected picture (the cursor's cell aside) and a
+  // cursor, or the patience runs out; on a mismatch the pictures are kept for the reader.
+  void expectWindowShows(unsigned long window, const Picture& expected, const Box& cursorCell) {
+    const auto deadline = Clock::now() + kPatience;
+    Comparison last;
+    std::optional<Picture> shot;
+    do {
+      shot = screenshot(window);
+      if (shot && shot->width == expected.width && shot->height == expected.height) {
+        last = compareWithCursorCell(*shot, expected, cursorCell);
+        if (last.differences == 0 && last.cursorPixels > 0) return;
+      }
+      std::this_thread::sleep_for(200ms);
+    } while (Clock::now() < deadline);
+    ASSERT_TRUE(shot.has_value()) << "no screenshot of window " << window;
+    ASSERT_EQ(shot->width, expected.width);
+    ASSERT_EQ(shot->height, expected.height);
+    writePng(directory_ / (label_ + ".diff.png"), last.diff);
+    EXPECT_EQ(last.differences, 0) << "pixels differ outside the cursor cell; see " << label_
+                                   << ".window.png, .expected.png and .diff.png in " << directory_;
+    EXPECT_GT(last.cursorPixels, 0) << "no cursor in its cell";
+  }
+
+  fs::path directory_;
+  std::string label_ = "window";  // names the pictures kept for a failure
+  std::optional<VirtualDisplay> display_;
+  std::optional<Child> program_;
+};
+
+// The cursor's cell of a frame of the given native height, in the pixels of the window.
+Box windowCell(const Cell& cell, int nativeWidth, int nativeHeight, int cellHeight, int width,
+               int height) {
+  Box box;
+  box.left = (cell.column - 1) * 8 * width / nativeWidth;
+  box.right = (cell.column * 8 * width + nativeWidth - 1) / nativeWidth;
+  box.top = (cell.row - 1) * cellHeight * height / nativeHeight;
+  box.bottom = (cell.row * cellHeight * height + nativeHeight - 1) / nativeHeight;
+  return box;
+}
+
+struct WindowCase {
+  std::string name;
+  std::vector<std::string> arguments;
+  std::string keyScript;  // plain characters and line ends, typed headless and at the window
+  int width;              // the window: 640 x 480 times the scale
+  int height;
+  int cellHeight;  // of the mode the keys lead to
+};
+
+TEST_F(WindowTest, ShowsTheHeadlessFrameAsA4By3Picture) {
+  const WindowCase cases[] = {
+      // Mode 9's 640 x 350 stretched to 1280 x 960, after the display choice and the first
+      // pivot; the program then waits at the next pivot prompt.
+      {"ega", {}, "1\n0,0\n", 1280, 960, 14},
+      // The whole dialogue, the sweep and the graphic display of mode 9, whose symbol circles
+      // are ellipses in the frame and round in the window.
+      {"display", {}, "1\n0,0\n1,2\n4,0\n4,3\nN\nN\n360\n30\n\n\n", 1280, 960, 14},
+      // The start-up text screen's 640 x 400 at scale 1, waiting at the display question.
+      {"text", {"--scale", "1"}, "", 640, 480, 16},
+  };
+  for (const WindowCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    label_ = c.name;
+    const testing::Run headless = runHeadless("window-" + c.name, c.keyScript);
+    ASSERT_EQ(headless.status, 3) << headless.stderrText;
+    ASSERT_FALSE(headless.snapshots.empty());
+    const std::optional<Cell> cursor = promptCursor(headless.lastSnapshot());
+    ASSERT_TRUE(cursor.has_value()) << headless.lastSnapshot();
+    const fs::path snapshot = headless.snapshotPng(headless.snapshots.size());
+    const std::optional<Picture> native = readPng(snapshot);
+    ASSERT_TRUE(native.has_value()) << snapshot;
+    const std::optional<Picture> expected = expectedPicture(snapshot, c.width, c.height);
+    ASSERT_TRUE(expected.has_value());
+    fs::remove_all(headless.directory);
+
+    const unsigned long window = startProgram(c.arguments);
+    ASSERT_NE(window, 0u) << "no window named TORVEK; see " << directory_ / "torvek.stderr";
+    type(c.keyScript);
+    expectWindowShows(
+        window, *expected,
+        windowCell(*cursor, native->width, native->height, c.cellHeight, c.width, c.height));
+    program_.reset();
+  }
+}
+
+TEST_F(WindowTest, ClosingTheWindowEndsTheProgramWithStatusZero) {
+  const unsigned long window = startProgram({});
+  ASSERT_NE(window, 0u) << "no window named TORVEK; see " << directory_ / "torvek.stderr";
+  ASSERT_TRUE(requestClose(display_->name(), window)) << "libX11 could not send the request";
+  EXPECT_EQ(program_->waitExit(kPatience), std::optional<int>(0));
+}
+
+// SDL's event wait does not return for a signal; the run must still end at once, with the
+// window taken down and the status of the signal.
+TEST_F(WindowTest, AStopSignalEndsTheRunWhileItWaitsForAKey) {
+  const unsigned long window = startProgram({});
+  ASSERT_NE(window, 0u) << "no window named TORVEK; see " << directory_ / "torvek.stderr";
+  program_->signal(SIGTERM);
+  EXPECT_EQ(program_->waitExit(kPatience), std::optional<int>(128 + SIGTERM));
+}
+
+}  // namespace
+}  // namespace torvek::testing
