@@ -8,6 +8,32 @@
 
 namespace torvek {
 
+namespace {
+
+// Below this ratio of |K3 - K1| to the larger numerator, the smaller root is taken from the
+// product of the roots instead of its own quotient. Above it the quotient's cancellation
+// error (at most 32 roundings of tan(phi / 2)) stays below what the roundings of K1, K2 and
+// K3 already leave in the solved position, so the quotient is kept there as it stands.
+constexpr long double kCancellationRatio = 1.0L / 32;
+
+// tan(phi / 2) of the root with numerator r, given the other root's numerator.
+// The smaller numerator is the difference of two nearly equal terms, -K2 and sqrt(D), so it
+// keeps an error of about one rounding of the larger one; divided by a small K3 - K1 (the
+// crank near a half turn in the other branch) that error becomes a wrong angle, up to the
+// whole of it when K3 - K1 is itself rounding noise, as it is for whole-numbered linkages
+// at multiples of 90 degrees. The product of the roots,
+//   t1 t2 = (K1 + K3) / (K3 - K1),
+// gives the same root as (K1 + K3) / rOther, without the cancellation.
+long double halfAngleTangent(float r, float rOther, float k1, float k3, float den) {
+  if (std::fabs(r) < std::fabs(rOther) &&
+      std::fabs(wide(den)) < kCancellationRatio * std::fabs(wide(rOther))) {
+    return (wide(k1) + wide(k3)) / wide(rOther);
+  }
+  return wide(r) / wide(den);
+}
+
+}  // namespace
+
 LinkVectors prepareLinkVectors(const LinkageData& d) {
   LinkVectors links;
   links.groundVector = {storeFloat(wide(d.A0x) - wide(d.B0x)),
@@ -26,7 +52,8 @@ LinkVectors prepareLinkVectors(const LinkageData& d) {
 // With w = (u + gx, v + gy) this is K1 cos(phi) + K2 sin(phi) + K3 = 0, where
 //   K1 = 2 (ax wx + ay wy),  K2 = 2 (ax wy - ay wx),  K3 = |w|^2 + |a|^2 - |b|^2.
 // t = tan(phi / 2) gives (K3 - K1) t^2 + 2 K2 t + (K1 + K3) = 0, so
-//   t = (-K2 -/+ sqrt(D)) / (K3 - K1),   D = K1^2 + K2^2 - K3^2.
+//   t = (-K2 -/+ sqrt(D)) / (K3 - K1),   D = K1^2 + K2^2 - K3^2,
+// the smaller of the two numerators being replaced where it cancels (halfAngleTangent).
 // Each named quantity below is rounded to a float as it is formed; the terms are summed in the
 // order written, since that order decides the rounding.
 PositionSolution solvePosition(float theta, const LinkageData& data, const LinkVectors& links,
@@ -58,10 +85,10 @@ PositionSolution solvePosition(float theta, const LinkageData& data, const LinkV
 
   const long double rootD = std::sqrt(wide(d));
   const float r1 = storeFloat(-wide(k2) - rootD);
-  const float psi1 = storeFloat(std::atan(wide(r1) / wide(den)));
-  const float phi1 = storeFloat(2 * wide(psi1) / wide(kDegree));
   const float r2 = storeFloat(-wide(k2) + rootD);
-  const float psi2 = storeFloat(std::atan(wide(r2) / wide(den)));
+  const float psi1 = storeFloat(std::atan(halfAngleTangent(r1, r2, k1, k3, den)));
+  const float phi1 = storeFloat(2 * wide(psi1) / wide(kDegree));
+  const float psi2 = storeFloat(std::atan(halfAngleTangent(r2, r1, k1, k3, den)));
   const float phi2 = storeFloat(2 * wide(psi2) / wide(kDegree));
 
   // Plain differences in degrees, not reduced modulo 360; a tie keeps phi1.

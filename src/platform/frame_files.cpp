@@ -57,6 +57,10 @@ bool writeIndexedPng(const std::string& path, int width, int height,
     palette[i].blue = static_cast<png_byte>(kPalette[i]);
   }
   png_set_PLTE(png, info, palette, 16);
+  // Snapshots are written at every key wait: fast compression keeps a run short, and these
+  // mostly black palette pictures shrink well at any level.
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) {
     png_write_row(png, const_cast<png_bytep>(&indices[static_cast<std::size_t>(y) * width]));

@@ -366,9 +366,16 @@ class WindowTest : public ::testing::Test {
   unsigned long startProgram(const std::vector<std::string>& arguments) {
     std::vector<std::string> argv = {TORVEK_BINARY, "--surface", "window"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
+    // In a sanitizer build, the X11 and GL libraries that SDL loads and unloads at run time
+    // leave allocations whose stacks cannot be named, so the window's own process is run
+    // without the leak check; every other test keeps it.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asanOptions =
+        std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
+        "detect_leaks=0";
     program_.emplace(argv,
                      std::vector<std::string>{"DISPLAY=" + display_->name(), "SDL_VIDEODRIVER=x11",
-                                              "SDL_AUDIODRIVER=dummy"},
+                                              "SDL_AUDIODRIVER=dummy", asanOptions},
                      directory_ / "torvek.stderr");
     EXPECT_TRUE(program_->started());
     const CommandResult search =

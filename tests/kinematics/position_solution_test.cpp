@@ -178,6 +178,22 @@ TEST(SolvePosition, VanishingHalfAngleDenominatorGivesAHalfTurn) {
   EXPECT_NEAR(reversed.AY, 0, 1e-6);
 }
 
+// B1 on A0: turned half round, the coupler A0 - A1 = (-2, 1) becomes the crank (2, -1) itself,
+// so the crank at a half turn is one root and K3 - K1 is only rounding noise. The other root,
+// A (3.2, 1.6) and B (5.2, 0.6), is the one nearer to 0; its numerator -K2 + sqrt(D) is a
+// cancelling difference that must not be divided by that noise.
+TEST(SolvePosition, CrankAtAHalfTurnInTheOtherBranchLeavesTheOtherRootExact) {
+  const LinkageData d = linkage(1, 2, 3, 1, 4, 4, 1, 2);
+  const float theta = degreesToRadians(180);
+  float previous = 0;
+  const PositionSolution s = solvePosition(theta, d, prepareLinkVectors(d), previous);
+  expectSolvedPosition(d, s, theta);
+  EXPECT_NEAR(s.AX, 3.2, 1e-5);
+  EXPECT_NEAR(s.AY, 1.6, 1e-5);
+  EXPECT_NEAR(s.BX, 5.2, 1e-5);
+  EXPECT_NEAR(s.BY, 0.6, 1e-5);
+}
+
 // Crank (1, 0), coupler (2, 0), B0 (2, 2), coupler turned by the float nearest pi/2 (whose sine
 // rounds to 1): K2 = 4 - 4 = 0, so the roots are -sqrt(D) and +sqrt(D) over the same K3 - K1 > 0,
 // that is phi = -90 and +90. From 0 both are 90 away: the tie takes the -sqrt(D) root.
