@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "support/run_program.h"
+#include "support/end_to_end_fixture.h"
 
 namespace torvek::testing {
 namespace {
@@ -50,17 +50,17 @@ const SessionCase kSessions[] = {
     {"fatal_stop_without_outputs", std::string(kLinkage) + "1e30\n1e-30\nx", false, 1},
 };
 
-class LeavesNoFiles : public ::testing::TestWithParam<SessionCase> {
+class LeavesNoFiles : public EndToEndTest, public ::testing::WithParamInterface<SessionCase> {
  protected:
   void SetUp() override {
-    root_ = freshDirectory("no-files-" + GetParam().name);
+    root_ = directory();
     fs::create_directories(root_ / "work");
     fs::create_directories(root_ / "input");
     fs::create_directories(root_ / "tmp");
     // The program inherits the test's environment, so its temporary directory is watched too.
     const char* previous = std::getenv("TMPDIR");
-    if (previous != nullptr) previousTmpdir_ = previous;
     hadTmpdir_ = previous != nullptr;
+    if (hadTmpdir_) previousTmpdir_ = previous;
     ::setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
   }
   void TearDown() override {
@@ -69,7 +69,7 @@ class LeavesNoFiles : public ::testing::TestWithParam<SessionCase> {
     } else {
       ::unsetenv("TMPDIR");
     }
-    fs::remove_all(root_);
+    EndToEndTest::TearDown();
   }
 
   fs::path root_;
@@ -88,7 +88,7 @@ TEST_P(LeavesNoFiles, OnlyTheSnapshotsAndTheTranscriptAskedFor) {
     arguments.insert(arguments.end(),
                      {"--snapshots", "snapshots", "--transcript", "transcript.txt"});
   }
-  const testing::Run run = runArguments(root_ / "work", arguments);
+  const ProgramRun run = runArguments(root_ / "work", arguments);
   ASSERT_EQ(run.status, c.status) << run.stderrText;
 
   EXPECT_EQ(listing(root_ / "input"), std::set<std::string>{"keys.txt"});
