@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -51,7 +52,13 @@ std::unique_ptr<Surface> openSurface(const Options& options, int& status, std::s
   status = exitstatus::kUsage;
   if (options.surface == SurfaceChoice::Headless) return openHeadless(options, status, error);
 #if TORVEK_HAVE_WINDOW
-  if (options.surface == SurfaceChoice::Window || options.surface == SurfaceChoice::Automatic) {
+  // Unasked, the window is tried only where a display is named: elsewhere SDL's probing only
+  // prints noise before it finds nothing.
+  const bool displayNamed = std::getenv("DISPLAY") != nullptr ||
+                            std::getenv("WAYLAND_DISPLAY") != nullptr ||
+                            std::getenv("SDL_VIDEODRIVER") != nullptr;
+  if (options.surface == SurfaceChoice::Window ||
+      (options.surface == SurfaceChoice::Automatic && displayNamed)) {
     WindowOptions window;
     window.scale = options.scale;
     window.fullscreen = options.fullscreen;

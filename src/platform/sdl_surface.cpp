@@ -315,6 +315,16 @@ std::unique_ptr<Surface> openWindowSurface(const WindowOptions& options, std::st
     SDL_Quit();
     return nullptr;
   }
+  // With no display SDL falls back to drivers that show nothing; a window nobody can see
+  // would wait for keys forever. They count only when the user asked for one by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string_view chosen = driver != nullptr ? driver : "";
+  if ((chosen == "offscreen" || chosen == "dummy" || chosen == "evdev") &&
+      SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
+    reason = "no display (SDL found only its '" + std::string(chosen) + "' video driver)";
+    SDL_Quit();
+    return nullptr;
+  }
   const PictureRect size = windowSizeAtScale(options.scale < 1 ? 1 : options.scale);
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
