@@ -137,7 +137,6 @@ void printNumber(Console& console, float value, bool endsLine) {
 void beginFormattedPrint(Console& console, std::string_view format) {
   findField(format);
   console.state.activeFormat = std::string(format);
-  console.state.formatPosition = 0;
 }
 
 void presentScreen(Console& console) {

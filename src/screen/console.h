@@ -19,8 +19,9 @@ struct ConsoleState {
   int cursorColumn = 1;  // 81 while a wrap is pending
   int columns = 80;
   int rows = 25;             // the text view is rows 1 .. rows - 1
-  std::string activeFormat;  // of a formatted print; empty when none is active
-  std::size_t formatPosition = 0;
+  // Of a formatted print; empty when none is active. Its one numeric field is written with
+  // the literals around it for every value, so no position inside it needs keeping.
+  std::string activeFormat;
 };
 
 // Everything the services work on: the screen, the surface that shows it, the console state.
