@@ -10,14 +10,11 @@
 namespace torvek {
 namespace {
 
+using testing::trimmed;
+
 using testing::rowBegins;
 using testing::rowText;
 using testing::ScriptedSurface;
-
-std::string trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
 
 struct Dialogue : ::testing::Test {
   ScriptedSurface surface;

@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "support/end_to_end_fixture.h"
+#include "support/test_support.h"
 
 namespace torvek::testing {
 namespace {
+
+using testing::trimmed;
 
 const char* const kBanner = "Program TORVEK ... Version 3.1 ... Jan 21, 1993";
 const std::vector<std::string> kTitleBlock = {
@@ -33,11 +36,6 @@ const char* const kP1Prompt = "Enter coupler point coordinates in fixed system .
 const char* const kAnglePrompt = "Enter displacement angle for the coupler (deg) [Default=360] ? ";
 const char* const kIncrementPrompt =
     "Enter the increment for the coupler angle (deg) [Default=10] ? ";
-
-std::string trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
 
 // The answers typed one line each, as a key script.
 std::string script(const std::vector<std::string>& answers) {

@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "support/end_to_end_fixture.h"
+#include "support/test_support.h"
 
 namespace torvek::testing {
 namespace {
+
+using testing::trimmed;
 
 // The fully turning linkage A0 (0,0), A1 (0,3), B0 (4,0), B1 (1,3).
 const char* const kLinkage = "0,0\n0,3\n4,0\n1,3\n";
@@ -38,11 +41,6 @@ const std::vector<std::string> kMenuLines = {
 std::string menuText() {
   std::string text;
   for (const std::string& line : kMenuLines) text += line + "\n";
-  return text;
-}
-
-std::string trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
 

@@ -50,6 +50,14 @@ std::string findProgram(const std::string& name) {
   return {};
 }
 
+// The argv or environ form of a list of strings: pointers into it, ending with a null.
+std::vector<char*> pointersTo(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& text : strings) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
 // A child process that is ended (TERM, then KILL) when it goes out of scope.
 class Child {
  public:
@@ -57,14 +65,10 @@ class Child {
   Child(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
         const fs::path& stderrPath, int extraFd = -1) {
     std::vector<std::string> args = argv;
-    std::vector<char*> argPointers;
-    for (std::string& a : args) argPointers.push_back(a.data());
-    argPointers.push_back(nullptr);
+    std::vector<char*> argPointers = pointersTo(args);
     std::vector<std::string> env = environment;
     for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);  // earlier ones win
-    std::vector<char*> envPointers;
-    for (std::string& e : env) envPointers.push_back(e.data());
-    envPointers.push_back(nullptr);
+    std::vector<char*> envPointers = pointersTo(env);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -130,16 +134,12 @@ CommandResult runTool(const std::vector<std::string>& argv, const std::string& d
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return {};
   std::vector<std::string> args = argv;
-  std::vector<char*> argPointers;
-  for (std::string& a : args) argPointers.push_back(a.data());
-  argPointers.push_back(nullptr);
+  std::vector<char*> argPointers = pointersTo(args);
   std::vector<std::string> env = {"DISPLAY=" + display};
   for (char** e = environ; *e != nullptr; ++e) {
     if (std::string(*e).rfind("DISPLAY=", 0) != 0) env.emplace_back(*e);
   }
-  std::vector<char*> envPointers;
-  for (std::string& e : env) envPointers.push_back(e.data());
-  envPointers.push_back(nullptr);
+  std::vector<char*> envPointers = pointersTo(env);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -370,9 +370,9 @@ class WindowTest : public ::testing::Test {
     // leave allocations whose stacks cannot be named, so the window's own process is run
     // without the leak check; every other test keeps it.
     const char* asan = std::getenv("ASAN_OPTIONS");
-    const std::string asanOptions =
-        std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
-        "detect_leaks=0";
+    const std::string asanOptions = std::string("ASAN_OPTIONS=") +
+                                    (asan != nullptr ? std::string(asan) + ":" : "") +
+                                    "detect_leaks=0";
     program_.emplace(argv,
                      std::vector<std::string>{"DISPLAY=" + display_->name(), "SDL_VIDEODRIVER=x11",
                                               "SDL_AUDIODRIVER=dummy", asanOptions},

@@ -10,13 +10,10 @@
 namespace torvek {
 namespace {
 
+using testing::trimmed;
+
 using testing::rowText;
 using testing::ScriptedSurface;
-
-std::string trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
 
 struct ConsoleFixture : ::testing::Test {
   ScriptedSurface surface;

@@ -14,12 +14,9 @@
 namespace torvek {
 namespace {
 
-using testing::rowText;
+using testing::trimmed;
 
-std::string trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
+using testing::rowText;
 
 // Keeps the last frame shown (the screen at the last key wait) and where the transcript stood
 // whenever the type-ahead was dropped.

@@ -22,6 +22,11 @@ std::optional<Key> ScriptedSurface::nextKey(bool wait) {
   return key;
 }
 
+std::string trimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
 std::string rowText(const Frame& frame, int row) {
   std::string text;
   for (int column = 1; column <= frame.columns; ++column) {

@@ -1,12 +1,12 @@
 // Helpers shared by the tests: a surface that replays a list of keys, and key lists from text.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/surface.h"
 
@@ -41,6 +41,9 @@ class ScriptedSurface : public Surface {
 
 // Whether a row of the grid begins with the expected text (blanks count).
 ::testing::AssertionResult rowBegins(const Frame& frame, int row, std::string_view expected);
+
+// The text without its trailing blanks.
+std::string trimmed(std::string text);
 
 // The text of one row of a frame's grid (code page 437 bytes, blanks for empty cells).
 std::string rowText(const Frame& frame, int row);
