@@ -7,7 +7,7 @@
 
 #include "bench_support.h"
 #include "kinematics/position_solution.h"
-#include "screen/numbers.h"
+#include "base/numbers.h"
 
 namespace torvek::bench {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "screen/graphics_screen.h"
-#include "screen/numbers.h"
+#include "base/numbers.h"
 
 namespace torvek {
 

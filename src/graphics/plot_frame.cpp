@@ -2,7 +2,7 @@
 #include "graphics/plot_frame.h"
 
 #include "screen/graphics_screen.h"
-#include "screen/numbers.h"
+#include "base/numbers.h"
 
 namespace torvek {
 

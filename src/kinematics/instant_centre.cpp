@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "screen/numbers.h"
+#include "base/numbers.h"
 
 namespace torvek {
 

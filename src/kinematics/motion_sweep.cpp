@@ -10,9 +10,9 @@
 #include "kinematics/instant_centre.h"
 #include "kinematics/plot_extents.h"
 #include "kinematics/position_solution.h"
-#include "screen/fatal_error.h"
+#include "base/fatal_error.h"
 #include "screen/line_input.h"
-#include "screen/numbers.h"
+#include "base/numbers.h"
 
 namespace torvek {
 

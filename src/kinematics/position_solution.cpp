@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "screen/numbers.h"
+#include "base/numbers.h"
 
 namespace torvek {
 

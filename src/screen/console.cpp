@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "screen/fatal_error.h"
+#include "base/fatal_error.h"
 #include "screen/number_format.h"
 
 namespace torvek {

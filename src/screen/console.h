@@ -9,7 +9,7 @@
 
 #include "platform/key.h"
 #include "platform/surface.h"
-#include "screen/fatal_error.h"
+#include "base/fatal_error.h"
 #include "screen/screen.h"
 
 namespace torvek {

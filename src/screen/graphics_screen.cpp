@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "screen/fatal_error.h"
+#include "base/fatal_error.h"
 
 namespace torvek {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "platform/surface.h"
-#include "screen/fatal_error.h"
+#include "base/fatal_error.h"
 
 namespace torvek {
 

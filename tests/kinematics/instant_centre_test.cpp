@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kinematics/position_solution.h"
-#include "screen/fatal_error.h"
+#include "base/fatal_error.h"
 
 namespace torvek {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kinematics/plot_extents.h"
-#include "screen/fatal_error.h"
+#include "base/fatal_error.h"
 #include "screen/number_format.h"
 #include "support/test_support.h"
 

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "screen/fatal_error.h"
-#include "screen/numbers.h"
+#include "base/fatal_error.h"
+#include "base/numbers.h"
 
 namespace torvek {
 namespace {

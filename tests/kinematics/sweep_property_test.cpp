@@ -19,8 +19,8 @@
 #include "kinematics/motion_sweep.h"
 #include "kinematics/plot_extents.h"
 #include "screen/console.h"
-#include "screen/fatal_error.h"
-#include "screen/numbers.h"
+#include "base/fatal_error.h"
+#include "base/numbers.h"
 #include "support/test_support.h"
 
 namespace torvek {

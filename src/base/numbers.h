@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "screen/fatal_error.h"
+#include "base/fatal_error.h"
 
 namespace torvek {
 

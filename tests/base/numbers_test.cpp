@@ -1,6 +1,6 @@
 // Stored results: the circular functions taken from the double library where that settles the
 // float, and from the long double one where it does not, always as one long double rounding.
-#include "screen/numbers.h"
+#include "base/numbers.h"
 
 #include <gtest/gtest.h>
 
