@@ -12,6 +12,7 @@
 #include "control/options.h"
 #include "platform/headless_surface.h"
 #include "platform/key_script.h"
+#include "platform/output_files.h"
 #include "platform/stop_signals.h"
 #include "platform/surface.h"
 #include "platform/terminal_surface.h"
@@ -28,29 +29,13 @@ int fail(int status, const std::string& message) {
   return status;
 }
 
-std::unique_ptr<Surface> openHeadless(const Options& options, int& status, std::string& error) {
-  HeadlessOptions headless;
-  try {
-    headless.keys = parseKeyScript(readKeyScript(options.keysPath));
-  } catch (const KeyScriptError& e) {
-    status = exitstatus::kUsage;
-    error = e.message;
-    return nullptr;
-  }
-  headless.snapshotDirectory = options.snapshotDirectory;
-  headless.transcriptPath = options.transcriptPath;
-  try {
-    return std::make_unique<HeadlessSurface>(std::move(headless));
-  } catch (const std::runtime_error& e) {
-    status = exitstatus::kCannotCreate;
-    error = e.what();
-    return nullptr;
-  }
-}
-
-std::unique_ptr<Surface> openSurface(const Options& options, int& status, std::string& error) {
+std::unique_ptr<Surface> openSurface(const Options& options, std::vector<Key> keys,
+                                     const Outputs& outputs, int& status, std::string& error) {
   status = exitstatus::kUsage;
-  if (options.surface == SurfaceChoice::Headless) return openHeadless(options, status, error);
+  if (options.surface == SurfaceChoice::Headless) {
+    return std::make_unique<HeadlessSurface>(HeadlessOptions{
+        std::move(keys), outputs.folder("--snapshots"), outputs.file("--transcript")});
+  }
 #if TORVEK_HAVE_WINDOW
   // Unasked, the window is tried only where a display is named: elsewhere SDL's probing only
   // prints noise before it finds nothing.
@@ -112,17 +97,42 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // The key script is read before any output is touched, so a wrong one leaves none behind.
+  std::vector<Key> keys;
+  if (options.surface == SurfaceChoice::Headless) {
+    try {
+      keys = parseKeyScript(readKeyScript(options.keysPath));
+    } catch (const KeyScriptError& e) {
+      return fail(exitstatus::kUsage, e.message);
+    }
+  }
+  Outputs outputs;
+  try {
+    outputs = Outputs::open(outputPlan(options));
+  } catch (const OutputError& e) {
+    return fail(e.status, e.message);
+  }
+
   int status = 0;
   std::string error;
-  std::unique_ptr<Surface> surface = openSurface(options, status, error);
-  if (!surface) return fail(status, error);
+  std::unique_ptr<Surface> surface = openSurface(options, std::move(keys), outputs, status, error);
+  if (!surface) {
+    outputs.discard();
+    return fail(status, error);
+  }
   try {
     status = runProgram(*surface);
-  } catch (const std::runtime_error& e) {
-    // A snapshot or transcript that stopped being writable during the run.
+  } catch (const OutputError& e) {
+    // An output that stopped being writable during the run: the others keep what they have.
     surface->restore();
-    return fail(exitstatus::kCannotCreate, e.what());
+    outputs.flushWholeLines();
+    return fail(e.status, e.message);
   }
   surface->restore();
+  try {
+    outputs.close();
+  } catch (const OutputError& e) {
+    return fail(e.status, e.message);
+  }
   return status;
 }
