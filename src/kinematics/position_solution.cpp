@@ -32,6 +32,15 @@ long double halfAngleTangent(float r, float rOther, float k1, float k3, float de
   return wide(r) / wide(den);
 }
 
+// A difference of two crank angles, each in [-180, 180] degrees, reduced to (-180, 180]: the
+// plain difference would make a crank that passes the half turn look far from where it was.
+long double shortWayRound(float difference) {
+  long double d = wide(difference);
+  if (d > 180) d -= 360;
+  if (d <= -180) d += 360;
+  return d;
+}
+
 }  // namespace
 
 LinkVectors prepareLinkVectors(const LinkageData& d) {
@@ -91,9 +100,9 @@ PositionSolution solvePosition(float theta, const LinkageData& data, const LinkV
   const float psi2 = storeAtan(halfAngleTangent(r2, r1, k1, k3, den));
   const float phi2 = storeFloat(2 * wide(psi2) / wide(kDegree));
 
-  // Plain differences in degrees, not reduced modulo 360; a tie keeps phi1.
-  const float d1 = storeFloat(wide(phi1) - wide(previousCrankAngle));
-  const float d2 = storeFloat(wide(phi2) - wide(previousCrankAngle));
+  // The root nearer to the last crank angle the short way round the circle; a tie keeps phi1.
+  const long double d1 = shortWayRound(storeFloat(wide(phi1) - wide(previousCrankAngle)));
+  const long double d2 = shortWayRound(storeFloat(wide(phi2) - wide(previousCrankAngle)));
   const float phi = std::fabs(d2) < std::fabs(d1) ? phi2 : phi1;
   previousCrankAngle = phi;
 
