@@ -1,7 +1,6 @@
 // The motion sweep and its position table.
 #include "kinematics/motion_sweep.h"
 
-#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -54,12 +53,6 @@ void printRow(Console& console, const LinkagePosition& p, bool withPoint) {
   }
 }
 
-void pauseForEnter(Console& console) {
-  static constexpr std::array kOneNumber{FieldKind::Number};
-  printText(console, "Press ENTER to continue ...", false);
-  promptedInput(console, "", false, kOneNumber);  // the number itself is not used
-}
-
 void reportFailure(Console& console, float thetaDegrees) {
   endLine(console);
   printText(console, "Linkage cannot be assembled for THETA= ", false);
@@ -91,7 +84,7 @@ SweepResult runMotionSweep(Console& console, const LinkageData& data, const Moti
     printRow(console, entry, plan.withPoint);
 
     if (++rowCount >= kRowsPerPage) {
-      pauseForEnter(console);
+      pressEnterPrompt(console, "Press ENTER to continue ...", PressEnter::TextOnce);
       rowCount = 0;
     }
     updatePlotExtents(extents, entry, data);

@@ -15,11 +15,11 @@ float sweepStepCount(const MotionRange& range);
 
 // What stays the same through one sweep.
 struct SweepPlan {
-  float stepCount = 0;            // N = floor(|displacement / increment|) + 1, as a float
+  float stepCount = 0;             // N = floor(|displacement / increment|) + 1, as a float
   std::int64_t positionCount = 0;  // N as a count, capped far beyond any sweep that can run
-  float dTheta = 0;               // the increment in radians; its sign is the direction
-  LinkVectors links;              // of the first position
-  bool withPoint = false;         // the coupler-curve answer is "Y"
+  float dTheta = 0;                // the increment in radians; its sign is the direction
+  LinkVectors links;               // of the first position
+  bool withPoint = false;          // the coupler-curve answer is "Y"
 };
 
 // The plan of a sweep of the linkage through the range; fails as sweepStepCount does.
