@@ -10,12 +10,6 @@ namespace torvek {
 
 namespace {
 
-// Below this ratio of |K3 - K1| to the larger numerator, the smaller root is taken from the
-// product of the roots instead of its own quotient. Above it the quotient's cancellation
-// error (at most 32 roundings of tan(phi / 2)) stays below what the roundings of K1, K2 and
-// K3 already leave in the solved position, so the quotient is kept there as it stands.
-constexpr long double kCancellationRatio = 1.0L / 32;
-
 // tan(phi / 2) of the root with numerator r, given the other root's numerator.
 // The smaller numerator is the difference of two nearly equal terms, -K2 and sqrt(D), so it
 // keeps an error of about one rounding of the larger one; divided by a small K3 - K1 (the
