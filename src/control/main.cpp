@@ -1,8 +1,6 @@
-// The program's entry: options, the surface, the run, the restore and the exit status.
-#include <unistd.h>
-
+// The program's entry: options, the outputs, the surface, the run, the restore and the exit
+// status.
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -10,15 +8,11 @@
 
 #include "control/driver.h"
 #include "control/options.h"
-#include "platform/headless_surface.h"
 #include "platform/key_script.h"
 #include "platform/output_files.h"
 #include "platform/stop_signals.h"
 #include "platform/surface.h"
-#include "platform/terminal_surface.h"
-#if TORVEK_HAVE_WINDOW
-#include "platform/sdl_surface.h"
-#endif
+#include "platform/surfaces.h"
 
 namespace {
 
@@ -29,50 +23,15 @@ int fail(int status, const std::string& message) {
   return status;
 }
 
-std::unique_ptr<Surface> openSurface(const Options& options, std::vector<Key> keys,
-                                     const Outputs& outputs, int& status, std::string& error) {
-  status = exitstatus::kUsage;
-  if (options.surface == SurfaceChoice::Headless) {
-    return std::make_unique<HeadlessSurface>(HeadlessOptions{
-        std::move(keys), outputs.folder("--snapshots"), outputs.file("--transcript")});
-  }
-#if TORVEK_HAVE_WINDOW
-  // Unasked, the window is tried only where a display is named: elsewhere SDL's probing only
-  // prints noise before it finds nothing.
-  const bool displayNamed = std::getenv("DISPLAY") != nullptr ||
-                            std::getenv("WAYLAND_DISPLAY") != nullptr ||
-                            std::getenv("SDL_VIDEODRIVER") != nullptr;
-  if (options.surface == SurfaceChoice::Window ||
-      (options.surface == SurfaceChoice::Automatic && displayNamed)) {
-    WindowOptions window;
-    window.scale = options.scale;
-    window.fullscreen = options.fullscreen;
-    std::string reason;
-    if (auto surface = openWindowSurface(window, reason)) return surface;
-    if (options.surface == SurfaceChoice::Window) {
-      error = "cannot open a window: " + reason;
-      return nullptr;
-    }
-  }
-#else
-  if (options.surface == SurfaceChoice::Window) {
-    error = "this build has no window surface";
-    return nullptr;
-  }
-#endif
-  if (options.surface == SurfaceChoice::Terminal ||
-      (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO))) {
-    std::string reason;
-    if (auto surface = openTerminalSurface(reason)) return surface;
-    if (options.surface == SurfaceChoice::Terminal) {
-      error = "cannot use the terminal: " + reason;
-      return nullptr;
-    }
-  }
-  error =
-      "no display can be opened and this is not a terminal; run torvek --headless --keys FILE "
-      "to type a key script";
-  return nullptr;
+SurfaceRequest surfaceRequest(const Options& options, std::vector<Key> keys,
+                              const Outputs& outputs) {
+  SurfaceRequest request;
+  request.scale = options.scale;
+  request.fullscreen = options.fullscreen;
+  request.keys = std::move(keys);
+  request.snapshots = outputs.folder("--snapshots");
+  request.transcript = outputs.file("--transcript");
+  return request;
 }
 
 }  // namespace
@@ -99,7 +58,7 @@ int main(int argc, char** argv) {
 
   // The key script is read before any output is touched, so a wrong one leaves none behind.
   std::vector<Key> keys;
-  if (options.surface == SurfaceChoice::Headless) {
+  if (!options.keysPath.empty()) {
     try {
       keys = parseKeyScript(readKeyScript(options.keysPath));
     } catch (const KeyScriptError& e) {
@@ -113,13 +72,14 @@ int main(int argc, char** argv) {
     return fail(e.status, e.message);
   }
 
-  int status = 0;
-  std::string error;
-  std::unique_ptr<Surface> surface = openSurface(options, std::move(keys), outputs, status, error);
+  SurfaceFailure failure;
+  std::unique_ptr<Surface> surface = openChosenSurface(
+      options.surface, surfaceRequest(options, std::move(keys), outputs), failure);
   if (!surface) {
     outputs.discard();
-    return fail(status, error);
+    return fail(failure.status, failure.message);
   }
+  int status = 0;
   try {
     status = runProgram(*surface);
   } catch (const OutputError& e) {
