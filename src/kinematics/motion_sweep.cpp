@@ -34,7 +34,7 @@ constexpr int kRowsPerPage = 16;
 // N as a count. Beyond 2^62 (far more steps than a sweep can ever run) it is capped, so that
 // the conversion stays defined for any float.
 std::int64_t wholeCount(float n) {
-  constexpr long double kLargest = 0x1p62L;
+  constexpr Extended kLargest{0x1p62};
   return wide(n) >= kLargest ? std::numeric_limits<std::int64_t>::max()
                              : static_cast<std::int64_t>(n);
 }
@@ -89,7 +89,7 @@ float sweepStepCount(const MotionRange& range) {
                                                   : fatalmessage::kDivisionByZero};
   }
   return storeFloat(
-      std::floor(std::fabs(wide(range.displacementAngle) / wide(range.angleIncrement))) + 1);
+      ext::floor(ext::fabs(wide(range.displacementAngle) / wide(range.angleIncrement))) + 1);
 }
 
 SweepResult runMotionSweep(Console& console, const LinkageData& data, const MotionRange& range,
@@ -105,8 +105,8 @@ SweepResult runMotionSweep(Console& console, const LinkageData& data, const Moti
   int rowCount = 0;
 
   // The step is counted in an integer, so that ranges of more than 2^24 steps still advance.
-  for (std::int64_t step = 1; static_cast<long double>(step) <= wide(n); ++step) {
-    const float theta = storeFloat(static_cast<long double>(step - 1) * wide(dTheta));
+  for (std::int64_t step = 1; static_cast<Extended>(step) <= wide(n); ++step) {
+    const float theta = storeFloat(static_cast<Extended>(step - 1) * wide(dTheta));
     const PositionSolution solution = solvePosition(theta, data, links, previousCrankAngle);
     if (!solution.assembled) {
       reportFailure(console, storeFloat(wide(theta) / wide(kDegree)));
