@@ -5,6 +5,7 @@
 
 #include "base/extended.h"
 #include "base/fatal_error.h"
+#include "base/tolerances.h"
 
 namespace torvek {
 
@@ -35,8 +36,6 @@ inline Extended wide(float value) {
 // out again at extended precision. The argument of the cosine and the sine must hold the extended
 // argument exactly: a float, or the product of two floats.
 namespace rounding {
-
-inline constexpr double kSettledMargin = 0x1p-40;  // relative to the result
 
 // The float that every value within the margin of estimate rounds to, when there is one.
 inline bool settledFloat(double estimate, float& result) {
