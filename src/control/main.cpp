@@ -1,4 +1,5 @@
-// The program's entry: options, the surface, the run, the restore and the exit status.
+// The program's entry: options, the outputs, the surface, the run, the restore and the exit
+// status.
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -7,6 +8,8 @@
 
 #include "control/driver.h"
 #include "control/options.h"
+#include "platform/key_script.h"
+#include "platform/output_files.h"
 #include "platform/stop_signals.h"
 #include "platform/surface.h"
 #include "platform/surfaces.h"
@@ -20,13 +23,14 @@ int fail(int status, const std::string& message) {
   return status;
 }
 
-SurfaceRequest surfaceRequest(const Options& options) {
+SurfaceRequest surfaceRequest(const Options& options, std::vector<Key> keys,
+                              const Outputs& outputs) {
   SurfaceRequest request;
   request.scale = options.scale;
   request.fullscreen = options.fullscreen;
-  request.keysPath = options.keysPath;
-  request.snapshotDirectory = options.snapshotDirectory;
-  request.transcriptPath = options.transcriptPath;
+  request.keys = std::move(keys);
+  request.snapshots = outputs.folder("--snapshots");
+  request.transcript = outputs.file("--transcript");
   return request;
 }
 
@@ -52,18 +56,43 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // The key script is read before any output is touched, so a wrong one leaves none behind.
+  std::vector<Key> keys;
+  if (!options.keysPath.empty()) {
+    try {
+      keys = parseKeyScript(readKeyScript(options.keysPath));
+    } catch (const KeyScriptError& e) {
+      return fail(exitstatus::kUsage, e.message);
+    }
+  }
+  Outputs outputs;
+  try {
+    outputs = Outputs::open(outputPlan(options));
+  } catch (const OutputError& e) {
+    return fail(e.status, e.message);
+  }
+
   SurfaceFailure failure;
-  std::unique_ptr<Surface> surface =
-      openChosenSurface(options.surface, surfaceRequest(options), failure);
-  if (!surface) return fail(failure.status, failure.message);
+  std::unique_ptr<Surface> surface = openChosenSurface(
+      options.surface, surfaceRequest(options, std::move(keys), outputs), failure);
+  if (!surface) {
+    outputs.discard();
+    return fail(failure.status, failure.message);
+  }
   int status = 0;
   try {
     status = runProgram(*surface);
-  } catch (const std::runtime_error& e) {
-    // A snapshot or transcript that stopped being writable during the run.
+  } catch (const OutputError& e) {
+    // An output that stopped being writable during the run: the others keep what they have.
     surface->restore();
-    return fail(exitstatus::kCannotCreate, e.what());
+    outputs.flushWholeLines();
+    return fail(e.status, e.message);
   }
   surface->restore();
+  try {
+    outputs.close();
+  } catch (const OutputError& e) {
+    return fail(e.status, e.message);
+  }
   return status;
 }

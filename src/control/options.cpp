@@ -125,4 +125,15 @@ Options parseOptions(const std::vector<std::string>& arguments) {
   return options;
 }
 
+OutputPlan outputPlan(const Options& options) {
+  OutputPlan plan;
+  if (!options.keysPath.empty()) plan.inputs.push_back({"--keys", options.keysPath});
+  const auto output = [&](const char* option, const std::string& path, OutputKind kind) {
+    if (!path.empty()) plan.outputs.push_back({option, path, kind});
+  };
+  output("--snapshots", options.snapshotDirectory, OutputKind::Folder);
+  output("--transcript", options.transcriptPath, OutputKind::File);
+  return plan;
+}
+
 }  // namespace torvek

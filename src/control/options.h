@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/output_files.h"
+
 namespace torvek {
 
 // The surface that reads a key script and writes the snapshots and the transcript.
@@ -28,5 +30,8 @@ struct OptionsError {
 Options parseOptions(const std::vector<std::string>& arguments);
 
 std::string usageText();
+
+// The files the options name: the key script read, and every output, each one line here.
+OutputPlan outputPlan(const Options& options);
 
 }  // namespace torvek

@@ -5,10 +5,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <stdexcept>
 
 #include "platform/headless_surface.h"
-#include "platform/key_script.h"
 #include "platform/terminal_surface.h"
 #include "platform/window_module.h"
 
@@ -45,24 +43,9 @@ std::unique_ptr<Surface> openTerminal(const SurfaceRequest&, SurfaceFailure& fai
   return nullptr;
 }
 
-std::unique_ptr<Surface> openHeadless(const SurfaceRequest& request, SurfaceFailure& failure) {
-  HeadlessOptions headless;
-  try {
-    headless.keys = parseKeyScript(readKeyScript(request.keysPath));
-  } catch (const KeyScriptError& e) {
-    failure.status = exitstatus::kUsage;
-    failure.message = e.message;
-    return nullptr;
-  }
-  headless.snapshotDirectory = request.snapshotDirectory;
-  headless.transcriptPath = request.transcriptPath;
-  try {
-    return std::make_unique<HeadlessSurface>(std::move(headless));
-  } catch (const std::runtime_error& e) {
-    failure.status = exitstatus::kCannotCreate;
-    failure.message = e.what();
-    return nullptr;
-  }
+std::unique_ptr<Surface> openHeadless(const SurfaceRequest& request, SurfaceFailure&) {
+  return std::make_unique<HeadlessSurface>(
+      HeadlessOptions{request.keys, request.snapshots, request.transcript});
 }
 
 #if TORVEK_HAVE_WINDOW
