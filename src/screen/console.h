@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/fatal_error.h"
 #include "platform/key.h"
 #include "platform/surface.h"
-#include "base/fatal_error.h"
 #include "screen/screen.h"
 
 namespace torvek {
@@ -18,10 +18,12 @@ struct ConsoleState {
   int cursorRow = 1;
   int cursorColumn = 1;  // 81 while a wrap is pending
   int columns = 80;
-  int rows = 25;             // the text view is rows 1 .. rows - 1
+  int rows = 25;  // the text view is rows 1 .. rows - 1
   // Of a formatted print; empty when none is active. Its one numeric field is written with
-  // the literals around it for every value, so no position inside it needs keeping.
+  // the literals around it for every value.
   std::string activeFormat;
+  std::size_t fieldStart = 0;  // where that field starts in it, and its length
+  std::size_t fieldLength = 0;
 };
 
 // Everything the services work on: the screen, the surface that shows it, the console state.
@@ -32,6 +34,8 @@ struct Console {
   ConsoleState state;
   // While true (the line editor's echo), writes are not transcribed.
   bool echoing = false;
+  // The text of a formatted number, kept so that a table row is formatted without allocating.
+  std::string formatted;
 };
 
 // Screen modes and the grid.

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/surface.h"
 #include "base/fatal_error.h"
+#include "platform/surface.h"
 
 namespace torvek {
 
