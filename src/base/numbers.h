@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/fatal_error.h"
+#include "base/tolerances.h"
 
 namespace torvek {
 
@@ -34,8 +35,6 @@ inline long double wide(float value) {
 // out again in long double. The argument of the cosine and the sine must hold the long double
 // argument exactly: a float, or the product of two floats.
 namespace rounding {
-
-inline constexpr double kSettledMargin = 0x1p-40;  // relative to the result
 
 // The float that every value within the margin of estimate rounds to, when there is one.
 inline bool settledFloat(double estimate, float& result) {

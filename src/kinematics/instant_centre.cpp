@@ -4,15 +4,9 @@
 #include <cmath>
 
 #include "base/numbers.h"
+#include "base/tolerances.h"
 
 namespace torvek {
-
-namespace {
-
-// Directions this close to the x axis count as the axis itself.
-constexpr float kAxisTolerance = 1e-6f;  // radians
-
-}  // namespace
 
 float storedPi() {
   return storeFloat(4 * std::atan(1.0L));

@@ -10,12 +10,6 @@ namespace torvek {
 
 namespace {
 
-// Below this ratio of |K3 - K1| to the larger numerator, the smaller root is taken from the
-// product of the roots instead of its own quotient. Above it the quotient's cancellation
-// error (at most 32 roundings of tan(phi / 2)) stays below what the roundings of K1, K2 and
-// K3 already leave in the solved position, so the quotient is kept there as it stands.
-constexpr long double kCancellationRatio = 1.0L / 32;
-
 // tan(phi / 2) of the root with numerator r, given the other root's numerator.
 // The smaller numerator is the difference of two nearly equal terms, -K2 and sqrt(D), so it
 // keeps an error of about one rounding of the larger one; divided by a small K3 - K1 (the
@@ -30,6 +24,15 @@ long double halfAngleTangent(float r, float rOther, float k1, float k3, float de
     return (wide(k1) + wide(k3)) / wide(rOther);
   }
   return wide(r) / wide(den);
+}
+
+// A difference of two crank angles, each in [-180, 180] degrees, reduced to (-180, 180]: the
+// plain difference would make a crank that passes the half turn look far from where it was.
+long double shortWayRound(float difference) {
+  long double d = wide(difference);
+  if (d > 180) d -= 360;
+  if (d <= -180) d += 360;
+  return d;
 }
 
 }  // namespace
@@ -91,9 +94,9 @@ PositionSolution solvePosition(float theta, const LinkageData& data, const LinkV
   const float psi2 = storeAtan(halfAngleTangent(r2, r1, k1, k3, den));
   const float phi2 = storeFloat(2 * wide(psi2) / wide(kDegree));
 
-  // Plain differences in degrees, not reduced modulo 360; a tie keeps phi1.
-  const float d1 = storeFloat(wide(phi1) - wide(previousCrankAngle));
-  const float d2 = storeFloat(wide(phi2) - wide(previousCrankAngle));
+  // The root nearer to the last crank angle the short way round the circle; a tie keeps phi1.
+  const long double d1 = shortWayRound(storeFloat(wide(phi1) - wide(previousCrankAngle)));
+  const long double d2 = shortWayRound(storeFloat(wide(phi2) - wide(previousCrankAngle)));
   const float phi = std::fabs(d2) < std::fabs(d1) ? phi2 : phi1;
   previousCrankAngle = phi;
 

@@ -171,17 +171,26 @@ void presentScreen(Console& console) {
 
 Key waitKey(Console& console) {
   presentScreen(console);
+  if (console.keyObserver) console.keyObserver->waitingForKey(console.screen);
   for (;;) {
-    if (std::optional<Key> key = console.surface.nextKey(true)) return *key;
+    if (std::optional<Key> key = console.surface.nextKey(true)) {
+      if (console.keyObserver) console.keyObserver->keyRead(*key);
+      return *key;
+    }
   }
+}
+
+std::string keyText(Key key) {
+  if (key.extended()) return std::string{'\0', static_cast<char>(key.scan)};
+  return std::string(1, static_cast<char>(key.code));
 }
 
 std::string pollKey(Console& console) {
   presentScreen(console);
   const std::optional<Key> key = console.surface.nextKey(false);
   if (!key) return {};
-  if (key->extended()) return std::string{'\0', static_cast<char>(key->scan)};
-  return std::string(1, static_cast<char>(key->code));
+  if (console.keyObserver) console.keyObserver->keyRead(*key);
+  return keyText(*key);
 }
 
 std::size_t textLength(std::string_view text) {

@@ -26,6 +26,15 @@ struct ConsoleState {
   std::size_t fieldLength = 0;
 };
 
+// Told of every key wait, with the screen as it stands there, and of every key read. The
+// waits are where outputs are brought up to date: whatever the user can see is on disk.
+class KeyObserver {
+ public:
+  virtual ~KeyObserver() = default;
+  virtual void waitingForKey(const Screen& /*screen*/) {}
+  virtual void keyRead(Key /*key*/) {}
+};
+
 // Everything the services work on: the screen, the surface that shows it, the console state.
 struct Console {
   explicit Console(Surface& s) : surface(s) {}
@@ -34,6 +43,7 @@ struct Console {
   ConsoleState state;
   // While true (the line editor's echo), writes are not transcribed.
   bool echoing = false;
+  KeyObserver* keyObserver = nullptr;
   // The text of a formatted number, kept so that a table row is formatted without allocating.
   std::string formatted;
 };
@@ -60,8 +70,10 @@ void beginFormattedPrint(Console& console, std::string_view format);
 void presentScreen(Console& console);
 // Blocks until a key comes; the frame is presented first.
 Key waitKey(Console& console);
-// The empty text when no key is waiting, one character for a key with a code, the character
-// of code 0 and the scan code for an extended key. Never waits.
+// The key as the key poll gives it: one character for a key with a code, the character of
+// code 0 and the scan code for an extended key.
+std::string keyText(Key key);
+// The empty text when no key is waiting, else the key's text. Never waits.
 std::string pollKey(Console& console);
 
 std::size_t textLength(std::string_view text);

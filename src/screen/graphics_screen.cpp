@@ -9,20 +9,13 @@
 #include <utility>
 
 #include "base/fatal_error.h"
+#include "base/tolerances.h"
 
 namespace torvek {
 
 namespace {
 
-// Pixel coordinates are kept in 64 bits. A conversion whose result lies beyond ±kFarAway (or is
-// NaN) is pinned to kFarAway, far off the screen, so that clipping removes it: nothing is ever
-// wrapped back onto the screen.
-constexpr std::int64_t kFarAway = std::int64_t{1} << 40;
-// Lines are clipped exactly while both end points lie within ±kLineReach; a line to a point
-// beyond that draws nothing.
-constexpr std::int64_t kLineReach = std::int64_t{1} << 31;
-// A circle radius of this many pixels or more is an overflow.
-constexpr long double kRadiusLimit = 32768.0L;
+// Pixel coordinates are kept in 64 bits, pinned at kFarAway and clipped within kLineReach.
 
 // Products of two line coordinates need more than 64 bits once the end points lie far out.
 __extension__ typedef __int128 Wide;
