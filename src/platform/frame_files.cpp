@@ -1,7 +1,9 @@
 // Writing frames as text and PNG files.
 #include "platform/frame_files.h"
 
+#if !TORVEK_PNG_WITH_STB
 #include <png.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -25,6 +27,8 @@ std::string frameText(const Frame& frame) {
   }
   return text;
 }
+
+#if !TORVEK_PNG_WITH_STB  // elsewhere png_stb.cpp encodes it
 
 namespace {
 
@@ -73,6 +77,8 @@ std::string encodeIndexedPng(int width, int height, const std::vector<std::uint8
   png_destroy_write_struct(&png, &info);
   return bytes;
 }
+
+#endif
 
 std::string encodeFramePng(const Frame& frame) {
   return encodeIndexedPng(frame.width, frame.height, frame.pixels);
