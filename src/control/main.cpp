@@ -2,10 +2,12 @@
 // status.
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "base/fatal_error.h"
 #include "control/driver.h"
 #include "control/options.h"
 #include "platform/key_script.h"
@@ -63,6 +65,8 @@ int main(int argc, char** argv) {
       keys = parseKeyScript(readKeyScript(options.keysPath));
     } catch (const KeyScriptError& e) {
       return fail(exitstatus::kUsage, e.message);
+    } catch (const std::bad_alloc&) {
+      return fail(exitstatus::kFatal, fatalmessage::kOutOfMemory);
     }
   }
   Outputs outputs;
@@ -87,6 +91,11 @@ int main(int argc, char** argv) {
     surface->restore();
     outputs.flushWholeLines();
     return fail(e.status, e.message);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out even for the fatal stop's message: the same stop, told on stderr.
+    surface->restore();
+    outputs.flushWholeLines();
+    return fail(exitstatus::kFatal, fatalmessage::kOutOfMemory);
   }
   surface->restore();
   try {
