@@ -27,5 +27,7 @@ struct OptionsError {
 Options parseOptions(const std::vector<std::string>& arguments);
 
 std::string usageText();
+// The version and where the program comes from.
+std::string versionText();
 
 }  // namespace torvek
