@@ -4,17 +4,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "control/driver.h"
 #include "control/options.h"
+#include "output/session_outputs.h"
 #include "platform/headless_surface.h"
 #include "platform/key_script.h"
 #include "platform/stop_signals.h"
 #include "platform/surface.h"
 #include "platform/terminal_surface.h"
+#include "platform/typed_ahead_surface.h"
 #if TORVEK_HAVE_WINDOW
 #include "platform/sdl_surface.h"
 #endif
@@ -28,15 +31,10 @@ int fail(int status, const std::string& message) {
   return status;
 }
 
-std::unique_ptr<Surface> openHeadless(const Options& options, int& status, std::string& error) {
+std::unique_ptr<Surface> openHeadless(const Options& options, std::vector<Key> keys, int& status,
+                                      std::string& error) {
   HeadlessOptions headless;
-  try {
-    headless.keys = parseKeyScript(readKeyScript(options.keysPath));
-  } catch (const KeyScriptError& e) {
-    status = exitstatus::kUsage;
-    error = e.message;
-    return nullptr;
-  }
+  headless.keys = std::move(keys);
   headless.snapshotDirectory = options.snapshotDirectory;
   headless.transcriptPath = options.transcriptPath;
   try {
@@ -48,9 +46,12 @@ std::unique_ptr<Surface> openHeadless(const Options& options, int& status, std::
   }
 }
 
-std::unique_ptr<Surface> openSurface(const Options& options, int& status, std::string& error) {
+std::unique_ptr<Surface> openSurface(const Options& options, std::vector<Key> keys, int& status,
+                                     std::string& error) {
   status = exitstatus::kUsage;
-  if (options.surface == SurfaceChoice::Headless) return openHeadless(options, status, error);
+  if (options.surface == SurfaceChoice::Headless) {
+    return openHeadless(options, std::move(keys), status, error);
+  }
 #if TORVEK_HAVE_WINDOW
   // Unasked, the window is tried only where a display is named: elsewhere SDL's probing only
   // prints noise before it finds nothing.
@@ -62,6 +63,7 @@ std::unique_ptr<Surface> openSurface(const Options& options, int& status, std::s
     WindowOptions window;
     window.scale = options.scale;
     window.fullscreen = options.fullscreen;
+    window.printScreenFolder = options.picturesDirectory;
     std::string reason;
     if (auto surface = openWindowSurface(window, reason)) return surface;
     if (options.surface == SurfaceChoice::Window) {
@@ -112,16 +114,48 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  std::vector<Key> keys;
+  if (!options.keysPath.empty()) {
+    try {
+      keys = parseKeyScript(readKeyScript(options.keysPath));
+    } catch (const KeyScriptError& e) {
+      return fail(exitstatus::kUsage, e.message);
+    }
+  }
+  const std::string sameFile = sameFileAmong(
+      {options.keysPath, options.transcriptPath, options.csvPath, options.recordPath});
+  if (!sameFile.empty()) return fail(exitstatus::kUsage, sameFile + " are the same file");
+
+  // Every output is checked before the session starts.
+  std::optional<SessionOutputs> outputs;
+  try {
+    outputs.emplace(options);
+  } catch (const OutputError& e) {
+    return fail(exitstatus::kCannotCreate, e.message);
+  }
+
   int status = 0;
   std::string error;
-  std::unique_ptr<Surface> surface = openSurface(options, status, error);
-  if (!surface) return fail(status, error);
+  const bool typedAhead = !keys.empty() && options.surface != SurfaceChoice::Headless;
+  std::unique_ptr<Surface> surface =
+      openSurface(options, typedAhead ? std::vector<Key>{} : std::move(keys), status, error);
+  if (!surface) {
+    outputs->discard();
+    return fail(status, error);
+  }
+  if (typedAhead)
+    surface = std::make_unique<TypedAheadSurface>(std::move(surface), std::move(keys));
   try {
-    status = runProgram(*surface);
+    status = runProgram(*surface, outputs->observers());
+    outputs->close();
   } catch (const std::runtime_error& e) {
     // A snapshot or transcript that stopped being writable during the run.
     surface->restore();
     return fail(exitstatus::kCannotCreate, e.what());
+  } catch (const OutputError& e) {
+    // An output file that stopped being writable during the run.
+    surface->restore();
+    return fail(exitstatus::kCannotCreate, e.message);
   }
   surface->restore();
   return status;

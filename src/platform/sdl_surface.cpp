@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <deque>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "platform/picture_files.h"
 #include "platform/sdl_keys.h"
 #include "platform/stop_signals.h"
 #include "platform/window_picture.h"
@@ -87,7 +89,8 @@ class StopSignalWatcher {
 
 class SdlSurface : public Surface {
  public:
-  SdlSurface(SDL_Window* window, SDL_Renderer* renderer) : window_(window), renderer_(renderer) {
+  SdlSurface(SDL_Window* window, SDL_Renderer* renderer, std::string printScreenFolder)
+      : window_(window), renderer_(renderer), printScreenFolder_(std::move(printScreenFolder)) {
     render();
   }
   ~SdlSurface() override { restore(); }
@@ -104,6 +107,7 @@ class SdlSurface : public Surface {
   void render();
   void handle(const SDL_Event& event);
   void toggleFullScreen();
+  void printScreen();
   bool audioReady();
 
   SDL_Window* window_;
@@ -117,6 +121,8 @@ class SdlSurface : public Surface {
   int pictureHeight_ = 0;
   std::deque<Key> keys_;
   StopSignalWatcher stopWatcher_;
+  std::string printScreenFolder_;
+  Frame shown_;  // the last presented frame, for PrintScreen
 
   enum class Audio { NotOpened, Open, Unavailable };
   Audio audio_ = Audio::NotOpened;
@@ -127,6 +133,7 @@ class SdlSurface : public Surface {
 };
 
 void SdlSurface::present(const Frame& frame) {
+  shown_ = frame;
   framePicture(frame, next_);
   // A caller that presents an unchanged frame again costs a comparison, not a repaint.
   if (texture_ != nullptr && frame.width == pictureWidth_ && frame.height == pictureHeight_ &&
@@ -200,7 +207,10 @@ void SdlSurface::handle(const SDL_Event& event) {
       render();
       break;
     case SDL_KEYDOWN:
-      if (togglesFullScreen(event.key.keysym.sym, event.key.keysym.mod)) {
+      if (event.key.keysym.sym == SDLK_PRINTSCREEN) {
+        // As on the PC, the key saves the screen and never reaches the program.
+        if (event.key.repeat == 0) printScreen();
+      } else if (togglesFullScreen(event.key.keysym.sym, event.key.keysym.mod)) {
         if (event.key.repeat == 0) toggleFullScreen();
       } else if (const std::optional<Key> key =
                      keyFromSdl(event.key.keysym.sym, event.key.keysym.mod)) {
@@ -212,6 +222,14 @@ void SdlSurface::handle(const SDL_Event& event) {
       break;
     default:
       break;
+  }
+}
+
+void SdlSurface::printScreen() {
+  if (shown_.pixels.empty()) return;
+  std::string error;
+  if (savePrintScreen(printScreenFolder_, shown_, error).empty()) {
+    std::fprintf(stderr, "torvek: %s\n", error.c_str());
   }
 }
 
@@ -345,7 +363,7 @@ std::unique_ptr<Surface> openWindowSurface(const WindowOptions& options, std::st
     return nullptr;
   }
   SDL_StartTextInput();
-  return std::make_unique<SdlSurface>(window, renderer);
+  return std::make_unique<SdlSurface>(window, renderer, options.printScreenFolder);
 }
 
 }  // namespace torvek

@@ -11,6 +11,8 @@ namespace torvek {
 struct WindowOptions {
   int scale = 2;  // the window is 640 x 480 times this
   bool fullscreen = false;
+  // Where PrintScreen saves the screen; empty is the current folder.
+  std::string printScreenFolder;
 };
 
 // Opens the window, or returns null and sets reason when no display can be opened.
