@@ -3,8 +3,6 @@
 
 #include <cstdio>
 
-#include "output/output_files.h"
-#include "platform/picture_files.h"
 #include "screen/screen.h"
 
 namespace torvek {
@@ -37,14 +35,6 @@ void PictureWriter::waitingForKey(const Screen& screen) {
   due_.reset();
   const Frame& frame = screen.frame();
   sink_.picture(name, frame, svgPicture(drawing_, frame));
-}
-
-void PictureFolder::picture(const std::string& name, const Frame& frame, std::string_view svg) {
-  const std::string base = folder_ + "/" + name;
-  std::string error;
-  if (!writeWholePng(base + ".png", frame, error) || !writeWholeFile(base + ".svg", svg, error)) {
-    throw OutputError{error};
-  }
 }
 
 }  // namespace torvek

@@ -40,14 +40,4 @@ class PictureWriter final : public SessionObserver {
   std::optional<std::string> due_;  // the name of the picture the next wait writes
 };
 
-// Writes NAME.png and NAME.svg into a folder. Throws OutputError when one cannot be written.
-class PictureFolder final : public PictureSink {
- public:
-  explicit PictureFolder(std::string folder) : folder_(std::move(folder)) {}
-  void picture(const std::string& name, const Frame& frame, std::string_view svg) override;
-
- private:
-  std::string folder_;
-};
-
 }  // namespace torvek

@@ -1,50 +1,55 @@
-// The outputs the options ask for, opened together before the session starts and closed
-// together after it: the CSV tables, the pictures and the recorded keys.
+// The writers of the outputs the options ask for (the CSV tables, the pictures, the recorded
+// keys), each on the output file or folder opened for it before the session.
 #pragma once
 
 #include <memory>
-#include <string>
 #include <vector>
 
-#include "control/options.h"
 #include "control/session_observer.h"
 #include "output/csv_table.h"
 #include "output/key_recorder.h"
-#include "output/output_files.h"
+#include "output/output_sink.h"
 #include "output/picture_writer.h"
+#include "platform/output_files.h"
 
 namespace torvek {
 
+// An opened output file as a sink.
+class OutputFileSink final : public OutputSink {
+ public:
+  explicit OutputFileSink(OutputFile& file) : file_(file) {}
+  void write(std::string_view text) override { file_.write(text); }
+  void flush() override { file_.flush(); }
+
+ private:
+  OutputFile& file_;
+};
+
+// An opened output folder as the place of the pictures: NAME.png and NAME.svg, each whole.
+class OutputFolderPictures final : public PictureSink {
+ public:
+  explicit OutputFolderPictures(OutputFolder& folder) : folder_(folder) {}
+  void picture(const std::string& name, const Frame& frame, std::string_view svg) override;
+
+ private:
+  OutputFolder& folder_;
+};
+
 class SessionOutputs {
  public:
-  // Opens every output file and checks the picture folder; throws OutputError for the first
-  // that cannot be written, after taking back what it had created.
-  explicit SessionOutputs(const Options& options);
-  ~SessionOutputs();
-  SessionOutputs(const SessionOutputs&) = delete;
-  SessionOutputs& operator=(const SessionOutputs&) = delete;
+  // The writers for --csv, --pictures and --record, where the outputs have them.
+  explicit SessionOutputs(const Outputs& outputs);
 
   const std::vector<SessionObserver*>& observers() const { return observers_; }
 
-  // Removes the files and the folder this run created, for a run that never started.
-  void discard();
-  // Writes out and closes every file; throws OutputError when one cannot be completed.
-  void close();
-
  private:
-  std::unique_ptr<FileSink> csvFile_;
+  std::unique_ptr<OutputFileSink> csvFile_;
   std::unique_ptr<CsvTableWriter> csv_;
-  std::unique_ptr<FileSink> recordFile_;
+  std::unique_ptr<OutputFileSink> recordFile_;
   std::unique_ptr<KeyRecorder> record_;
-  std::unique_ptr<PictureFolder> folder_;
+  std::unique_ptr<OutputFolderPictures> folder_;
   std::unique_ptr<PictureWriter> pictures_;
-  std::string createdFolder_;
   std::vector<SessionObserver*> observers_;
 };
-
-// The first two paths among the named files that are one and the same file (the same device
-// and inode, or the same path where a file does not exist yet), as "A and B"; empty when all
-// differ. Names without a path are left out.
-std::string sameFileAmong(const std::vector<std::string>& paths);
 
 }  // namespace torvek

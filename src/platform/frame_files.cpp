@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "platform/cp437.h"
 
@@ -25,28 +26,31 @@ std::string frameText(const Frame& frame) {
   return text;
 }
 
-bool writeIndexedPng(const std::string& path, int width, int height,
-                     const std::vector<std::uint8_t>& indices, std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
+namespace {
+
+extern "C" void appendPngBytes(png_structp png, png_bytep data, png_size_t size) {
+  auto* bytes = static_cast<std::string*>(png_get_io_ptr(png));
+  bytes->append(reinterpret_cast<const char*>(data), size);
+}
+
+extern "C" void flushNothing(png_structp) {}
+
+}  // namespace
+
+std::string encodeIndexedPng(int width, int height, const std::vector<std::uint8_t>& indices) {
+  std::string bytes;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (png == nullptr || info == nullptr) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    error = "cannot write " + path + ": out of memory";
-    return false;
+    throw std::bad_alloc();
   }
   if (setjmp(png_jmpbuf(png))) {
+    // libpng fails here only when it cannot allocate.
     png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    error = "cannot write " + path;
-    return false;
+    throw std::bad_alloc();
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, &bytes, appendPngBytes, flushNothing);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
@@ -67,15 +71,21 @@ bool writeIndexedPng(const std::string& path, int width, int height,
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  if (std::fclose(file) != 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
+  return bytes;
 }
 
-bool writeFramePng(const std::string& path, const Frame& frame, std::string& error) {
-  return writeIndexedPng(path, frame.width, frame.height, frame.pixels, error);
+std::string encodeFramePng(const Frame& frame) {
+  return encodeIndexedPng(frame.width, frame.height, frame.pixels);
+}
+
+bool writeIndexedPng(const std::string& path, int width, int height,
+                     const std::vector<std::uint8_t>& indices, std::string& error) {
+  const std::string bytes = encodeIndexedPng(width, height, indices);
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  bool ok = file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  if (file != nullptr && std::fclose(file) != 0) ok = false;
+  if (!ok) error = "cannot write " + path + ": " + std::strerror(errno);
+  return ok;
 }
 
 }  // namespace torvek

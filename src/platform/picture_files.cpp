@@ -49,13 +49,7 @@ bool writeWholeFile(const std::string& path, std::string_view contents, std::str
 }
 
 bool writeWholePng(const std::string& path, const Frame& frame, std::string& error) {
-  const std::string temporary = temporaryPath(path);
-  if (!writeFramePng(temporary, frame, error)) {
-    error = "cannot write " + path;
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return putInPlace(temporary, path, error);
+  return writeWholeFile(path, encodeFramePng(frame), error);
 }
 
 std::string printScreenPath(const std::string& folder) {
@@ -76,6 +70,12 @@ std::string savePrintScreen(const std::string& folder, const Frame& frame, std::
   const std::string path = printScreenPath(folder);
   if (!writeWholePng(path, frame, error)) return {};
   return path;
+}
+
+void printScreenTellingFailures(const std::string& folder, const Frame& frame) {
+  std::string error;
+  if (savePrintScreen(folder, frame, error).empty())
+    std::fprintf(stderr, "torvek: %s\n", error.c_str());
 }
 
 }  // namespace torvek

@@ -21,4 +21,7 @@ std::string printScreenPath(const std::string& folder);
 // Saves the frame as such a picture; returns its path, or an empty path and the error.
 std::string savePrintScreen(const std::string& folder, const Frame& frame, std::string& error);
 
+// The same for the window's PrintScreen, which shows nothing: a failure is one line on stderr.
+void printScreenTellingFailures(const std::string& folder, const Frame& frame);
+
 }  // namespace torvek

@@ -8,15 +8,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <deque>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
-#include "platform/picture_files.h"
 #include "platform/sdl_keys.h"
-#include "platform/stop_signals.h"
 #include "platform/window_picture.h"
 
 namespace torvek {
@@ -52,8 +49,7 @@ std::vector<Sint16> squareWave() {
 // pipe into an SDL event that wakes it. The thread sleeps in poll() until then.
 class StopSignalWatcher {
  public:
-  StopSignalWatcher() {
-    const int signalFd = stopSignalFd();
+  explicit StopSignalWatcher(int signalFd) {
     if (signalFd < 0 || ::pipe2(quit_, O_CLOEXEC) != 0) return;
     thread_ = std::thread([signalFd, quitFd = quit_[0]] {
       pollfd watched[2] = {{signalFd, POLLIN, 0}, {quitFd, POLLIN, 0}};
@@ -89,8 +85,8 @@ class StopSignalWatcher {
 
 class SdlSurface : public Surface {
  public:
-  SdlSurface(SDL_Window* window, SDL_Renderer* renderer, std::string printScreenFolder)
-      : window_(window), renderer_(renderer), printScreenFolder_(std::move(printScreenFolder)) {
+  SdlSurface(SDL_Window* window, SDL_Renderer* renderer, const WindowHost& host)
+      : window_(window), renderer_(renderer), host_(host), stopWatcher_(host.stopSignalFd) {
     render();
   }
   ~SdlSurface() override { restore(); }
@@ -101,6 +97,7 @@ class SdlSurface : public Surface {
   void beep() override;
   void shortPause(const Frame& frame) override;
   void restore() override;
+  void setPrintScreenFolder(std::string folder) { printScreenFolder_ = std::move(folder); }
 
  private:
   void upload();
@@ -110,8 +107,11 @@ class SdlSurface : public Surface {
   void printScreen();
   bool audioReady();
 
+  void stopIfSignalled() const { host_.stopIfSignalled(); }
+
   SDL_Window* window_;
   SDL_Renderer* renderer_;
+  WindowHost host_;
   SDL_Texture* texture_ = nullptr;
   int textureWidth_ = 0;
   int textureHeight_ = 0;
@@ -226,10 +226,8 @@ void SdlSurface::handle(const SDL_Event& event) {
 }
 
 void SdlSurface::printScreen() {
-  if (shown_.pixels.empty()) return;
-  std::string error;
-  if (savePrintScreen(printScreenFolder_, shown_, error).empty()) {
-    std::fprintf(stderr, "torvek: %s\n", error.c_str());
+  if (!shown_.pixels.empty() && host_.printScreen != nullptr) {
+    host_.printScreen(printScreenFolder_, shown_);
   }
 }
 
@@ -323,7 +321,9 @@ void SdlSurface::restore() {
 
 }  // namespace
 
-std::unique_ptr<Surface> openWindowSurface(const WindowOptions& options, std::string& reason) {
+std::unique_ptr<Surface> openWindowSurface(const WindowOptions& options, const WindowHost& host,
+                                           SurfaceFailure& failure) {
+  std::string& reason = failure.message;
   // Ctrl+C is a key of the program, and the program keeps its own signal handling.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // The program waits for keys for long stretches; the screen saver may run meanwhile.
@@ -363,7 +363,15 @@ std::unique_ptr<Surface> openWindowSurface(const WindowOptions& options, std::st
     return nullptr;
   }
   SDL_StartTextInput();
-  return std::make_unique<SdlSurface>(window, renderer, options.printScreenFolder);
+  auto surface = std::make_unique<SdlSurface>(window, renderer, host);
+  surface->setPrintScreenFolder(options.printScreenFolder);
+  return surface;
 }
 
 }  // namespace torvek
+
+// The module's entry (the only symbol it exports), looked up by window_module.cpp.
+extern "C" __attribute__((visibility("default"))) void torvekOpenWindow(
+    torvek::WindowModuleCall& call) {
+  call.surface = torvek::openWindowSurface(call.options, call.host, call.failure);
+}

@@ -12,24 +12,24 @@ namespace {
 using Args = std::vector<std::string>;
 
 TEST(Options, ChoosesAndConfiguresTheSurface) {
-  EXPECT_EQ(parseOptions({}).surface, SurfaceChoice::Automatic);
+  EXPECT_EQ(parseOptions({}).surface, "");
   EXPECT_EQ(parseOptions({}).scale, 2);
-  EXPECT_EQ(parseOptions({"--surface", "terminal"}).surface, SurfaceChoice::Terminal);
+  EXPECT_EQ(parseOptions({"--surface", "terminal"}).surface, "terminal");
   EXPECT_EQ(parseOptions({"--surface=window", "--scale", "3"}).scale, 3);
   EXPECT_TRUE(parseOptions({"--fullscreen"}).fullscreen);
 
   const Options keys = parseOptions({"--keys", "k.txt", "--snapshots", "out", "--transcript=t"});
-  EXPECT_EQ(keys.surface, SurfaceChoice::Headless);  // --keys implies headless
+  EXPECT_EQ(keys.surface, "headless");  // --keys implies headless
   EXPECT_EQ(keys.keysPath, "k.txt");
   EXPECT_EQ(keys.snapshotDirectory, "out");
   EXPECT_EQ(keys.transcriptPath, "t");
   EXPECT_EQ(parseOptions({"--headless", "--keys", "-"}).keysPath, "-");
   // A window or a terminal asked for types the script first and keeps its keyboard.
-  EXPECT_EQ(parseOptions({"--surface", "window", "--keys", "k"}).surface, SurfaceChoice::Window);
-  EXPECT_EQ(parseOptions({"--keys", "k", "--surface=terminal"}).surface, SurfaceChoice::Terminal);
+  EXPECT_EQ(parseOptions({"--surface", "window", "--keys", "k"}).surface, "window");
+  EXPECT_EQ(parseOptions({"--keys", "k", "--surface=terminal"}).surface, "terminal");
   const Options outputs =
       parseOptions({"--csv", "t.csv", "--pictures=pics", "--record", "r.txt", "--surface=window"});
-  EXPECT_EQ(outputs.surface, SurfaceChoice::Window);
+  EXPECT_EQ(outputs.surface, "window");
   EXPECT_EQ(outputs.csvPath, "t.csv");
   EXPECT_EQ(outputs.picturesDirectory, "pics");
   EXPECT_EQ(outputs.recordPath, "r.txt");

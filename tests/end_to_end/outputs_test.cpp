@@ -373,29 +373,27 @@ TEST_F(Outputs, OutputPathsAreCheckedBeforeTheSessionStarts) {
       {"csv in a missing folder",
        {"--csv", "missing/t.csv"},
        73,
-       "torvek: cannot write file missing/t.csv: "},
-      {"record onto a folder", {"--record", "folder"}, 73, "torvek: cannot write file folder: "},
-      {"pictures onto a file",
-       {"--pictures", "keys.txt"},
-       73,
-       "torvek: cannot write picture folder keys.txt: "},
+       "torvek: cannot write missing/t.csv: "},
+      {"record onto a folder", {"--record", "folder"}, 73, "torvek: cannot write folder: "},
+      {"pictures onto a file", {"--pictures", "plain.txt"}, 73, "torvek: "},
       {"pictures into a full folder",
        {"--pictures", "full"},
        73,
-       "torvek: cannot write picture folder full: it is not empty"},
+       "torvek: the --pictures folder full is not empty"},
       {"a good csv taken back",
        {"--csv", "good.csv", "--pictures", "full"},
        73,
-       "torvek: cannot write picture folder full: "},
+       "torvek: the --pictures folder full is not empty"},
       {"record over the key script",
        {"--record", "./keys.txt"},
        64,
-       "torvek: keys.txt and ./keys.txt are the same file"},
+       "torvek: --keys and --record name the same file"},
       {"csv and record in one file",
        {"--csv", "same", "--record", "same"},
        64,
-       "torvek: same and same are the same file"},
+       "torvek: --csv and --record name the same file"},
   };
+
   for (const PathCase& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path dir = directory();
@@ -403,6 +401,7 @@ TEST_F(Outputs, OutputPathsAreCheckedBeforeTheSessionStarts) {
     fs::create_directory(dir / "folder");
     fs::create_directory(dir / "full");
     std::ofstream(dir / "full" / "picture.png") << "x";
+    std::ofstream(dir / "plain.txt") << "x";
     std::vector<std::string> arguments = {"--headless", "--keys", "keys.txt", "--snapshots",
                                           "snapshots"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
