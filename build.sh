@@ -3,13 +3,14 @@
 #   ./build.sh run [torvek options]   install what is missing, build, start the program
 #   ./build.sh test                   install what is missing, build, run every test
 #   ./build.sh sanitize               the same tests built with AddressSanitizer + UBSan
+#   ./build.sh package                the Debian package torvek_VERSION_amd64.deb, checked by lintian
 set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev
   libgtest-dev googletest libbenchmark-dev console-setup-linux
   xvfb xdotool x11-utils imagemagick tmux clang libclang-rt-14-dev
-  librsvg2-bin libxml2-utils)
+  pandoc dpkg-dev lintian man-db desktop-file-utils librsvg2-bin libxml2-utils)
 
 install_missing() {
   local missing=()
@@ -51,8 +52,22 @@ case "$command" in
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
       ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs"
     ;;
+  package)
+    install_missing
+    # Built with Debian's own compiler and linker flags (hardening included), tests left out.
+    export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+    build build-package -DCMAKE_BUILD_TYPE=None -DTORVEK_TESTS=OFF -DTORVEK_BENCH=OFF \
+      "-DCMAKE_CXX_FLAGS=$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+      "-DCMAKE_EXE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)" \
+      "-DCMAKE_SHARED_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)" \
+      "-DCMAKE_MODULE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)"
+    (cd build-package && cpack -G DEB >/dev/null)
+    deb=$(ls build-package/torvek_*_amd64.deb)
+    lintian --fail-on error "$deb"
+    echo "$deb"
+    ;;
   *)
-    echo "usage: ./build.sh run [options] | test | sanitize" >&2
+    echo "usage: ./build.sh run [options] | test | sanitize | package" >&2
     exit 64
     ;;
 esac

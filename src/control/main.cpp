@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) {
-    std::printf("torvek %s\n", TORVEK_VERSION);
+    std::fputs(versionText().c_str(), stdout);
     return 0;
   }
 

@@ -43,7 +43,16 @@ std::string usageText() {
          "  --record FILE     write every key read to FILE as a key script for --keys\n"
          "  --scale N         window: N times the native size (default 2)\n"
          "  --fullscreen      window: start in full screen (Alt+Enter toggles it)\n"
-         "  --help, --version print this text or the version and exit\n";
+         "  --help, --version print this text or the version and exit\n"
+         "\n"
+         "The manual, with a first session step by step: man torvek\n";
+}
+
+std::string versionText() {
+  return std::string("torvek ") + TORVEK_VERSION +
+         "\n"
+         "Program TORVEK 3.1 of Jan 21, 1993 for DOS, re-created with its dialogue,\n"
+         "numbers and pictures kept exactly. Manual: man torvek\n";
 }
 
 Options parseOptions(const std::vector<std::string>& arguments) {

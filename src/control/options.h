@@ -33,6 +33,8 @@ struct OptionsError {
 Options parseOptions(const std::vector<std::string>& arguments);
 
 std::string usageText();
+// The version and where the program comes from.
+std::string versionText();
 
 // The files the options name: the key script read, and every output, each one line here.
 OutputPlan outputPlan(const Options& options);
