@@ -35,7 +35,7 @@ constexpr std::array<std::uint64_t, 256> kRowMasks = [] {
   for (int bits = 0; bits < 256; ++bits) {
     std::array<std::uint8_t, 8> bytes{};
     for (int x = 0; x < 8; ++x) bytes[x] = (bits & (0x80 >> x)) ? 0xFF : 0x00;
-    masks[bits] = std::bit_cast<std::uint64_t>(bytes);
+    masks[bits] = __builtin_bit_cast(std::uint64_t, bytes);  // libc++ 13 has no std::bit_cast
   }
   return masks;
 }();

@@ -45,7 +45,7 @@ struct WrongCase {
 TEST(Options, WrongOptionsGiveOneLineMessages) {
   const WrongCase cases[] = {
       {{"--bogus"}, "unknown option '--bogus' (see torvek --help)"},
-      {{"--surface", "paper"}, "unknown surface 'paper' (window, terminal or headless)"},
+      {{"--surface", "paper"}, "unknown surface 'paper' (window, terminal, canvas or headless)"},
       {{"--scale"}, "option --scale needs a value"},
       {{"--scale", "0"}, "--scale needs a whole number from 1 to 16, not '0'"},
       {{"--scale", "2x"}, "--scale needs a whole number from 1 to 16, not '2x'"},
