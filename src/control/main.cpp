@@ -12,12 +12,14 @@
 #include "base/fatal_error.h"
 #include "control/driver.h"
 #include "control/options.h"
+#include "output/session_outputs.h"
 #include "platform/key_script.h"
 #include "platform/output_files.h"
 #include "platform/standard_streams.h"
 #include "platform/stop_signals.h"
 #include "platform/surface.h"
 #include "platform/surfaces.h"
+#include "platform/typed_ahead_surface.h"
 
 namespace {
 
@@ -36,6 +38,7 @@ SurfaceRequest surfaceRequest(const Options& options, std::vector<Key> keys,
   request.keys = std::move(keys);
   request.snapshots = outputs.folder("--snapshots");
   request.transcript = outputs.file("--transcript");
+  request.printScreenFolder = options.picturesDirectory;
   return request;
 }
 
@@ -65,8 +68,7 @@ int main(int argc, char** argv) {
     return fail(exitstatus::kUsage, e.message);
   }
   if (options.help) return printInfo(usageText(), closed.output);
-  if (options.version)
-    return printInfo(std::string("torvek ") + TORVEK_VERSION + "\n", closed.output);
+  if (options.version) return printInfo(versionText(), closed.output);
 
   // The key script is read before any output is touched, so a wrong one leaves none behind.
   std::vector<Key> keys;
@@ -86,16 +88,23 @@ int main(int argc, char** argv) {
     return fail(e.status, e.message);
   }
 
+  // A window or a terminal types the key script first and then reads its keyboard.
+  const bool typedAhead = !keys.empty() && options.surface != kHeadlessSurface;
+  std::vector<Key> headlessKeys = typedAhead ? std::vector<Key>{} : std::move(keys);
   SurfaceFailure failure;
   std::unique_ptr<Surface> surface = openChosenSurface(
-      options.surface, surfaceRequest(options, std::move(keys), outputs), failure);
+      options.surface, surfaceRequest(options, std::move(headlessKeys), outputs), failure);
   if (!surface) {
     outputs.discard();
     return fail(failure.status, failure.message);
   }
+  if (typedAhead) {
+    surface = std::make_unique<TypedAheadSurface>(std::move(surface), std::move(keys));
+  }
+  const SessionOutputs writers(outputs);
   int status = 0;
   try {
-    status = runProgram(*surface);
+    status = runProgram(*surface, writers.observers());
   } catch (const OutputError& e) {
     // An output that stopped being writable during the run: the others keep what they have.
     surface->restore();

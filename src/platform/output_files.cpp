@@ -190,6 +190,10 @@ void OutputFile::flushWholeLines() {
   const std::size_t lineEnd = pending_.rfind('\n');
   send(lineEnd == std::string::npos ? 0 : lineEnd + 1);
   pending_.clear();
+  // A line sent unfinished at a pause (a prompt) is taken back too: the file ends at a line end.
+  if (regular_ && sent_ != sentLineEnd_ && ::ftruncate(fd_, sentLineEnd_) == 0) {
+    sent_ = sentLineEnd_;
+  }
 }
 
 void OutputFile::close() {

@@ -85,9 +85,9 @@ TEST_F(OutputFailure, AFullSmallFileSystemIs73AndLeavesWholeFilesAndLines) {
 TEST_F(OutputFailure, AFileSizeLimitIs73AndLeavesWholeFilesAndLines) {
   const fs::path dir = directory();
   std::ofstream(dir / "k.keys") << keyScriptText();
-  // 40 blocks of 512 bytes: a few snapshots fit, the pictures soon do not.
+  // 8 blocks of 512 bytes: a few snapshots fit, the pictures soon do not.
   const ProgramRun r =
-      runShell(dir, "ulimit -f 40 && exec \"$1\" --keys k.keys --snapshots S --transcript t.txt");
+      runShell(dir, "ulimit -f 8 && exec \"$1\" --keys k.keys --snapshots S --transcript t.txt");
   EXPECT_EQ(r.status, 73);
   EXPECT_TRUE(oneLine(r.stderrText)) << r.stderrText;
   EXPECT_NE(r.stderrText.find("File too large"), std::string::npos) << r.stderrText;
