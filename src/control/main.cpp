@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analyse_command.h"
 #include "control/driver.h"
 #include "control/options.h"
 #include "platform/headless_surface.h"
@@ -93,6 +94,10 @@ std::unique_ptr<Surface> openSurface(const Options& options, int& status, std::s
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The analysis mode is a command of its own, beside the interactive program.
+  if (argc > 1 && std::string(argv[1]) == "analyse") {
+    return analysis::runAnalyseCommand(argc - 2, argv + 2);
+  }
   // SIGINT, SIGTERM and SIGHUP end the run at the next key read, with the surface restored.
   // (This also undoes the ignored SIGINT of a program started in the background.)
   installStopSignals();
