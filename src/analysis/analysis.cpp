@@ -634,6 +634,25 @@ Summary analyseMotion(const Linkage& linkage, const Facts& f, const Motion& m,
       const Position p = atTravel(st, f, m, high.travel);
       summary.largestTransmission = {p.transmissionAngle, p.travel, p.driverAngle};
     }
+    // The limits passed are candidates of their own: next to them the angle changes like a
+    // square root, too fast for the search above to close in on.
+    if (m.throughLimits && !f.driverTurnsFully) {
+      const Limit& first = m.stepDegrees < 0 ? *f.backwardLimit : *f.forwardLimit;
+      const Limit& second = m.stepDegrees < 0 ? *f.forwardLimit : *f.backwardLimit;
+      const double toFirst = std::fabs(first.driverAngle);
+      const double toSecond = toFirst + std::fabs(first.driverAngle - second.driverAngle);
+      const double reached = summary.positions > 0 ? lastTravel : 0;
+      for (auto [limit, travel] : {std::pair{&first, toFirst}, std::pair{&second, toSecond}}) {
+        if (travel > reached) continue;
+        const Position p = place(st, limit->driverAngle, 0);
+        if (p.transmissionAngle < summary.smallestTransmission.angle) {
+          summary.smallestTransmission = {p.transmissionAngle, travel, limit->driverAngle};
+        }
+        if (p.transmissionAngle > summary.largestTransmission.angle) {
+          summary.largestTransmission = {p.transmissionAngle, travel, limit->driverAngle};
+        }
+      }
+    }
   }
   return summary;
 }
