@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 
 packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev
   libgtest-dev googletest libbenchmark-dev console-setup-linux
-  xvfb xdotool x11-utils imagemagick tmux clang libclang-rt-14-dev)
+  xvfb xdotool x11-utils imagemagick tmux clang libclang-rt-14-dev libxml2-utils)
 
 install_missing() {
   local missing=()

@@ -55,7 +55,8 @@ Point parsePoint(const std::string& option, const std::string& text) {
 // Output paths compared as the files they name, so that two spellings of one file are caught.
 std::string fileKey(const std::string& path) {
   std::error_code ec;
-  const std::filesystem::path p = std::filesystem::weakly_canonical(path, ec);
+  const std::filesystem::path p =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
   return ec ? path : p.string();
 }
 

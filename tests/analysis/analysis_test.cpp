@@ -18,8 +18,8 @@ double distance(Point p, Point q) {
 }
 
 // B1 placed at `coupler` from A1 and `rocker` from B0, to the left of A1 -> B0.
-Linkage fromLengths(double ground, double crank, double coupler, double rocker,
-                    double crankDegrees, Point p1Offset) {
+Linkage fromLengths(double ground, double crank, double coupler, double rocker, double crankDegrees,
+                    Point p1Offset) {
   Linkage k;
   k.a0 = {0.5, -0.25};
   k.b0 = {k.a0.x + ground, k.a0.y};
@@ -125,8 +125,8 @@ TEST(AnalysisCore, RatesAgreeWithCentralDifferencesOfThePositions) {
     for (const Position& p : run(c.linkage, f, m)) {
       if (p.travel < 3 * h) continue;
       // Next to a limit the rates grow without bound and the differences mean nothing.
-      if (std::fabs(p.crankVelocity) + std::fabs(p.couplerVelocity) +
-              std::fabs(p.rockerVelocity) > 30) {
+      if (std::fabs(p.crankVelocity) + std::fabs(p.couplerVelocity) + std::fabs(p.rockerVelocity) >
+          30) {
         continue;
       }
       Position around[5];
@@ -201,8 +201,8 @@ TEST(AnalysisCore, AtEachLimitTheTwoAssembliesMeet) {
       EXPECT_NEAR(distance(l->b, l->a), f.lengths.coupler, 1e-9);
       EXPECT_NEAR(distance(l->b, k.b0), f.lengths.rocker, 1e-9);
     }
-    EXPECT_NEAR(f.circuitDegrees,
-                2 * (f.forwardLimit->driverAngle - f.backwardLimit->driverAngle), 1e-9);
+    EXPECT_NEAR(f.circuitDegrees, 2 * (f.forwardLimit->driverAngle - f.backwardLimit->driverAngle),
+                1e-9);
   }
   EXPECT_GE(limits, 12);
 }
@@ -296,8 +296,8 @@ TEST(AnalysisCore, TransmissionExtremesOfACrankRockerInClosedForm) {
   m.stepDegrees = 7;  // no step lands on the extremes
   Summary s;
   run(k, f, m, &s);
-  const double near = std::acos((9 + 16 - 9.0) / 24) / kRadian;   // diagonal 3
-  const double far = std::acos((9 + 16 - 25.0) / 24) / kRadian;   // diagonal 5
+  const double near = std::acos((9 + 16 - 9.0) / 24) / kRadian;  // diagonal 3
+  const double far = std::acos((9 + 16 - 25.0) / 24) / kRadian;  // diagonal 5
   EXPECT_NEAR(s.smallestTransmission.angle, near, 1e-9);
   EXPECT_NEAR(s.largestTransmission.angle, far, 1e-9);
   // The crank starts at 30 degrees: it points at B0 after 330 and away after 150.
