@@ -38,15 +38,6 @@ void chooseDisplayMode(Program& program, float answer) {
   setScreenMode(program.console, program.displayMode == DisplayMode::EGA ? 9 : 12);
 }
 
-void askCouplerPoint(Program& program) {
-  Console& console = program.console;
-  printLine(console, "");
-  askPoint(console,
-           "Enter coupler point coordinates in fixed system .. P1x,P1y: ", program.linkage.P1x,
-           program.linkage.P1y);
-  printLine(console, "");
-}
-
 }  // namespace
 
 void showOpeningBanner(Console& console) {
@@ -79,19 +70,21 @@ void enterNewData(Program& program) {
   if (linkage.couplerCurveAnswer == "y") linkage.couplerCurveAnswer = "Y";
   if (linkage.couplerCurveAnswer != "Y") linkage.couplerCurveAnswer = "N";
 
-  if (answerIsYes(linkage.couplerCurveAnswer)) {
-    askCouplerPoint(program);
-  } else {
+  // With a coupler point the centrode is not asked for; the point is asked next.
+  if (!answerIsYes(linkage.couplerCurveAnswer)) {
     linkage.centrodeAnswer =
         askText(console, "Do you wish first position and fixed centrode ? [Default=N]  Y/N ");
     if (linkage.centrodeAnswer == "y") linkage.centrodeAnswer = "Y";
   }
-  enterMotionRange(program);
 }
 
 void enterCouplerPoint(Program& program) {
-  askCouplerPoint(program);
-  enterMotionRange(program);
+  Console& console = program.console;
+  printLine(console, "");
+  askPoint(console,
+           "Enter coupler point coordinates in fixed system .. P1x,P1y: ", program.linkage.P1x,
+           program.linkage.P1y);
+  printLine(console, "");
 }
 
 void enterMotionRange(Program& program) {

@@ -9,11 +9,11 @@ namespace torvek {
 // Clears the screen and prints the banner line and a blank line; at start-up only.
 void showOpeningBanner(Console& console);
 
-// The whole data set: title block, display mode, pivots, the coupler-curve question, then
-// the coupler point or the centrode question, then the range of motion.
+// The data set up to its questions: title block, display mode, pivots, the coupler-curve
+// question and, without a coupler curve, the centrode question.
 void enterNewData(Program& program);
 
-// A new coupler point, then the range of motion.
+// The coupler point.
 void enterCouplerPoint(Program& program);
 
 // The range of motion, on a cleared screen, after the plot extents are reset.

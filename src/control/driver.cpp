@@ -1,10 +1,11 @@
 // The program driver: one strictly sequential cycle of phases until the user quits.
 #include "control/driver.h"
 
-#include <array>
+#include <new>
 
 #include "control/data_entry.h"
 #include "control/program.h"
+#include "control/session_observer.h"
 #include "graphics/display_sequence.h"
 #include "kinematics/motion_sweep.h"
 #include "screen/line_input.h"
@@ -13,7 +14,17 @@ namespace torvek {
 
 namespace {
 
-constexpr std::array<FieldKind, 1> kOneNumber{FieldKind::Number};
+enum class Phase {
+  Banner,
+  NewData,
+  CouplerPointEntry,
+  RangeEntry,
+  Sweep,
+  GraphicsPrompt,
+  GraphicDisplay,
+  Menu,
+  Quit,
+};
 
 // After the sweep: "Press ENTER for graphic display " and a discarded number.
 void graphicsPrompt(Console& console, bool sweepCompleted) {
@@ -21,14 +32,7 @@ void graphicsPrompt(Console& console, bool sweepCompleted) {
     printText(console, "", true);
     printText(console, "", true);
   }
-  printText(console, "Press ENTER for graphic display ", false);
-  promptedInput(console, "", false, kOneNumber);
-}
-
-// The key text as the key poll gives it: one character, or code 0 and the scan code.
-std::string keyText(Key key) {
-  if (key.extended()) return std::string{'\0', static_cast<char>(key.scan)};
-  return std::string(1, static_cast<char>(key.code));
+  pressEnterPrompt(console, "Press ENTER for graphic display ", PressEnter::TextOnce);
 }
 
 bool isMenuKey(std::string_view key, char letter) {
@@ -37,11 +41,12 @@ bool isMenuKey(std::string_view key, char letter) {
          textEqual(key, std::string_view(&lower, 1));
 }
 
-DriverPhase mainMenu(Program& program) {
+Phase mainMenu(Program& program) {
   Console& console = program.console;
   LinkageData& linkage = program.linkage;
   moveCursor(console, 1, 1);
-  promptedInput(console, " Press ENTER to continue ...                  ", true, kOneNumber);
+  pressEnterPrompt(console, " Press ENTER to continue ...                  ",
+                   PressEnter::PromptOnLine);
   endLine(console);
   printText(console, "Enter D to display all positions superimposed", true);
   printText(console, "      C to plot the fixed centrode (locus of instant centers)", true);
@@ -56,86 +61,110 @@ DriverPhase mainMenu(Program& program) {
   linkage.centrodeAnswer = "N";
   if (isMenuKey(key, 'D')) {
     printText(console, "D", true);
-    return DriverPhase::GraphicDisplay;
+    return Phase::GraphicDisplay;
   }
   if (isMenuKey(key, 'C')) {
     printText(console, "C", true);
     linkage.centrodeAnswer = "Y";
-    return DriverPhase::GraphicDisplay;
+    return Phase::GraphicDisplay;
   }
   if (isMenuKey(key, 'P')) {
     printText(console, "P", true);
     linkage.couplerCurveAnswer = "Y";
-    return DriverPhase::CouplerPointEntry;
+    return Phase::CouplerPointEntry;
   }
   if (isMenuKey(key, 'R')) {
     printText(console, "R", true);
-    return DriverPhase::RangeEntry;
+    return Phase::RangeEntry;
   }
   if (isMenuKey(key, 'N')) {
     printText(console, "N", true);
     clearScreen(console);
-    return DriverPhase::NewData;
+    return Phase::NewData;
   }
-  return DriverPhase::Quit;  // Q, and every other key
+  return Phase::Quit;  // Q, and every other key
+}
+
+bool sweep(Program& program, int number) {
+  program.observer.sweepStarted(
+      SweepStart{number, program.linkage, program.range, program.displayMode});
+  const SweepResult result = runMotionSweep(program.console, program.linkage, program.range,
+                                            program.store, program.extents, &program.observer);
+  program.observer.sweepEnded(SweepEnd{number, result, program.store.positionCount});
+  return result == SweepResult::Completed;
+}
+
+void display(Program& program, int number) {
+  showGraphicDisplay(program.console, program.linkage, program.store, program.extents,
+                     program.plotFrame);
+  program.observer.displayFinished(DisplayEnd{number, displayKindOf(program.linkage),
+                                              program.displayMode, program.linkage, program.store,
+                                              program.plotFrame});
 }
 
 void runPhases(Program& program) {
-  Console& console = program.console;
-  DriverPhase phase = DriverPhase::Banner;
+  Phase phase = Phase::Banner;
   bool sweepCompleted = false;
+  int sweeps = 0;
+  int displays = 0;
   for (;;) {
     switch (phase) {
-      case DriverPhase::Banner:
-        showOpeningBanner(console);
-        phase = DriverPhase::NewData;
+      case Phase::Banner:
+        showOpeningBanner(program.console);
+        phase = Phase::NewData;
         break;
-      case DriverPhase::NewData:
-      case DriverPhase::CentrodeQuestion:
+      case Phase::NewData:
         enterNewData(program);
-        phase = DriverPhase::Sweep;
+        phase = answerIsYes(program.linkage.couplerCurveAnswer) ? Phase::CouplerPointEntry
+                                                                : Phase::RangeEntry;
         break;
-      case DriverPhase::CouplerPointEntry:
+      case Phase::CouplerPointEntry:
         enterCouplerPoint(program);
-        phase = DriverPhase::Sweep;
+        phase = Phase::RangeEntry;
         break;
-      case DriverPhase::RangeEntry:
+      case Phase::RangeEntry:
         enterMotionRange(program);
-        phase = DriverPhase::Sweep;
+        phase = Phase::Sweep;
         break;
-      case DriverPhase::Sweep:
-        sweepCompleted = runMotionSweep(console, program.linkage, program.range, program.store,
-                                        program.extents) == SweepResult::Completed;
-        phase = DriverPhase::GraphicsPrompt;
+      case Phase::Sweep:
+        sweepCompleted = sweep(program, ++sweeps);
+        phase = Phase::GraphicsPrompt;
         break;
-      case DriverPhase::GraphicsPrompt:
-        graphicsPrompt(console, sweepCompleted);
-        phase = DriverPhase::GraphicDisplay;
+      case Phase::GraphicsPrompt:
+        graphicsPrompt(program.console, sweepCompleted);
+        phase = Phase::GraphicDisplay;
         break;
-      case DriverPhase::GraphicDisplay:
-        showGraphicDisplay(console, program.linkage, program.store, program.extents,
-                           program.plotFrame);
-        phase = DriverPhase::Menu;
+      case Phase::GraphicDisplay:
+        display(program, ++displays);
+        phase = Phase::Menu;
         break;
-      case DriverPhase::Menu:
+      case Phase::Menu:
         phase = mainMenu(program);
         break;
-      case DriverPhase::Quit:
-        endProgram(console);
+      case Phase::Quit:
+        endProgram(program.console);
     }
   }
 }
 
 }  // namespace
 
-int runProgram(Surface& surface) {
+int runProgram(Surface& surface, std::span<SessionObserver* const> observers) {
+  SessionObservers all;
+  for (SessionObserver* observer : observers) all.attach(*observer);
   Console console(surface);
-  Program program(console);
+  console.keyObserver = &all;
+  Program program(console, all);
   try {
     try {
       runPhases(program);
     } catch (const FatalError& error) {
       stopWithError(console, error);
+    } catch (const std::bad_alloc&) {
+      // Memory running out anywhere is a fatal stop too. The positions of the sweep are what
+      // fills it; giving them back leaves room to show the message.
+      program.store = PositionStore{};
+      stopWithError(console, FatalError{fatalmessage::kOutOfMemory});
     }
   } catch (const ProgramExit& exit) {
     return exit.status;

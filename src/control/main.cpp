@@ -1,24 +1,21 @@
-// The program's entry: options, the surface, the run, the restore and the exit status.
-#include <unistd.h>
-
+// The program's entry: options, the outputs, the surface, the run, the restore and the exit
+// status.
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "analysis/analyse_command.h"
+#include "base/fatal_error.h"
 #include "control/driver.h"
 #include "control/options.h"
-#include "platform/headless_surface.h"
 #include "platform/key_script.h"
+#include "platform/output_files.h"
 #include "platform/stop_signals.h"
 #include "platform/surface.h"
-#include "platform/terminal_surface.h"
-#if TORVEK_HAVE_WINDOW
-#include "platform/sdl_surface.h"
-#endif
+#include "platform/surfaces.h"
 
 namespace {
 
@@ -29,66 +26,15 @@ int fail(int status, const std::string& message) {
   return status;
 }
 
-std::unique_ptr<Surface> openHeadless(const Options& options, int& status, std::string& error) {
-  HeadlessOptions headless;
-  try {
-    headless.keys = parseKeyScript(readKeyScript(options.keysPath));
-  } catch (const KeyScriptError& e) {
-    status = exitstatus::kUsage;
-    error = e.message;
-    return nullptr;
-  }
-  headless.snapshotDirectory = options.snapshotDirectory;
-  headless.transcriptPath = options.transcriptPath;
-  try {
-    return std::make_unique<HeadlessSurface>(std::move(headless));
-  } catch (const std::runtime_error& e) {
-    status = exitstatus::kCannotCreate;
-    error = e.what();
-    return nullptr;
-  }
-}
-
-std::unique_ptr<Surface> openSurface(const Options& options, int& status, std::string& error) {
-  status = exitstatus::kUsage;
-  if (options.surface == SurfaceChoice::Headless) return openHeadless(options, status, error);
-#if TORVEK_HAVE_WINDOW
-  // Unasked, the window is tried only where a display is named: elsewhere SDL's probing only
-  // prints noise before it finds nothing.
-  const bool displayNamed = std::getenv("DISPLAY") != nullptr ||
-                            std::getenv("WAYLAND_DISPLAY") != nullptr ||
-                            std::getenv("SDL_VIDEODRIVER") != nullptr;
-  if (options.surface == SurfaceChoice::Window ||
-      (options.surface == SurfaceChoice::Automatic && displayNamed)) {
-    WindowOptions window;
-    window.scale = options.scale;
-    window.fullscreen = options.fullscreen;
-    std::string reason;
-    if (auto surface = openWindowSurface(window, reason)) return surface;
-    if (options.surface == SurfaceChoice::Window) {
-      error = "cannot open a window: " + reason;
-      return nullptr;
-    }
-  }
-#else
-  if (options.surface == SurfaceChoice::Window) {
-    error = "this build has no window surface";
-    return nullptr;
-  }
-#endif
-  if (options.surface == SurfaceChoice::Terminal ||
-      (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO))) {
-    std::string reason;
-    if (auto surface = openTerminalSurface(reason)) return surface;
-    if (options.surface == SurfaceChoice::Terminal) {
-      error = "cannot use the terminal: " + reason;
-      return nullptr;
-    }
-  }
-  error =
-      "no display can be opened and this is not a terminal; run torvek --headless --keys FILE "
-      "to type a key script";
-  return nullptr;
+SurfaceRequest surfaceRequest(const Options& options, std::vector<Key> keys,
+                              const Outputs& outputs) {
+  SurfaceRequest request;
+  request.scale = options.scale;
+  request.fullscreen = options.fullscreen;
+  request.keys = std::move(keys);
+  request.snapshots = outputs.folder("--snapshots");
+  request.transcript = outputs.file("--transcript");
+  return request;
 }
 
 }  // namespace
@@ -113,21 +59,54 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) {
-    std::printf("torvek %s\n", TORVEK_VERSION);
+    std::fputs(versionText().c_str(), stdout);
     return 0;
   }
 
+  // The key script is read before any output is touched, so a wrong one leaves none behind.
+  std::vector<Key> keys;
+  if (!options.keysPath.empty()) {
+    try {
+      keys = parseKeyScript(readKeyScript(options.keysPath));
+    } catch (const KeyScriptError& e) {
+      return fail(exitstatus::kUsage, e.message);
+    } catch (const std::bad_alloc&) {
+      return fail(exitstatus::kFatal, fatalmessage::kOutOfMemory);
+    }
+  }
+  Outputs outputs;
+  try {
+    outputs = Outputs::open(outputPlan(options));
+  } catch (const OutputError& e) {
+    return fail(e.status, e.message);
+  }
+
+  SurfaceFailure failure;
+  std::unique_ptr<Surface> surface = openChosenSurface(
+      options.surface, surfaceRequest(options, std::move(keys), outputs), failure);
+  if (!surface) {
+    outputs.discard();
+    return fail(failure.status, failure.message);
+  }
   int status = 0;
-  std::string error;
-  std::unique_ptr<Surface> surface = openSurface(options, status, error);
-  if (!surface) return fail(status, error);
   try {
     status = runProgram(*surface);
-  } catch (const std::runtime_error& e) {
-    // A snapshot or transcript that stopped being writable during the run.
+  } catch (const OutputError& e) {
+    // An output that stopped being writable during the run: the others keep what they have.
     surface->restore();
-    return fail(exitstatus::kCannotCreate, e.what());
+    outputs.flushWholeLines();
+    return fail(e.status, e.message);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out even for the fatal stop's message: the same stop, told on stderr.
+    surface->restore();
+    outputs.flushWholeLines();
+    return fail(exitstatus::kFatal, fatalmessage::kOutOfMemory);
   }
   surface->restore();
+  try {
+    outputs.close();
+  } catch (const OutputError& e) {
+    return fail(e.status, e.message);
+  }
   return status;
 }

@@ -3,6 +3,8 @@
 
 #include <charconv>
 
+#include "platform/surfaces.h"
+
 namespace torvek {
 
 namespace {
@@ -14,21 +16,39 @@ namespace {
 }  // namespace
 
 std::string usageText() {
-  return "Usage: torvek [--surface window|terminal|headless] [--headless] [--scale N]\n"
+  std::string described;
+  const std::span<const SurfaceEntry> table = surfaceTable();
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (i > 0) described += i + 1 == table.size() ? " or " : ", ";
+    described += table[i].description;
+  }
+  return "Usage: torvek [--surface " + surfaceNameList("|", "|") +
+         "] [--headless] [--scale N]\n"
          "              [--fullscreen] [--keys FILE|-] [--snapshots DIR] [--transcript FILE]\n"
          "              [--help] [--version]\n"
          "\n"
          "Displacement analysis of a coupler-driven planar four-bar linkage. The program\n"
          "asks for everything it needs; the options only choose where it is shown.\n"
          "\n"
-         "  --surface S       window (SDL2), terminal (ANSI, graphics as braille) or headless\n"
+         "  --surface S       " +
+         described +
+         "\n"
          "  --headless        the same as --surface headless\n"
          "  --keys FILE       headless: type the keys of a key script (- for standard input)\n"
          "  --snapshots DIR   headless: write DIR/0001.txt and .png at every keyboard wait\n"
          "  --transcript FILE headless: write everything the console prints to FILE\n"
          "  --scale N         window: N times the native size (default 2)\n"
          "  --fullscreen      window: start in full screen (Alt+Enter toggles it)\n"
-         "  --help, --version print this text or the version and exit\n";
+         "  --help, --version print this text or the version and exit\n"
+         "\n"
+         "The manual, with a first session step by step: man torvek\n";
+}
+
+std::string versionText() {
+  return std::string("torvek ") + TORVEK_VERSION +
+         "\n"
+         "Program TORVEK 3.1 of Jan 21, 1993 for DOS, re-created with its dialogue,\n"
+         "numbers and pictures kept exactly. Manual: man torvek\n";
 }
 
 Options parseOptions(const std::vector<std::string>& arguments) {
@@ -53,25 +73,20 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     const auto noValue = [&]() {
       if (hasInlineValue) wrong("option " + name + " takes no value");
     };
-    const auto chooseSurface = [&](SurfaceChoice choice) {
+    const auto chooseSurface = [&](const std::string& choice) {
       if (surfaceGiven && options.surface != choice) wrong("more than one surface chosen");
       options.surface = choice;
       surfaceGiven = true;
     };
     if (name == "--surface") {
       const std::string surface = takeValue();
-      if (surface == "window") {
-        chooseSurface(SurfaceChoice::Window);
-      } else if (surface == "terminal") {
-        chooseSurface(SurfaceChoice::Terminal);
-      } else if (surface == "headless") {
-        chooseSurface(SurfaceChoice::Headless);
-      } else {
-        wrong("unknown surface '" + surface + "' (window, terminal or headless)");
+      if (findSurface(surface) == nullptr) {
+        wrong("unknown surface '" + surface + "' (" + surfaceNameList(", ", " or ") + ")");
       }
+      chooseSurface(surface);
     } else if (name == "--headless") {
       noValue();
-      chooseSurface(SurfaceChoice::Headless);
+      chooseSurface(kHeadlessSurface);
     } else if (name == "--scale") {
       const std::string text = takeValue();
       int scale = 0;
@@ -103,20 +118,31 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     }
   }
   if (!options.keysPath.empty()) {
-    if (surfaceGiven && options.surface != SurfaceChoice::Headless) {
+    if (surfaceGiven && options.surface != kHeadlessSurface) {
       wrong("--keys works only with the headless surface");
     }
-    options.surface = SurfaceChoice::Headless;
+    options.surface = kHeadlessSurface;
   }
-  if (options.surface == SurfaceChoice::Headless && options.keysPath.empty() && !options.help &&
+  if (options.surface == kHeadlessSurface && options.keysPath.empty() && !options.help &&
       !options.version) {
     wrong("the headless surface needs --keys FILE");
   }
-  if (options.surface != SurfaceChoice::Headless &&
+  if (options.surface != kHeadlessSurface &&
       (!options.snapshotDirectory.empty() || !options.transcriptPath.empty())) {
     wrong("--snapshots and --transcript work only with the headless surface");
   }
   return options;
+}
+
+OutputPlan outputPlan(const Options& options) {
+  OutputPlan plan;
+  if (!options.keysPath.empty()) plan.inputs.push_back({"--keys", options.keysPath});
+  const auto output = [&](const char* option, const std::string& path, OutputKind kind) {
+    if (!path.empty()) plan.outputs.push_back({option, path, kind});
+  };
+  output("--snapshots", options.snapshotDirectory, OutputKind::Folder);
+  output("--transcript", options.transcriptPath, OutputKind::File);
+  return plan;
 }
 
 }  // namespace torvek

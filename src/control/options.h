@@ -4,13 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/output_files.h"
+
 namespace torvek {
 
-enum class SurfaceChoice { Automatic, Window, Terminal, Headless };
+// The surface that reads a key script and writes the snapshots and the transcript.
+inline constexpr char kHeadlessSurface[] = "headless";
 
 struct Options {
-  SurfaceChoice surface = SurfaceChoice::Automatic;
-  int scale = 2;  // window: times the native size
+  std::string surface;  // a name from the table of surfaces; empty: the first that opens here
+  int scale = 2;        // window: times the native size
   bool fullscreen = false;
   std::string keysPath;  // "-" is standard input
   std::string snapshotDirectory;
@@ -27,5 +30,10 @@ struct OptionsError {
 Options parseOptions(const std::vector<std::string>& arguments);
 
 std::string usageText();
+// The version and where the program comes from.
+std::string versionText();
+
+// The files the options name: the key script read, and every output, each one line here.
+OutputPlan outputPlan(const Options& options);
 
 }  // namespace torvek

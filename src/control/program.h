@@ -9,9 +9,12 @@ namespace torvek {
 
 enum class DisplayMode { EGA, VGA };  // screen mode 9 (640 x 350) or 12 (640 x 480)
 
+class SessionObserver;
+
 struct Program {
-  explicit Program(Console& c) : console(c) {}
+  Program(Console& c, SessionObserver& o) : console(c), observer(o) {}
   Console& console;
+  SessionObserver& observer;  // the outputs the options attached, all of them at once
   LinkageData linkage;
   MotionRange range;
   DisplayMode displayMode = DisplayMode::VGA;

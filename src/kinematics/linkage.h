@@ -29,12 +29,15 @@ struct MotionRange {
   float angleIncrement = 10;
 };
 
-// One solved position, in the order of the table columns.
+// One solved position, in the order of the table columns, and the coupler angle it was
+// solved for.
 struct LinkagePosition {
   float AX = 0, AY = 0;  // moving pivot A
   float BX = 0, BY = 0;  // moving pivot B
   float CX = 0, CY = 0;  // instant centre C
-  float PX = 0, PY = 0;  // coupler point P
+  float PX = 0, PY = 0;  // coupler point P; 0 and absent in a sweep without one
+  float THETA = 0;       // the coupler's turn from the first position, in degrees, as printed
+  bool hasCouplerPoint = false;
 };
 
 // The positions of the last sweep. Position I (from 1) is positions[I - 1]; the store grows

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kinematics/linkage.h"
+#include "kinematics/sweep_step.h"
 #include "screen/console.h"
 
 namespace torvek {
@@ -12,13 +13,18 @@ enum class SweepResult {
   Stopped,    // a step could not be assembled; the table ends with a message
 };
 
-// The number of steps N of a range: floor(|displacement / increment|) + 1, as a float.
-// A zero increment is the fatal error "Division by zero" ("Overflow" for 0 / 0).
-float sweepStepCount(const MotionRange& range);
+// Told of every step as it is worked out, before its row is printed (and of the step that
+// cannot be assembled, before the message).
+class SweepObserver {
+ public:
+  virtual ~SweepObserver() = default;
+  virtual void positionSolved(const SweepStep& step) = 0;
+};
 
 // The whole sweep with its table. The extents must have been reset before. On a stop at step
 // I, positions 1 to I - 1 are in the store and positionCount is I - 1.
 SweepResult runMotionSweep(Console& console, const LinkageData& data, const MotionRange& range,
-                           PositionStore& store, PlotExtents& extents);
+                           PositionStore& store, PlotExtents& extents,
+                           SweepObserver* observer = nullptr);
 
 }  // namespace torvek

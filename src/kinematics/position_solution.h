@@ -2,13 +2,10 @@
 // A and B of the branch nearest to the previous solved step.
 #pragma once
 
+#include "base/tolerances.h"
 #include "kinematics/linkage.h"
 
 namespace torvek {
-
-// A denominator smaller than this in magnitude is replaced by it, so that the quotients of
-// the solver and the instant centre stay finite.
-inline constexpr float kTinyDenominator = 1e-20f;
 
 // A pair of float components; each one subtraction of two pivot coordinates.
 struct PlaneVector {

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "platform/sdl_keys.h"
-#include "platform/stop_signals.h"
 #include "platform/window_picture.h"
 
 namespace torvek {
@@ -50,8 +49,7 @@ std::vector<Sint16> squareWave() {
 // pipe into an SDL event that wakes it. The thread sleeps in poll() until then.
 class StopSignalWatcher {
  public:
-  StopSignalWatcher() {
-    const int signalFd = stopSignalFd();
+  explicit StopSignalWatcher(int signalFd) {
     if (signalFd < 0 || ::pipe2(quit_, O_CLOEXEC) != 0) return;
     thread_ = std::thread([signalFd, quitFd = quit_[0]] {
       pollfd watched[2] = {{signalFd, POLLIN, 0}, {quitFd, POLLIN, 0}};
@@ -87,7 +85,8 @@ class StopSignalWatcher {
 
 class SdlSurface : public Surface {
  public:
-  SdlSurface(SDL_Window* window, SDL_Renderer* renderer) : window_(window), renderer_(renderer) {
+  SdlSurface(SDL_Window* window, SDL_Renderer* renderer, const WindowHost& host)
+      : window_(window), renderer_(renderer), host_(host), stopWatcher_(host.stopSignalFd) {
     render();
   }
   ~SdlSurface() override { restore(); }
@@ -106,8 +105,11 @@ class SdlSurface : public Surface {
   void toggleFullScreen();
   bool audioReady();
 
+  void stopIfSignalled() const { host_.stopIfSignalled(); }
+
   SDL_Window* window_;
   SDL_Renderer* renderer_;
+  WindowHost host_;
   SDL_Texture* texture_ = nullptr;
   int textureWidth_ = 0;
   int textureHeight_ = 0;
@@ -305,7 +307,9 @@ void SdlSurface::restore() {
 
 }  // namespace
 
-std::unique_ptr<Surface> openWindowSurface(const WindowOptions& options, std::string& reason) {
+std::unique_ptr<Surface> openWindowSurface(const WindowOptions& options, const WindowHost& host,
+                                           SurfaceFailure& failure) {
+  std::string& reason = failure.message;
   // Ctrl+C is a key of the program, and the program keeps its own signal handling.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // The program waits for keys for long stretches; the screen saver may run meanwhile.
@@ -345,7 +349,13 @@ std::unique_ptr<Surface> openWindowSurface(const WindowOptions& options, std::st
     return nullptr;
   }
   SDL_StartTextInput();
-  return std::make_unique<SdlSurface>(window, renderer);
+  return std::make_unique<SdlSurface>(window, renderer, host);
 }
 
 }  // namespace torvek
+
+// The module's entry (the only symbol it exports), looked up by window_module.cpp.
+extern "C" __attribute__((visibility("default"))) void torvekOpenWindow(
+    torvek::WindowModuleCall& call) {
+  call.surface = torvek::openWindowSurface(call.options, call.host, call.failure);
+}

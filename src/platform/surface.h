@@ -1,7 +1,9 @@
-// A surface shows frames and hands over keys; it holds no program logic.
+// A surface shows frames and hands over keys; it holds no program logic. What every surface
+// must do is said at the class; the table of surfaces (surfaces.h) says which ones there are.
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/frame.h"
@@ -20,9 +22,27 @@ inline constexpr int kFatal = 1;          // fatal stop
 inline constexpr int kBreak = 2;          // Ctrl+C while a line is typed
 inline constexpr int kScriptEnded = 3;    // headless: the key script ran out at a key wait
 inline constexpr int kUsage = 64;         // a command-line option was wrong
+inline constexpr int kUnavailable = 69;   // the surface asked for cannot be had here
 inline constexpr int kCannotCreate = 73;  // an output file or directory cannot be written
 }  // namespace exitstatus
 
+// Why a surface did not open: the exit status and one line for the user, naming the cause.
+struct SurfaceFailure {
+  int status = exitstatus::kUnavailable;
+  std::string message;
+};
+
+// The program runs on one thread from start to end and calls a surface only from it. A surface:
+// - shows every frame it is given before the wait that follows, and may redraw it at any time
+//   (a resize, an expose) without being asked;
+// - blocks in nextKey(true) until a key comes, without burning CPU, and ends the wait for a
+//   stop signal (stop_signals.h) or the closing of its device by throwing ProgramExit. A host
+//   that owns the event loop itself (a browser) must still let this call block: the program is
+//   a plain loop that expects its key, so such a host suspends the program there and resumes
+//   it from its own loop (the browser build does it with Asyncify);
+// - never writes to standard output or standard error on its own behalf, except as the
+//   terminal surface, whose device they are;
+// - puts its device back in restore(), which is called once, also after a thrown exit.
 class Surface {
  public:
   virtual ~Surface() = default;

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/fatal_error.h"
 #include "platform/key.h"
 #include "platform/surface.h"
-#include "base/fatal_error.h"
 #include "screen/screen.h"
 
 namespace torvek {
@@ -18,10 +18,21 @@ struct ConsoleState {
   int cursorRow = 1;
   int cursorColumn = 1;  // 81 while a wrap is pending
   int columns = 80;
-  int rows = 25;             // the text view is rows 1 .. rows - 1
+  int rows = 25;  // the text view is rows 1 .. rows - 1
   // Of a formatted print; empty when none is active. Its one numeric field is written with
-  // the literals around it for every value, so no position inside it needs keeping.
+  // the literals around it for every value.
   std::string activeFormat;
+  std::size_t fieldStart = 0;  // where that field starts in it, and its length
+  std::size_t fieldLength = 0;
+};
+
+// Told of every key wait, with the screen as it stands there, and of every key read. The
+// waits are where outputs are brought up to date: whatever the user can see is on disk.
+class KeyObserver {
+ public:
+  virtual ~KeyObserver() = default;
+  virtual void waitingForKey(const Screen& /*screen*/) {}
+  virtual void keyRead(Key /*key*/) {}
 };
 
 // Everything the services work on: the screen, the surface that shows it, the console state.
@@ -32,6 +43,9 @@ struct Console {
   ConsoleState state;
   // While true (the line editor's echo), writes are not transcribed.
   bool echoing = false;
+  KeyObserver* keyObserver = nullptr;
+  // The text of a formatted number, kept so that a table row is formatted without allocating.
+  std::string formatted;
 };
 
 // Screen modes and the grid.
@@ -56,8 +70,10 @@ void beginFormattedPrint(Console& console, std::string_view format);
 void presentScreen(Console& console);
 // Blocks until a key comes; the frame is presented first.
 Key waitKey(Console& console);
-// The empty text when no key is waiting, one character for a key with a code, the character
-// of code 0 and the scan code for an extended key. Never waits.
+// The key as the key poll gives it: one character for a key with a code, the character of
+// code 0 and the scan code for an extended key.
+std::string keyText(Key key);
+// The empty text when no key is waiting, else the key's text. Never waits.
 std::string pollKey(Console& console);
 
 std::size_t textLength(std::string_view text);

@@ -8,21 +8,15 @@
 #include <stdexcept>
 #include <utility>
 
+#include "base/extended.h"
 #include "base/fatal_error.h"
+#include "base/tolerances.h"
 
 namespace torvek {
 
 namespace {
 
-// Pixel coordinates are kept in 64 bits. A conversion whose result lies beyond ±kFarAway (or is
-// NaN) is pinned to kFarAway, far off the screen, so that clipping removes it: nothing is ever
-// wrapped back onto the screen.
-constexpr std::int64_t kFarAway = std::int64_t{1} << 40;
-// Lines are clipped exactly while both end points lie within ±kLineReach; a line to a point
-// beyond that draws nothing.
-constexpr std::int64_t kLineReach = std::int64_t{1} << 31;
-// A circle radius of this many pixels or more is an overflow.
-constexpr long double kRadiusLimit = 32768.0L;
+// Pixel coordinates are kept in 64 bits, pinned at kFarAway and clipped within kLineReach.
 
 // Products of two line coordinates need more than 64 bits once the end points lie far out.
 __extension__ typedef __int128 Wide;
@@ -31,32 +25,29 @@ __extension__ typedef __int128 Wide;
   throw FatalError{message, 0x1A4C, offset};
 }
 
-// 2^(p - 1) for the p significant bits of a long double: from there on every long double is a
+// 2^(p - 1) for the p significant bits of an Extended: from there on every Extended is a
 // whole number, so adding and taking away this much rounds to a whole number.
-constexpr long double kRoundingShift = [] {
-  long double shift = 1;
-  for (int bit = 1; bit < std::numeric_limits<long double>::digits; ++bit) shift *= 2;
-  return shift;
-}();
+constexpr Extended kRoundingShift{0x1p63};
+static_assert(kExtendedDigits == 64);
 
 // Rounds to the nearest integer, halves to even (the default rounding mode), as nearbyint does;
 // inline, since every point and every end of a line is rounded so.
-long double roundToEven(long double value) {
+Extended roundToEven(Extended value) {
   if (value >= 0) return value < kRoundingShift ? (value + kRoundingShift) - kRoundingShift : value;
   return value > -kRoundingShift ? (value - kRoundingShift) + kRoundingShift : value;
 }
 
 // A whole number of at most kFarAway in magnitude as an integer. Through a double, which holds
 // it exactly: the direct conversion truncates, and the x87 has to switch its rounding mode for it.
-std::int64_t wholeNumber(long double rounded) {
+std::int64_t wholeNumber(Extended rounded) {
   return static_cast<std::int64_t>(static_cast<double>(rounded));
 }
 
-std::int64_t toPixel(long double value) {
-  if (std::isnan(value)) return kFarAway;
-  const long double rounded = roundToEven(value);
-  if (rounded > static_cast<long double>(kFarAway)) return kFarAway;
-  if (rounded < -static_cast<long double>(kFarAway)) return -kFarAway;
+std::int64_t toPixel(Extended value) {
+  if (ext::isnan(value)) return kFarAway;
+  const Extended rounded = roundToEven(value);
+  if (rounded > static_cast<Extended>(kFarAway)) return kFarAway;
+  if (rounded < -static_cast<Extended>(kFarAway)) return -kFarAway;
   return wholeNumber(rounded);
 }
 
@@ -68,8 +59,8 @@ struct Pixel {
 // px = (x - x1) * sx, py = (y2 - y) * sy; without a window the world point is the pixel.
 Pixel toPixel(const GraphicsState& g, float x, float y) {
   if (!g.windowActive) return {toPixel(x), toPixel(y)};
-  const long double px = (static_cast<long double>(x) - g.x1) * static_cast<long double>(g.sx);
-  const long double py = (g.y2 - static_cast<long double>(y)) * static_cast<long double>(g.sy);
+  const Extended px = (static_cast<Extended>(x) - g.x1) * static_cast<Extended>(g.sx);
+  const Extended py = (g.y2 - static_cast<Extended>(y)) * static_cast<Extended>(g.sy);
   return {toPixel(px), toPixel(py)};
 }
 
@@ -281,9 +272,9 @@ void drawCircle(Screen& screen, float x, float y, float r) {
   GraphicsState& g = screen.graphics;
   const Pixel centre = toPixel(g, x, y);
   remember(g, centre);
-  const long double scaled =
-      g.windowActive ? static_cast<long double>(r) * static_cast<long double>(g.sx) : r;
-  const long double rounded = std::isnan(scaled) ? scaled : roundToEven(scaled);
+  const Extended scaled =
+      g.windowActive ? static_cast<Extended>(r) * static_cast<Extended>(g.sx) : r;
+  const Extended rounded = ext::isnan(scaled) ? scaled : roundToEven(scaled);
   if (!(rounded < kRadiusLimit)) fail(fatalmessage::kOverflow, 0x0434);
   const std::int64_t radius = wholeNumber(rounded);
 

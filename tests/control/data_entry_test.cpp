@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "control/session_observer.h"
 #include "support/test_support.h"
 
 namespace torvek {
@@ -16,16 +17,24 @@ using testing::rowBegins;
 using testing::rowText;
 using testing::ScriptedSurface;
 
+// The dialogue's path as the driver takes it after "N" or at start-up.
+void wholeDialogue(Program& program) {
+  enterNewData(program);
+  if (answerIsYes(program.linkage.couplerCurveAnswer)) enterCouplerPoint(program);
+  enterMotionRange(program);
+}
+
 struct Dialogue : ::testing::Test {
   ScriptedSurface surface;
   Console console{surface};
-  Program program{console};
+  SessionObserver observer;
+  Program program{console, observer};
   std::string row(int r) { return trimmed(rowText(console.screen.frame(), r)); }
   // Runs the whole data set with these typed lines, and ends when the keys run out.
   void enter(const std::string& typed) {
     surface.type(typed);
     try {
-      enterNewData(program);
+      wholeDialogue(program);
     } catch (const ProgramExit& exit) {
       ASSERT_EQ(exit.status, 3) << "the dialogue ended with status " << exit.status;
     }
@@ -38,7 +47,7 @@ TEST_F(Dialogue, BannerAndTitleBlockAsTheUserSeesThem) {
   EXPECT_EQ(row(2), "");
   surface.type("");
   try {
-    enterNewData(program);
+    wholeDialogue(program);
   } catch (const ProgramExit&) {
   }
   EXPECT_EQ(console.screen.mode(), ScreenMode::Text);  // no answer yet
@@ -67,10 +76,11 @@ TEST_F(Dialogue, OnlyExactlyOneChoosesEga) {
   for (const ModeCase& c : cases) {
     ScriptedSurface s;
     Console con{s};
-    Program p{con};
+    SessionObserver observer;
+    Program p{con, observer};
     s.type(c.answer + "\n");
     try {
-      enterNewData(p);
+      wholeDialogue(p);
     } catch (const ProgramExit&) {
     }
     EXPECT_EQ(con.screen.mode(), c.mode) << c.answer;
@@ -133,10 +143,11 @@ TEST_F(Dialogue, CouplerCurveAnswerIsNormalisedToYOrN) {
   for (const AnswerCase& c : cases) {
     ScriptedSurface s;
     Console con{s};
-    Program p{con};
+    SessionObserver observer;
+    Program p{con, observer};
     s.type("2\n0,0\n1,1\n4,0\n3,2\n" + c.typed + "\n");
     try {
-      enterNewData(p);
+      wholeDialogue(p);
     } catch (const ProgramExit&) {
     }
     EXPECT_EQ(p.linkage.couplerCurveAnswer, c.coupler) << c.typed;
@@ -159,10 +170,11 @@ TEST_F(Dialogue, CentrodeAnswerOnlyTurnsLowerYIntoY) {
   for (const auto& [typed, stored] : cases) {
     ScriptedSurface s;
     Console con{s};
-    Program p{con};
+    SessionObserver observer;
+    Program p{con, observer};
     s.type("2\n0,0\n1,1\n4,0\n3,2\nn\n" + typed + "\n");
     try {
-      enterNewData(p);
+      wholeDialogue(p);
     } catch (const ProgramExit&) {
     }
     EXPECT_EQ(p.linkage.centrodeAnswer, stored) << typed;
@@ -183,7 +195,8 @@ TEST_F(Dialogue, RangeDefaultsAfterAnExactComparisonWithZero) {
   for (const RangeCase& c : cases) {
     ScriptedSurface s;
     Console con{s};
-    Program p{con};
+    SessionObserver observer;
+    Program p{con, observer};
     s.type(c.typed);
     enterMotionRange(p);
     EXPECT_EQ(p.range.displacementAngle, c.displacement) << c.typed;
@@ -210,16 +223,21 @@ TEST_F(Dialogue, RangeEntryClearsTheScreenAndResetsTheExtents) {
   EXPECT_EQ(program.extents.yMax, -2);
 }
 
-TEST_F(Dialogue, CouplerPointEntryAsksP1ThenTheRange) {
+TEST_F(Dialogue, CouplerPointEntryAsksOnlyP1) {
   setScreenMode(console, 12);
   program.linkage.couplerCurveAnswer = "Y";
   program.linkage.P1x = 9, program.linkage.P1y = 9;
-  surface.type("\n1.5,-2\n\n\n");
+  program.range = {-90, 5};
+  surface.type("1.5,-2\n");
   enterCouplerPoint(program);
   EXPECT_EQ(program.linkage.P1x, 1.5f);
   EXPECT_EQ(program.linkage.P1y, -2.0f);
   EXPECT_EQ(program.linkage.couplerCurveAnswer, "Y");
-  EXPECT_EQ(program.range.displacementAngle, 360);
+  EXPECT_EQ(row(1), "");
+  EXPECT_TRUE(rowBegins(console.screen.frame(), 2,
+                        "Enter coupler point coordinates in fixed system .. P1x,P1y: ? 1.5,-2"));
+  EXPECT_EQ(row(3), "");
+  EXPECT_EQ(program.range.displacementAngle, -90);  // the range is the driver's next step
 }
 
 }  // namespace

@@ -12,14 +12,14 @@ namespace {
 using Args = std::vector<std::string>;
 
 TEST(Options, ChoosesAndConfiguresTheSurface) {
-  EXPECT_EQ(parseOptions({}).surface, SurfaceChoice::Automatic);
+  EXPECT_EQ(parseOptions({}).surface, "");
   EXPECT_EQ(parseOptions({}).scale, 2);
-  EXPECT_EQ(parseOptions({"--surface", "terminal"}).surface, SurfaceChoice::Terminal);
+  EXPECT_EQ(parseOptions({"--surface", "terminal"}).surface, "terminal");
   EXPECT_EQ(parseOptions({"--surface=window", "--scale", "3"}).scale, 3);
   EXPECT_TRUE(parseOptions({"--fullscreen"}).fullscreen);
 
   const Options keys = parseOptions({"--keys", "k.txt", "--snapshots", "out", "--transcript=t"});
-  EXPECT_EQ(keys.surface, SurfaceChoice::Headless);  // --keys implies headless
+  EXPECT_EQ(keys.surface, "headless");  // --keys implies headless
   EXPECT_EQ(keys.keysPath, "k.txt");
   EXPECT_EQ(keys.snapshotDirectory, "out");
   EXPECT_EQ(keys.transcriptPath, "t");
@@ -36,7 +36,7 @@ struct WrongCase {
 TEST(Options, WrongOptionsGiveOneLineMessages) {
   const WrongCase cases[] = {
       {{"--bogus"}, "unknown option '--bogus' (see torvek --help)"},
-      {{"--surface", "paper"}, "unknown surface 'paper' (window, terminal or headless)"},
+      {{"--surface", "paper"}, "unknown surface 'paper' (window, terminal, canvas or headless)"},
       {{"--scale"}, "option --scale needs a value"},
       {{"--scale", "0"}, "--scale needs a whole number from 1 to 16, not '0'"},
       {{"--scale", "2x"}, "--scale needs a whole number from 1 to 16, not '2x'"},

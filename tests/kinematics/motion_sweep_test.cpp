@@ -300,7 +300,7 @@ TEST_F(SweepFixture, CouplerPointFillsTheLastTwoFields) {
   EXPECT_NEAR(store.at(1).PY, 5, 1e-5);
 }
 
-TEST_F(SweepFixture, SweepWithoutCouplerPointKeepsTheStoredPointsOfAnEarlierOne) {
+TEST_F(SweepFixture, SweepWithoutCouplerPointMarksThePointsOfAnEarlierOneAbsent) {
   LinkageData d = turningCoupler();
   d.couplerCurveAnswer = "Y";
   d.P1x = 0.5f, d.P1y = 5;
@@ -311,8 +311,10 @@ TEST_F(SweepFixture, SweepWithoutCouplerPointKeepsTheStoredPointsOfAnEarlierOne)
   surface.transcript.clear();
   sweep(d, 30, 10);
   for (std::int64_t k = 1; k <= 4; ++k) {
-    EXPECT_EQ(store.at(k).PX, before[k - 1].PX);
-    EXPECT_EQ(store.at(k).PY, before[k - 1].PY);
+    EXPECT_TRUE(before[k - 1].hasCouplerPoint);
+    EXPECT_FALSE(store.at(k).hasCouplerPoint);
+    EXPECT_EQ(store.at(k).PX, 0);
+    EXPECT_EQ(store.at(k).PY, 0);
   }
   for (const std::string& row : tableRows(output()))
     EXPECT_EQ(row.substr(56), std::string(16, ' '));

@@ -217,7 +217,7 @@ TEST(SolvePosition, TieTakesTheFirstRoot) {
 
 // B0 is the centre of the circle through B1 and the two places of B with the crank at 60 and
 // at -175 degrees when the coupler is turned by 90 degrees, so those are the two roots there.
-TEST(SolvePosition, BranchChoiceDoesNotWrapRoundTheCircle) {
+TEST(SolvePosition, BranchChoiceTakesTheShortWayRoundTheCircle) {
   const LinkageData d = linkage(0, 0, 1, 0, 6.333171f, -13.08046f, 1, 2);
   const LinkVectors links = prepareLinkVectors(d);
   const float theta = degreesToRadians(90);
@@ -226,10 +226,12 @@ TEST(SolvePosition, BranchChoiceDoesNotWrapRoundTheCircle) {
     float expected;
   };
   const Case cases[] = {
-      {175, 60},     // |60 - 175| = 115 beats |-175 - 175| = 350, though -175 is 10 away round
-      {-170, -175},  // the plain difference also favours -175 from this side
+      {175, -175},   // -175 is 10 away round the half turn; 60 is 115 away
+      {-170, -175},  // from this side the plain difference says the same
       {0, 60},
       {-60, -175},  // |-175 + 60| = 115 < |60 + 60| = 120
+      {150, -175},  // 35 round the half turn beats 90
+      {120, 60},    // 60 beats 65 round the half turn
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.previous);

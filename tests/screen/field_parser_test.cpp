@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/line_input.h"
+#include "screen/field_parser.h"
 
 namespace torvek {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/key.h"
-#include "screen/line_input.h"
+#include "screen/line_editor.h"
 
 namespace torvek {
 namespace {
