@@ -11,11 +11,13 @@
 #include "base/fatal_error.h"
 #include "control/driver.h"
 #include "control/options.h"
+#include "output/session_outputs.h"
 #include "platform/key_script.h"
 #include "platform/output_files.h"
 #include "platform/stop_signals.h"
 #include "platform/surface.h"
 #include "platform/surfaces.h"
+#include "platform/typed_ahead_surface.h"
 
 namespace {
 
@@ -34,6 +36,7 @@ SurfaceRequest surfaceRequest(const Options& options, std::vector<Key> keys,
   request.keys = std::move(keys);
   request.snapshots = outputs.folder("--snapshots");
   request.transcript = outputs.file("--transcript");
+  request.printScreenFolder = options.picturesDirectory;
   return request;
 }
 
@@ -81,16 +84,23 @@ int main(int argc, char** argv) {
     return fail(e.status, e.message);
   }
 
+  // A window or a terminal types the key script first and then reads its keyboard.
+  const bool typedAhead = !keys.empty() && options.surface != kHeadlessSurface;
+  std::vector<Key> headlessKeys = typedAhead ? std::vector<Key>{} : std::move(keys);
   SurfaceFailure failure;
   std::unique_ptr<Surface> surface = openChosenSurface(
-      options.surface, surfaceRequest(options, std::move(keys), outputs), failure);
+      options.surface, surfaceRequest(options, std::move(headlessKeys), outputs), failure);
   if (!surface) {
     outputs.discard();
     return fail(failure.status, failure.message);
   }
+  if (typedAhead) {
+    surface = std::make_unique<TypedAheadSurface>(std::move(surface), std::move(keys));
+  }
+  const SessionOutputs writers(outputs);
   int status = 0;
   try {
-    status = runProgram(*surface);
+    status = runProgram(*surface, writers.observers());
   } catch (const OutputError& e) {
     // An output that stopped being writable during the run: the others keep what they have.
     surface->restore();

@@ -40,6 +40,7 @@ std::unique_ptr<Surface> openWindow(const SurfaceRequest& request, SurfaceFailur
   WindowOptions window;
   window.scale = request.scale;
   window.fullscreen = request.fullscreen;
+  window.printScreenFolder = request.printScreenFolder;
   return openWindowFromModule(window, failure);
 #else
   (void)request;
