@@ -186,7 +186,7 @@ class TerminalSurface final : public Surface {
   void restore() override;
 
  private:
-  TerminalSize size(const Frame& frame) const;
+  TerminalSize size(int frameRows, int frameColumns) const;
   void show(const Frame& frame);
   void redrawAfterResize();
   void readInput();
@@ -206,8 +206,6 @@ class TerminalSurface final : public Surface {
   std::deque<Key> keys_;
   std::vector<Key> decoded_;
   Clock::time_point lastByte_;
-  Frame lastFrame_;
-  bool haveFrame_ = false;
   std::string out_;
 };
 
@@ -311,17 +309,17 @@ void TerminalSurface::restore() {
   ::close(wakeWrite_);
 }
 
-TerminalSize TerminalSurface::size(const Frame& frame) const {
+TerminalSize TerminalSurface::size(int frameRows, int frameColumns) const {
   winsize window{};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) == 0 && window.ws_row > 0 && window.ws_col > 0) {
     return {window.ws_row, window.ws_col};
   }
-  return {frame.rows, frame.columns};  // a terminal that does not tell: take it as large enough
+  return {frameRows, frameColumns};  // a terminal that does not tell: take it as large enough
 }
 
 void TerminalSurface::show(const Frame& frame) {
   out_.clear();
-  renderer_.render(frame, size(frame), out_);
+  renderer_.render(frame, size(frame.rows, frame.columns), out_);
   writeFully(STDOUT_FILENO, out_.data(), out_.size());
 }
 
@@ -332,16 +330,15 @@ void TerminalSurface::present(const Frame& frame) {
     drainWakePipe();
     renderer_.invalidate();
   }
-  lastFrame_ = frame;
-  haveFrame_ = true;
-  show(lastFrame_);
+  show(frame);  // the renderer keeps what it needs for a redraw, not the frame
 }
 
 void TerminalSurface::redrawAfterResize() {
   signalRecord.resized = 0;
   drainWakePipe();
-  renderer_.invalidate();
-  if (haveFrame_) show(lastFrame_);
+  out_.clear();
+  renderer_.redraw(size(renderer_.frameRows(), renderer_.frameColumns()), out_);
+  if (!out_.empty()) writeFully(STDOUT_FILENO, out_.data(), out_.size());
 }
 
 std::optional<Key> TerminalSurface::nextKey(bool wait) {
