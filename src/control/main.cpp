@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analyse_command.h"
 #include "base/fatal_error.h"
 #include "control/driver.h"
 #include "control/options.h"
@@ -57,6 +58,10 @@ int printInfo(const std::string& text, bool outputClosed) {
 
 int main(int argc, char** argv) {
   const ClosedStreams closed = openClosedStandardStreams();
+  // The analysis mode is a command of its own, beside the interactive program.
+  if (argc > 1 && std::string(argv[1]) == "analyse") {
+    return analysis::runAnalyseCommand(argc - 2, argv + 2);
+  }
   // SIGINT, SIGTERM and SIGHUP end the run at the next key read, with the surface restored.
   // (This also undoes the ignored SIGINT of a program started in the background.)
   installStopSignals();
