@@ -34,6 +34,9 @@ constexpr std::string_view kEnterSequence = "\x1b[?1049h\x1b[?7l\x1b[?25h";
 // Default colours, the alternate screen cleared (a terminal without one keeps a blank screen
 // rather than the last picture), autowrap and cursor back on, the main screen back.
 constexpr char kRestoreSequence[] = "\x1b[0m\x1b[H\x1b[2J\x1b[?7h\x1b[?25h\x1b[?1049l";
+// The cursor at the waits: shown while a line is typed, hidden at the single-key waits.
+constexpr std::string_view kShowCursor = "\x1b[?25h";
+constexpr std::string_view kHideCursor = "\x1b[?25l";
 
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
 
@@ -139,6 +142,7 @@ class TerminalSurface final : public Surface {
   Clock::time_point lastByte_;
   Frame lastFrame_;
   bool haveFrame_ = false;
+  bool cursorShown_ = true;  // as the enter sequence leaves it
   std::string out_;
 };
 
@@ -227,6 +231,12 @@ TerminalSize TerminalSurface::size(const Frame& frame) const {
 void TerminalSurface::show(const Frame& frame) {
   out_.clear();
   renderer_.render(frame, size(frame), out_);
+  // The terminal's own cursor stands where the frame's is; it is seen only while a line is
+  // typed, as the window's is.
+  if (frame.cursorShown != cursorShown_) {
+    out_ += frame.cursorShown ? kShowCursor : kHideCursor;
+    cursorShown_ = frame.cursorShown;
+  }
   writeFully(STDOUT_FILENO, out_.data(), out_.size());
 }
 

@@ -420,15 +420,18 @@ class WindowTest : public ::testing::Test {
 
   // Polls the window until it shows the expected picture (the cursor's cell aside) and a
   // cursor, or the patience runs out; on a mismatch the pictures are kept for the reader.
-  void expectWindowShows(unsigned long window, const Picture& expected, const Box& cursorCell) {
+  // Without a cursor cell (a wait for a single key) every pixel must be the expected one.
+  void expectWindowShows(unsigned long window, const Picture& expected,
+                         const std::optional<Box>& cursorCell) {
+    const bool cursor = cursorCell.has_value();
     const auto deadline = Clock::now() + kPatience;
     Comparison last;
     std::optional<Picture> shot;
     do {
       shot = screenshot(window);
       if (shot && shot->width == expected.width && shot->height == expected.height) {
-        last = compareWithCursorCell(*shot, expected, cursorCell);
-        if (last.differences == 0 && last.cursorPixels > 0) return;
+        last = compareWithCursorCell(*shot, expected, cursorCell.value_or(Box{}));
+        if (last.differences == 0 && (last.cursorPixels > 0 || !cursor)) return;
       }
       std::this_thread::sleep_for(200ms);
     } while (Clock::now() < deadline);
@@ -438,7 +441,7 @@ class WindowTest : public ::testing::Test {
     writePng(directory_ / (label_ + ".diff.png"), last.diff);
     EXPECT_EQ(last.differences, 0) << "pixels differ outside the cursor cell; see " << label_
                                    << ".window.png, .expected.png and .diff.png in " << directory_;
-    EXPECT_GT(last.cursorPixels, 0) << "no cursor in its cell";
+    if (cursor) EXPECT_GT(last.cursorPixels, 0) << "no cursor in its cell";
   }
 
   fs::path directory_;
@@ -464,7 +467,8 @@ struct WindowCase {
   std::string keyScript;  // plain characters and line ends, typed headless and at the window
   int width;              // the window: 640 x 480 times the scale
   int height;
-  int cellHeight;  // of the mode the keys lead to
+  int cellHeight;      // of the mode the keys lead to
+  bool cursor = true;  // false: the keys lead to a wait for a single key, which shows none
 };
 
 TEST_F(WindowTest, ShowsTheHeadlessFrameAsA4By3Picture) {
@@ -477,6 +481,8 @@ TEST_F(WindowTest, ShowsTheHeadlessFrameAsA4By3Picture) {
       {"display", {}, "1\n0,0\n1,2\n4,0\n4,3\nN\nN\n360\n30\n\n\n", 1280, 960, 14},
       // The start-up text screen's 640 x 400 at scale 1, waiting at the display question.
       {"text", {"--scale", "1"}, "", 640, 480, 16},
+      // The menu after the display waits for one key: no cursor anywhere.
+      {"menu", {}, "1\n0,0\n1,2\n4,0\n4,3\nN\nN\n360\n30\n\n\n\n", 1280, 960, 14, false},
   };
   for (const WindowCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -485,7 +491,7 @@ TEST_F(WindowTest, ShowsTheHeadlessFrameAsA4By3Picture) {
     ASSERT_EQ(headless.status, 3) << headless.stderrText;
     ASSERT_FALSE(headless.snapshots.empty());
     const std::optional<Cell> cursor = promptCursor(headless.lastSnapshot());
-    ASSERT_TRUE(cursor.has_value()) << headless.lastSnapshot();
+    if (c.cursor) ASSERT_TRUE(cursor.has_value()) << headless.lastSnapshot();
     const fs::path snapshot = headless.snapshotPng(headless.snapshots.size());
     const std::optional<Picture> native = readPng(snapshot);
     ASSERT_TRUE(native.has_value()) << snapshot;
@@ -496,9 +502,12 @@ TEST_F(WindowTest, ShowsTheHeadlessFrameAsA4By3Picture) {
     const unsigned long window = startProgram(c.arguments);
     ASSERT_NE(window, 0u) << "no window named TORVEK; see " << directory_ / "torvek.stderr";
     type(c.keyScript);
-    expectWindowShows(
-        window, *expected,
-        windowCell(*cursor, native->width, native->height, c.cellHeight, c.width, c.height));
+    std::optional<Box> cursorCell;
+    if (c.cursor) {
+      cursorCell =
+          windowCell(*cursor, native->width, native->height, c.cellHeight, c.width, c.height);
+    }
+    expectWindowShows(window, *expected, cursorCell);
     program_.reset();
   }
 }
