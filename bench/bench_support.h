@@ -42,4 +42,22 @@ struct SweptPositions {
 };
 SweptPositions sweptPositions(const MotionRange& range);
 
+// The reference solver: the same closure equation in double throughout, nothing rounded to
+// float, written for comparison only.
+//   w = R(theta) c + g,  K1 = 2 a.w,  K2 = 2 a x w,  K3 = |w|^2 + |a|^2 - |b|^2,
+//   t = tan(phi / 2) = (-K2 -/+ sqrt(K1^2 + K2^2 - K3^2)) / (K3 - K1).
+struct ReferenceLinks {
+  double gx, gy, ax, ay, cx, cy, bx, by;
+  double a0x, a0y, b0x, b0y;
+};
+
+struct ReferenceSolution {
+  bool assembled = false;
+  double crankAngle = 0, AX = 0, AY = 0, BX = 0, BY = 0;
+};
+
+ReferenceLinks referenceLinks(const LinkageData& d);
+// previous is the crank angle of the last position (degrees); the nearer root is taken.
+ReferenceSolution solveReference(double theta, const ReferenceLinks& l, double& previous);
+
 }  // namespace torvek::bench

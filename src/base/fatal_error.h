@@ -10,6 +10,7 @@ namespace fatalmessage {
 inline constexpr const char* kOverflow = "Overflow";
 inline constexpr const char* kIllegalFunctionCall = "Illegal function call";
 inline constexpr const char* kDivisionByZero = "Division by zero";
+inline constexpr const char* kOutOfMemory = "Out of memory";
 }  // namespace fatalmessage
 
 struct FatalError {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "base/extended.h"
+
 namespace torvek {
 
 // Denominators (user length units squared, or a tangent's run): one smaller than this in
@@ -16,14 +18,14 @@ inline constexpr float kTinyDenominator = 1e-20f;
 // which the smaller root is taken from the product of the roots: above it the quotient's
 // cancellation error (at most 32 roundings of tan(phi / 2)) stays below what the roundings of
 // K1, K2 and K3 already leave in the solved position.
-inline constexpr long double kCancellationRatio = 1.0L / 32;
+inline constexpr Extended kCancellationRatio{1.0 / 32};
 
 // Directions (radians) this close to the x axis count as the axis itself, so that a link that
 // is horizontal up to rounding gives exactly 0 and its instant-centre line is the axis.
 inline constexpr float kAxisTolerance = 1e-6f;
 
 // Relative margin around a double-library result of a circular function: when every value
-// within it rounds to one float, the long double result rounds to it too. Both libraries are
+// within it rounds to one float, the extended result rounds to it too. Both libraries are
 // accurate to a few units in their last places, far inside 2^-40.
 inline constexpr double kSettledMargin = 0x1p-40;
 
@@ -36,6 +38,6 @@ inline constexpr std::int64_t kFarAway = std::int64_t{1} << 40;
 inline constexpr std::int64_t kLineReach = std::int64_t{1} << 31;
 
 // Pixels: a circle radius of this or more is the fatal error "Overflow", as a 16-bit radius.
-inline constexpr long double kRadiusLimit = 32768.0L;
+inline constexpr Extended kRadiusLimit{32768.0};
 
 }  // namespace torvek

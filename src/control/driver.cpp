@@ -1,6 +1,8 @@
 // The program driver: one strictly sequential cycle of phases until the user quits.
 #include "control/driver.h"
 
+#include <new>
+
 #include "control/data_entry.h"
 #include "control/program.h"
 #include "control/session_observer.h"
@@ -152,12 +154,18 @@ int runProgram(Surface& surface, std::span<SessionObserver* const> observers) {
   for (SessionObserver* observer : observers) all.attach(*observer);
   Console console(surface);
   console.keyObserver = &all;
+  console.screen.recorder = all.drawingRecorder();
   Program program(console, all);
   try {
     try {
       runPhases(program);
     } catch (const FatalError& error) {
       stopWithError(console, error);
+    } catch (const std::bad_alloc&) {
+      // Memory running out anywhere is a fatal stop too. The positions of the sweep are what
+      // fills it; giving them back leaves room to show the message.
+      program.store = PositionStore{};
+      stopWithError(console, FatalError{fatalmessage::kOutOfMemory});
     }
   } catch (const ProgramExit& exit) {
     return exit.status;

@@ -1,15 +1,22 @@
-// The program's entry: options, the surface, the run, the restore and the exit status.
+// The program's entry: options, the outputs, the surface, the run, the restore and the exit
+// status.
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "base/fatal_error.h"
 #include "control/driver.h"
 #include "control/options.h"
+#include "output/session_outputs.h"
+#include "platform/key_script.h"
+#include "platform/output_files.h"
 #include "platform/stop_signals.h"
 #include "platform/surface.h"
 #include "platform/surfaces.h"
+#include "platform/typed_ahead_surface.h"
 
 namespace {
 
@@ -20,13 +27,15 @@ int fail(int status, const std::string& message) {
   return status;
 }
 
-SurfaceRequest surfaceRequest(const Options& options) {
+SurfaceRequest surfaceRequest(const Options& options, std::vector<Key> keys,
+                              const Outputs& outputs) {
   SurfaceRequest request;
   request.scale = options.scale;
   request.fullscreen = options.fullscreen;
-  request.keysPath = options.keysPath;
-  request.snapshotDirectory = options.snapshotDirectory;
-  request.transcriptPath = options.transcriptPath;
+  request.keys = std::move(keys);
+  request.snapshots = outputs.folder("--snapshots");
+  request.transcript = outputs.file("--transcript");
+  request.printScreenFolder = options.picturesDirectory;
   return request;
 }
 
@@ -48,22 +57,61 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) {
-    std::printf("torvek %s\n", TORVEK_VERSION);
+    std::fputs(versionText().c_str(), stdout);
     return 0;
   }
 
+  // The key script is read before any output is touched, so a wrong one leaves none behind.
+  std::vector<Key> keys;
+  if (!options.keysPath.empty()) {
+    try {
+      keys = parseKeyScript(readKeyScript(options.keysPath));
+    } catch (const KeyScriptError& e) {
+      return fail(exitstatus::kUsage, e.message);
+    } catch (const std::bad_alloc&) {
+      return fail(exitstatus::kFatal, fatalmessage::kOutOfMemory);
+    }
+  }
+  Outputs outputs;
+  try {
+    outputs = Outputs::open(outputPlan(options));
+  } catch (const OutputError& e) {
+    return fail(e.status, e.message);
+  }
+
+  // A window or a terminal types the key script first and then reads its keyboard.
+  const bool typedAhead = !keys.empty() && options.surface != kHeadlessSurface;
+  std::vector<Key> headlessKeys = typedAhead ? std::vector<Key>{} : std::move(keys);
   SurfaceFailure failure;
-  std::unique_ptr<Surface> surface =
-      openChosenSurface(options.surface, surfaceRequest(options), failure);
-  if (!surface) return fail(failure.status, failure.message);
+  std::unique_ptr<Surface> surface = openChosenSurface(
+      options.surface, surfaceRequest(options, std::move(headlessKeys), outputs), failure);
+  if (!surface) {
+    outputs.discard();
+    return fail(failure.status, failure.message);
+  }
+  if (typedAhead) {
+    surface = std::make_unique<TypedAheadSurface>(std::move(surface), std::move(keys));
+  }
+  const SessionOutputs writers(outputs);
   int status = 0;
   try {
-    status = runProgram(*surface);
-  } catch (const std::runtime_error& e) {
-    // A snapshot or transcript that stopped being writable during the run.
+    status = runProgram(*surface, writers.observers());
+  } catch (const OutputError& e) {
+    // An output that stopped being writable during the run: the others keep what they have.
     surface->restore();
-    return fail(exitstatus::kCannotCreate, e.what());
+    outputs.flushWholeLines();
+    return fail(e.status, e.message);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out even for the fatal stop's message: the same stop, told on stderr.
+    surface->restore();
+    outputs.flushWholeLines();
+    return fail(exitstatus::kFatal, fatalmessage::kOutOfMemory);
   }
   surface->restore();
+  try {
+    outputs.close();
+  } catch (const OutputError& e) {
+    return fail(e.status, e.message);
+  }
   return status;
 }

@@ -1,8 +1,10 @@
-// The command line: it only chooses and configures the surface.
+// The command line: it chooses and configures the surface and the outputs of the session.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "platform/output_files.h"
 
 namespace torvek {
 
@@ -16,6 +18,9 @@ struct Options {
   std::string keysPath;  // "-" is standard input
   std::string snapshotDirectory;
   std::string transcriptPath;
+  std::string csvPath;            // the position tables as CSV
+  std::string picturesDirectory;  // NNN-KIND.png and .svg of every display
+  std::string recordPath;         // the keys read, as a key script
   bool help = false;
   bool version = false;
 };
@@ -28,5 +33,10 @@ struct OptionsError {
 Options parseOptions(const std::vector<std::string>& arguments);
 
 std::string usageText();
+// The version and where the program comes from.
+std::string versionText();
+
+// The files the options name: the key script read, and every output, each one line here.
+OutputPlan outputPlan(const Options& options);
 
 }  // namespace torvek

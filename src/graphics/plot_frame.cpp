@@ -1,8 +1,8 @@
 // The plot frame: the extents with a 30 % margin, widened to the 4:3 shape of the screen.
 #include "graphics/plot_frame.h"
 
-#include "screen/graphics_screen.h"
 #include "base/numbers.h"
+#include "screen/graphics_screen.h"
 
 namespace torvek {
 
@@ -24,8 +24,8 @@ PlotFrame plotFrameOf(const PlotExtents& e) {
 
   // Width governs unless the height then would not fit; a tie goes to the height.
   f.halfWidth = needX;
-  f.halfHeight = storeFloat(0.75L * wide(needX));
-  if (0.75L * wide(needX) <= wide(needY)) {
+  f.halfHeight = storeFloat(Extended{0.75} * wide(needX));
+  if (Extended{0.75} * wide(needX) <= wide(needY)) {
     // All points in one place leave no extent to scale by: a window of a fixed size around
     // them still shows the symbols, where a window of zero size could not be set at all.
     const bool point = e.xMin == e.xMax && e.yMin == e.yMax;

@@ -9,7 +9,7 @@
 namespace torvek {
 
 float storedPi() {
-  return storeFloat(4 * std::atan(1.0L));
+  return storeFloat(4 * ext::atan(Extended{1}));
 }
 
 float directionAngle(float x, float y) {
@@ -50,9 +50,9 @@ PlanePoint instantCentre(const LinkageData& d, const PositionSolution& s) {
 }
 
 PlanePoint couplerPoint(const LinkageData& d, const PositionSolution& s) {
-  const long double offsetX = wide(d.P1x) - wide(d.A1x);
-  const long double offsetY = wide(d.P1y) - wide(d.A1y);
-  const long double ct = wide(s.cosTheta), st = wide(s.sinTheta);
+  const Extended offsetX = wide(d.P1x) - wide(d.A1x);
+  const Extended offsetY = wide(d.P1y) - wide(d.A1y);
+  const Extended ct = wide(s.cosTheta), st = wide(s.sinTheta);
   return {storeFloat(offsetX * ct - offsetY * st + wide(s.AX)),
           storeFloat(offsetX * st + offsetY * ct + wide(s.AY))};
 }

@@ -18,9 +18,9 @@ namespace {
 // at multiples of 90 degrees. The product of the roots,
 //   t1 t2 = (K1 + K3) / (K3 - K1),
 // gives the same root as (K1 + K3) / rOther, without the cancellation.
-long double halfAngleTangent(float r, float rOther, float k1, float k3, float den) {
+Extended halfAngleTangent(float r, float rOther, float k1, float k3, float den) {
   if (std::fabs(r) < std::fabs(rOther) &&
-      std::fabs(wide(den)) < kCancellationRatio * std::fabs(wide(rOther))) {
+      ext::fabs(wide(den)) < kCancellationRatio * ext::fabs(wide(rOther))) {
     return (wide(k1) + wide(k3)) / wide(rOther);
   }
   return wide(r) / wide(den);
@@ -28,8 +28,8 @@ long double halfAngleTangent(float r, float rOther, float k1, float k3, float de
 
 // A difference of two crank angles, each in [-180, 180] degrees, reduced to (-180, 180]: the
 // plain difference would make a crank that passes the half turn look far from where it was.
-long double shortWayRound(float difference) {
-  long double d = wide(difference);
+Extended shortWayRound(float difference) {
+  Extended d = wide(difference);
   if (d > 180) d -= 360;
   if (d <= -180) d += 360;
   return d;
@@ -61,18 +61,18 @@ LinkVectors prepareLinkVectors(const LinkageData& d) {
 // order written, since that order decides the rounding.
 PositionSolution solvePosition(float theta, const LinkageData& data, const LinkVectors& links,
                                float& previousCrankAngle) {
-  const long double gx = wide(links.groundVector.x), gy = wide(links.groundVector.y);
-  const long double ax = wide(links.crankVector.x), ay = wide(links.crankVector.y);
-  const long double cx = wide(links.couplerVector.x), cy = wide(links.couplerVector.y);
-  const long double bx = wide(links.rockerVector.x), by = wide(links.rockerVector.y);
+  const Extended gx = wide(links.groundVector.x), gy = wide(links.groundVector.y);
+  const Extended ax = wide(links.crankVector.x), ay = wide(links.crankVector.y);
+  const Extended cx = wide(links.couplerVector.x), cy = wide(links.couplerVector.y);
+  const Extended bx = wide(links.rockerVector.x), by = wide(links.rockerVector.y);
 
   PositionSolution solution;
   const float cosTheta = storeCos(theta);
   const float sinTheta = storeSin(theta);
-  const long double ct = wide(cosTheta), st = wide(sinTheta);
+  const Extended ct = wide(cosTheta), st = wide(sinTheta);
 
-  const long double u = wide(storeFloat(cx * ct - cy * st));
-  const long double v = wide(storeFloat(cx * st + cy * ct));
+  const Extended u = wide(storeFloat(cx * ct - cy * st));
+  const Extended v = wide(storeFloat(cx * st + cy * ct));
 
   const float k1 = storeFloat(2 * u * ax + 2 * ax * gx + 2 * v * ay + 2 * ay * gy);
   const float k2 = storeFloat(-2 * u * ay - 2 * ay * gx + 2 * v * ax + 2 * ax * gy);
@@ -86,7 +86,7 @@ PositionSolution solvePosition(float theta, const LinkageData& data, const LinkV
   float den = storeFloat(wide(k3) - wide(k1));
   if (std::fabs(den) < kTinyDenominator) den = kTinyDenominator;
 
-  const long double rootD = std::sqrt(wide(d));
+  const Extended rootD = ext::sqrt(wide(d));
   const float r1 = storeFloat(-wide(k2) - rootD);
   const float r2 = storeFloat(-wide(k2) + rootD);
   const float psi1 = storeAtan(halfAngleTangent(r1, r2, k1, k3, den));
@@ -95,16 +95,16 @@ PositionSolution solvePosition(float theta, const LinkageData& data, const LinkV
   const float phi2 = storeFloat(2 * wide(psi2) / wide(kDegree));
 
   // The root nearer to the last crank angle the short way round the circle; a tie keeps phi1.
-  const long double d1 = shortWayRound(storeFloat(wide(phi1) - wide(previousCrankAngle)));
-  const long double d2 = shortWayRound(storeFloat(wide(phi2) - wide(previousCrankAngle)));
-  const float phi = std::fabs(d2) < std::fabs(d1) ? phi2 : phi1;
+  const Extended d1 = shortWayRound(storeFloat(wide(phi1) - wide(previousCrankAngle)));
+  const Extended d2 = shortWayRound(storeFloat(wide(phi2) - wide(previousCrankAngle)));
+  const float phi = ext::fabs(d2) < ext::fabs(d1) ? phi2 : phi1;
   previousCrankAngle = phi;
 
   // A product of two floats, exact in a double.
   const double phiRadians = static_cast<double>(phi) * static_cast<double>(kDegree);
   const float cosPhi = storeCos(phiRadians);
   const float sinPhi = storeSin(phiRadians);
-  const long double cp = wide(cosPhi), sp = wide(sinPhi);
+  const Extended cp = wide(cosPhi), sp = wide(sinPhi);
 
   solution.assembled = true;
   solution.crankAngle = phi;

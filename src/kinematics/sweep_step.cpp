@@ -15,7 +15,7 @@ namespace {
 // N as a count. Beyond 2^62 (far more steps than a sweep can ever run) it is capped, so that
 // the conversion stays defined for any float.
 std::int64_t wholeCount(float n) {
-  constexpr long double kLargest = 0x1p62L;
+  constexpr Extended kLargest{0x1p62};
   return wide(n) >= kLargest ? std::numeric_limits<std::int64_t>::max()
                              : static_cast<std::int64_t>(n);
 }
@@ -28,7 +28,7 @@ float sweepStepCount(const MotionRange& range) {
                                                   : fatalmessage::kDivisionByZero};
   }
   return storeFloat(
-      std::floor(std::fabs(wide(range.displacementAngle) / wide(range.angleIncrement))) + 1);
+      ext::floor(ext::fabs(wide(range.displacementAngle) / wide(range.angleIncrement))) + 1);
 }
 
 SweepPlan planSweep(const LinkageData& data, const MotionRange& range) {
@@ -44,14 +44,14 @@ SweepPlan planSweep(const LinkageData& data, const MotionRange& range) {
 
 bool stepInRange(const SweepPlan& plan, std::int64_t step) {
   // The step is counted in an integer, so that ranges of more than 2^24 steps still advance.
-  return static_cast<long double>(step) <= wide(plan.stepCount);
+  return static_cast<Extended>(step) <= wide(plan.stepCount);
 }
 
 SweepStep solveSweepStep(const SweepPlan& plan, const LinkageData& data, std::int64_t step,
                          float& previousCrankAngle) {
   SweepStep result;
   result.step = step;
-  result.theta = storeFloat(static_cast<long double>(step - 1) * wide(plan.dTheta));
+  result.theta = storeFloat(static_cast<Extended>(step - 1) * wide(plan.dTheta));
   // Recomputed from the radians, so the table shows what was solved (29.999998, not 30).
   result.position.THETA = storeFloat(wide(result.theta) / wide(kDegree));
 

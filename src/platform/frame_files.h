@@ -13,9 +13,10 @@ namespace torvek {
 // as UTF-8, each line ended by a line feed.
 std::string frameText(const Frame& frame);
 
-// Writes the frame at its native size with the 16-colour palette. Returns false and sets
-// error when the file cannot be written.
-bool writeFramePng(const std::string& path, const Frame& frame, std::string& error);
+// The frame at its native size as a 16-colour palette PNG, in memory (written out through an
+// output folder). Throws std::bad_alloc when memory runs out.
+std::string encodeFramePng(const Frame& frame);
+std::string encodeIndexedPng(int width, int height, const std::vector<std::uint8_t>& indices);
 
 // Writes any colour-index picture (width * height indices into the 16-colour palette).
 bool writeIndexedPng(const std::string& path, int width, int height,

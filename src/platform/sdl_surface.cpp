@@ -105,6 +105,7 @@ class SdlSurface : public Surface {
   void beep() override;
   void shortPause(const Frame& frame) override;
   void restore() override;
+  void setPrintScreenFolder(std::string folder) { printScreenFolder_ = std::move(folder); }
 
  private:
   void upload();
@@ -114,6 +115,7 @@ class SdlSurface : public Surface {
   bool sizeWithinLimit();
   void followRealSize();
   int millisecondsToSizeCheck() const;
+  void printScreen();
   bool audioReady();
 
   void stopIfSignalled() const { host_.stopIfSignalled(); }
@@ -130,6 +132,8 @@ class SdlSurface : public Surface {
   int pictureHeight_ = 0;
   std::deque<Key> keys_;
   StopSignalWatcher stopWatcher_;
+  std::string printScreenFolder_;
+  Frame shown_;  // the last presented frame, for PrintScreen
 
   // Full screen made by the program itself, where no window manager does it: the window's
   // place before, to go back to.
@@ -148,6 +152,7 @@ class SdlSurface : public Surface {
 };
 
 void SdlSurface::present(const Frame& frame) {
+  shown_ = frame;
   framePicture(frame, next_);
   // A caller that presents an unchanged frame again costs a comparison, not a repaint.
   if (texture_ != nullptr && frame.width == pictureWidth_ && frame.height == pictureHeight_ &&
@@ -264,7 +269,10 @@ void SdlSurface::handle(const SDL_Event& event) {
       render();
       break;
     case SDL_KEYDOWN:
-      if (togglesFullScreen(event.key.keysym.sym, event.key.keysym.mod)) {
+      if (event.key.keysym.sym == SDLK_PRINTSCREEN) {
+        // As on the PC, the key saves the screen and never reaches the program.
+        if (event.key.repeat == 0) printScreen();
+      } else if (togglesFullScreen(event.key.keysym.sym, event.key.keysym.mod)) {
         if (event.key.repeat == 0) toggleFullScreen();
       } else if (const std::optional<Key> key =
                      keyFromSdl(event.key.keysym.sym, event.key.keysym.mod)) {
@@ -276,6 +284,12 @@ void SdlSurface::handle(const SDL_Event& event) {
       break;
     default:
       break;
+  }
+}
+
+void SdlSurface::printScreen() {
+  if (!shown_.pixels.empty() && host_.printScreen != nullptr) {
+    host_.printScreen(printScreenFolder_, shown_);
   }
 }
 
@@ -478,7 +492,9 @@ std::unique_ptr<Surface> openWindowSurface(const WindowOptions& options, const W
     return nullptr;
   }
   SDL_StartTextInput();
-  return std::make_unique<SdlSurface>(window, renderer, host);
+  auto surface = std::make_unique<SdlSurface>(window, renderer, host);
+  surface->setPrintScreenFolder(options.printScreenFolder);
+  return surface;
 }
 
 }  // namespace torvek

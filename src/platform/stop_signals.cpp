@@ -24,6 +24,15 @@ extern "C" void recordStopSignal(int signal) {
   }
 }
 
+// The file-size limit is the kernel's SIGXFSZ sent to the writer itself: ignored, so that the
+// write fails with EFBIG and the output reports it. One sent by anyone else ends the process
+// as it would by default.
+extern "C" void onFileSizeLimit(int signal, siginfo_t* info, void*) {
+  if (info != nullptr && info->si_code == SI_USER && info->si_pid == ::getpid()) return;
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
 }  // namespace
 
 void installStopSignals() {
@@ -38,6 +47,11 @@ void installStopSignals() {
   action.sa_handler = recordStopSignal;
   sigemptyset(&action.sa_mask);
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+  struct sigaction limit {};
+  limit.sa_sigaction = onFileSizeLimit;
+  limit.sa_flags = SA_SIGINFO;
+  sigemptyset(&limit.sa_mask);
+  ::sigaction(SIGXFSZ, &limit, nullptr);
 }
 
 int pendingStopSignal() {

@@ -5,12 +5,17 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <stdexcept>
 
 #include "platform/headless_surface.h"
-#include "platform/key_script.h"
+#if TORVEK_HAVE_TERMINAL
 #include "platform/terminal_surface.h"
+#endif
+#if TORVEK_HAVE_WINDOW
 #include "platform/window_module.h"
+#endif
+#if TORVEK_HAVE_CANVAS
+#include "platform/canvas_surface.h"
+#endif
 
 namespace torvek {
 
@@ -31,38 +36,60 @@ bool onlyByName() {
 }
 
 std::unique_ptr<Surface> openWindow(const SurfaceRequest& request, SurfaceFailure& failure) {
+#if TORVEK_HAVE_WINDOW
   WindowOptions window;
   window.scale = request.scale;
   window.fullscreen = request.fullscreen;
+  window.printScreenFolder = request.printScreenFolder;
   return openWindowFromModule(window, failure);
+#else
+  (void)request;
+  (void)failure;
+  return nullptr;  // not built: the table says so and never opens it
+#endif
 }
 
 std::unique_ptr<Surface> openTerminal(const SurfaceRequest&, SurfaceFailure& failure) {
+#if TORVEK_HAVE_TERMINAL
   std::string reason;
   if (auto surface = openTerminalSurface(reason)) return surface;
   failure.status = exitstatus::kUsage;
   failure.message = "cannot use the terminal: " + reason;
+#else
+  (void)failure;
+#endif
   return nullptr;
 }
 
-std::unique_ptr<Surface> openHeadless(const SurfaceRequest& request, SurfaceFailure& failure) {
-  HeadlessOptions headless;
-  try {
-    headless.keys = parseKeyScript(readKeyScript(request.keysPath));
-  } catch (const KeyScriptError& e) {
-    failure.status = exitstatus::kUsage;
-    failure.message = e.message;
-    return nullptr;
-  }
-  headless.snapshotDirectory = request.snapshotDirectory;
-  headless.transcriptPath = request.transcriptPath;
-  try {
-    return std::make_unique<HeadlessSurface>(std::move(headless));
-  } catch (const std::runtime_error& e) {
-    failure.status = exitstatus::kCannotCreate;
-    failure.message = e.what();
-    return nullptr;
-  }
+#if TORVEK_HAVE_CANVAS
+bool onThePage() {
+  return true;  // the page's program is started by the page
+}
+
+std::unique_ptr<Surface> openCanvas(const SurfaceRequest&, SurfaceFailure&) {
+  return openCanvasSurface();
+}
+constexpr bool kCanvasBuilt = true;
+#else
+bool onThePage() {
+  return false;
+}
+
+std::unique_ptr<Surface> openCanvas(const SurfaceRequest&, SurfaceFailure&) {
+  return nullptr;
+}
+constexpr bool kCanvasBuilt = false;
+#endif
+
+#if TORVEK_HAVE_TERMINAL
+constexpr bool kTerminalBuilt = true;
+#else
+constexpr bool kTerminalBuilt = false;
+#endif
+
+std::unique_ptr<Surface> openHeadless(const SurfaceRequest& request, SurfaceFailure&) {
+  return std::make_unique<HeadlessSurface>(
+      HeadlessOptions{request.keys, request.snapshots, request.transcript});
 }
 
 #if TORVEK_HAVE_WINDOW
@@ -72,10 +99,13 @@ constexpr bool kWindowBuilt = false;
 #endif
 
 // The order is the order of the unasked choice: a window where there is a display, else the
-// terminal the program was started in. Headless runs only when asked for (by --keys).
+// terminal the program was started in; on the web page its canvas. Headless runs only when
+// asked for (by --keys).
 constexpr SurfaceEntry kSurfaces[] = {
     {"window", "window (SDL2)", kWindowBuilt, displayNamed, openWindow},
-    {"terminal", "terminal (ANSI, graphics as braille)", true, terminalOnBothEnds, openTerminal},
+    {"terminal", "terminal (ANSI, graphics as braille)", kTerminalBuilt, terminalOnBothEnds,
+     openTerminal},
+    {"canvas", "canvas (the web page)", kCanvasBuilt, onThePage, openCanvas},
     {"headless", "headless", true, onlyByName, openHeadless},
 };
 

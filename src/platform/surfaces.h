@@ -6,7 +6,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/output_files.h"
 #include "platform/surface.h"
 
 namespace torvek {
@@ -15,9 +17,10 @@ namespace torvek {
 struct SurfaceRequest {
   int scale = 2;  // window: times the native size
   bool fullscreen = false;
-  std::string keysPath;  // headless: the key script, "-" for standard input
-  std::string snapshotDirectory;
-  std::string transcriptPath;
+  std::vector<Key> keys;              // headless: the key script, read already
+  OutputFolder* snapshots = nullptr;  // headless: the opened outputs (output_files.h)
+  OutputFile* transcript = nullptr;
+  std::string printScreenFolder;  // window: where PrintScreen saves; empty is the current folder
 };
 
 struct SurfaceEntry {

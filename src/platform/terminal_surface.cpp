@@ -1,5 +1,6 @@
 // The terminal surface: raw input through termios, the self-pipe that wakes the key wait on a
-// resize, and the signal handlers that give the terminal back when the process is ended.
+// resize, and the signal handlers that give the terminal back when the process is ended or
+// stopped, and take it again when it continues.
 #include "platform/terminal_surface.h"
 
 #include <fcntl.h>
@@ -9,11 +10,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <deque>
 #include <iterator>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/terminal_keys.h"
@@ -38,16 +41,26 @@ constexpr char kRestoreSequence[] = "\x1b[0m\x1b[H\x1b[2J\x1b[?7h\x1b[?25h\x1b[?
 constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kHideCursor = "\x1b[?25l";
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
+// Every signal whose default is to end the process (SIGKILL aside, which cannot be caught);
+// the real-time signals are added when the handlers are installed.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
+                                  SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,
+                                  SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
+                                  SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
+// The signals that the program has always taken over, even from an ignoring parent; the others
+// stay ignored when they were (nohup, a shell's background job).
+constexpr int kAlwaysHandled[] = {SIGHUP, SIGINT, SIGTERM, SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
 
 // What the signal handlers need. A handler can reach nothing but static storage, so this one
 // record is the exception to keeping state in objects; it is written only while no handler is
-// installed, except for the two flags.
+// installed, except for the flags.
 struct SignalRecord {
   termios saved{};
-  volatile sig_atomic_t armed = 0;    // the terminal is ours and must be given back
-  volatile sig_atomic_t resized = 0;  // SIGWINCH came since the last redraw
-  int wakeWrite = -1;                 // the write end of the self-pipe
+  termios raw{};
+  volatile sig_atomic_t armed = 0;      // the terminal is ours and must be given back
+  volatile sig_atomic_t suspended = 0;  // given back for a stop, to be taken again
+  volatile sig_atomic_t resized = 0;    // SIGWINCH or SIGCONT came since the last redraw
+  int wakeWrite = -1;                   // the write end of the self-pipe
 };
 SignalRecord signalRecord;
 
@@ -68,27 +81,80 @@ void writeFully(int fd, const char* data, std::size_t size) {
   }
 }
 
-// Async-signal-safe: write(), tcsetattr() and the flags only.
-void giveBackTerminal() {
-  if (!signalRecord.armed) return;
-  signalRecord.armed = 0;
+// Async-signal-safe, as everything below that a handler calls: write(), tcsetattr(), flags.
+void restoreTerminalState() {
   writeFully(STDOUT_FILENO, kRestoreSequence, sizeof kRestoreSequence - 1);
   ::tcsetattr(STDIN_FILENO, TCSANOW, &signalRecord.saved);
 }
 
+void giveBackTerminal() {
+  if (!signalRecord.armed) return;
+  signalRecord.armed = 0;
+  if (!signalRecord.suspended) restoreTerminalState();
+  signalRecord.suspended = 0;
+}
+
+void wake() {
+  const char byte = 'w';
+  [[maybe_unused]] const ssize_t ignored = ::write(signalRecord.wakeWrite, &byte, 1);
+}
+
+// Raw mode and the alternate screen again, and a whole redraw at the next chance: after a
+// stop, or a continue the program did not see coming (SIGSTOP), the terminal is the shell's.
+void takeTerminalAgain() {
+  if (!signalRecord.armed) return;
+  signalRecord.suspended = 0;
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &signalRecord.raw);
+  writeFully(STDOUT_FILENO, kEnterSequence.data(), kEnterSequence.size());
+  signalRecord.resized = 1;
+  wake();
+}
+
 // Gives the terminal back, then lets the signal do what it does by default (end the process,
 // with a core for a crash), so that the parent sees how the program ended.
-extern "C" void onEndingSignal(int signal) {
+extern "C" void onEndingSignal(int signal, siginfo_t* info, void*) {
+  // The file-size limit sends SIGXFSZ to the writer itself; the write fails and is reported.
+  if (signal == SIGXFSZ && info != nullptr && info->si_code == SI_USER &&
+      info->si_pid == ::getpid()) {
+    return;
+  }
   giveBackTerminal();
   ::signal(signal, SIG_DFL);
   ::raise(signal);  // blocked in this handler; delivered when it returns
 }
 
+// Ctrl+Z from another terminal, or kill -TSTP: the shell gets its terminal back for the stop.
+extern "C" void onStop(int signal) {
+  const int savedErrno = errno;
+  if (signalRecord.armed && !signalRecord.suspended) {
+    restoreTerminalState();
+    signalRecord.suspended = 1;
+  }
+  ::signal(signal, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, signal);
+  ::raise(signal);
+  ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // the stop happens here
+  // Continued.
+  struct sigaction again {};
+  again.sa_handler = onStop;
+  sigemptyset(&again.sa_mask);
+  ::sigaction(signal, &again, nullptr);
+  takeTerminalAgain();
+  errno = savedErrno;
+}
+
+extern "C" void onContinue(int) {
+  const int savedErrno = errno;
+  takeTerminalAgain();
+  errno = savedErrno;
+}
+
 extern "C" void onResize(int) {
   const int savedErrno = errno;
   signalRecord.resized = 1;
-  const char byte = 'w';
-  [[maybe_unused]] const ssize_t ignored = ::write(signalRecord.wakeWrite, &byte, 1);
+  wake();
   errno = savedErrno;
 }
 
@@ -133,8 +199,11 @@ class TerminalSurface final : public Surface {
   bool open_ = false;
   int wakeRead_ = -1;
   int wakeWrite_ = -1;
-  struct sigaction previousEnding_[std::size(kEndingSignals)] = {};
-  struct sigaction previousResize_ = {};
+  void installHandlers();
+  void removeHandlers();
+
+  // Each signal taken over, with the action it had before.
+  std::vector<std::pair<int, struct sigaction>> previous_;
   TerminalRenderer renderer_;
   KeyDecoder decoder_;
   std::deque<Key> keys_;
@@ -178,25 +247,55 @@ bool TerminalSurface::open(std::string& error) {
   wakeRead_ = pipeEnds[0];
   wakeWrite_ = pipeEnds[1];
   signalRecord.saved = saved;
+  signalRecord.raw = rawMode(saved);
   signalRecord.resized = 0;
+  signalRecord.suspended = 0;
   signalRecord.wakeWrite = wakeWrite_;
   signalRecord.armed = 1;
+  installHandlers();
 
-  struct sigaction action = {};
-  sigemptyset(&action.sa_mask);
-  action.sa_handler = onEndingSignal;
-  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-    ::sigaction(kEndingSignals[i], &action, &previousEnding_[i]);
-  }
-  action.sa_handler = onResize;
-  action.sa_flags = SA_RESTART;
-  ::sigaction(SIGWINCH, &action, &previousResize_);
-
-  const termios raw = rawMode(saved);
-  ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &signalRecord.raw);
   writeFully(STDOUT_FILENO, kEnterSequence.data(), kEnterSequence.size());
   open_ = true;
   return true;
+}
+
+// The signals this surface answers while it has the terminal.
+std::vector<int> handledSignals() {
+  std::vector<int> signals(std::begin(kEndingSignals), std::end(kEndingSignals));
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+  signals.push_back(SIGTSTP);
+  signals.push_back(SIGCONT);
+  signals.push_back(SIGWINCH);
+  return signals;
+}
+
+void TerminalSurface::installHandlers() {
+  for (int signal : handledSignals()) {
+    struct sigaction action = {};
+    sigemptyset(&action.sa_mask);
+    if (signal == SIGWINCH || signal == SIGCONT) {
+      action.sa_handler = signal == SIGWINCH ? onResize : onContinue;
+      action.sa_flags = SA_RESTART;
+    } else if (signal == SIGTSTP) {
+      action.sa_handler = onStop;
+      action.sa_flags = SA_RESTART;
+    } else {
+      action.sa_sigaction = onEndingSignal;
+      action.sa_flags = SA_SIGINFO;
+    }
+    struct sigaction before = {};
+    if (::sigaction(signal, nullptr, &before) != 0) continue;
+    const bool always = std::find(std::begin(kAlwaysHandled), std::end(kAlwaysHandled), signal) !=
+                        std::end(kAlwaysHandled);
+    if (!always && !(before.sa_flags & SA_SIGINFO) && before.sa_handler == SIG_IGN) continue;
+    if (::sigaction(signal, &action, nullptr) == 0) previous_.emplace_back(signal, before);
+  }
+}
+
+void TerminalSurface::removeHandlers() {
+  for (const auto& [signal, before] : previous_) ::sigaction(signal, &before, nullptr);
+  previous_.clear();
 }
 
 void TerminalSurface::restore() {
@@ -206,14 +305,10 @@ void TerminalSurface::restore() {
   // delivered, with the action from before, once the terminal is given back.
   sigset_t blocked, previousMask;
   sigemptyset(&blocked);
-  for (int signal : kEndingSignals) sigaddset(&blocked, signal);
-  sigaddset(&blocked, SIGWINCH);
+  for (const auto& [signal, before] : previous_) sigaddset(&blocked, signal);
   ::sigprocmask(SIG_BLOCK, &blocked, &previousMask);
   giveBackTerminal();
-  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-    ::sigaction(kEndingSignals[i], &previousEnding_[i], nullptr);
-  }
-  ::sigaction(SIGWINCH, &previousResize_, nullptr);
+  removeHandlers();
   signalRecord.wakeWrite = -1;
   ::sigprocmask(SIG_SETMASK, &previousMask, nullptr);
   ::close(wakeRead_);

@@ -2,6 +2,7 @@
 #include "screen/console.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "base/fatal_error.h"
 #include "screen/number_format.h"
@@ -42,6 +43,16 @@ FormatField findField(std::string_view format) {
   field.length = end - field.start;
   if (format.substr(field.start, field.length) != "###.###") illegalFunctionCall(0x0314);
   return field;
+}
+
+// The field with its literals, for any value and format.
+void writeFormatted(Console& console, std::string_view before, float value,
+                    std::string_view after) {
+  std::string& text = console.formatted;
+  text.assign(before);
+  appendTableFieldText(value, text);
+  text.append(after);
+  writeText(console, text);
 }
 
 }  // namespace
@@ -123,11 +134,23 @@ void printNumber(Console& console, float value, bool endsLine) {
     printText(console, text, endsLine);
     return;
   }
+  // The literals and the field go out as one text: the same cells, line ends and transcript
+  // as writing them one after the other.
   const std::string_view format = state.activeFormat;
-  const FormatField field = findField(format);
-  writeText(console, format.substr(0, field.start));
-  writeText(console, tableFieldText(value));
-  writeText(console, format.substr(field.start + field.length));
+  const std::string_view before = format.substr(0, state.fieldStart);
+  const std::string_view after = format.substr(state.fieldStart + state.fieldLength);
+  char text[128];
+  if (before.size() + kFixedFieldMax + after.size() <= sizeof text) {
+    std::memcpy(text, before.data(), before.size());
+    if (const std::size_t length = fixedTableField(value, text + before.size()); length != 0) {
+      std::memcpy(text + before.size() + length, after.data(), after.size());
+      writeText(console, std::string_view(text, before.size() + length + after.size()));
+    } else {
+      writeFormatted(console, before, value, after);
+    }
+  } else {
+    writeFormatted(console, before, value, after);
+  }
   if (endsLine) {
     endLine(console);
     state.activeFormat.clear();
@@ -135,8 +158,10 @@ void printNumber(Console& console, float value, bool endsLine) {
 }
 
 void beginFormattedPrint(Console& console, std::string_view format) {
-  findField(format);
-  console.state.activeFormat = std::string(format);
+  const FormatField field = findField(format);
+  console.state.activeFormat.assign(format);  // keeps its room from the last row
+  console.state.fieldStart = field.start;
+  console.state.fieldLength = field.length;
 }
 
 void presentScreen(Console& console, bool cursorShown) {

@@ -20,8 +20,10 @@ struct ConsoleState {
   int columns = 80;
   int rows = 25;  // the text view is rows 1 .. rows - 1
   // Of a formatted print; empty when none is active. Its one numeric field is written with
-  // the literals around it for every value, so no position inside it needs keeping.
+  // the literals around it for every value.
   std::string activeFormat;
+  std::size_t fieldStart = 0;  // where that field starts in it, and its length
+  std::size_t fieldLength = 0;
 };
 
 // Told of every key wait, with the screen as it stands there, and of every key read. The
@@ -42,6 +44,8 @@ struct Console {
   // While true (the line editor's echo), writes are not transcribed.
   bool echoing = false;
   KeyObserver* keyObserver = nullptr;
+  // The text of a formatted number, kept so that a table row is formatted without allocating.
+  std::string formatted;
 };
 
 // Screen modes and the grid.

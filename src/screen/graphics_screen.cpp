@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "base/extended.h"
 #include "base/fatal_error.h"
 #include "base/tolerances.h"
 
@@ -24,32 +25,29 @@ __extension__ typedef __int128 Wide;
   throw FatalError{message, 0x1A4C, offset};
 }
 
-// 2^(p - 1) for the p significant bits of a long double: from there on every long double is a
+// 2^(p - 1) for the p significant bits of an Extended: from there on every Extended is a
 // whole number, so adding and taking away this much rounds to a whole number.
-constexpr long double kRoundingShift = [] {
-  long double shift = 1;
-  for (int bit = 1; bit < std::numeric_limits<long double>::digits; ++bit) shift *= 2;
-  return shift;
-}();
+constexpr Extended kRoundingShift{0x1p63};
+static_assert(kExtendedDigits == 64);
 
 // Rounds to the nearest integer, halves to even (the default rounding mode), as nearbyint does;
 // inline, since every point and every end of a line is rounded so.
-long double roundToEven(long double value) {
+Extended roundToEven(Extended value) {
   if (value >= 0) return value < kRoundingShift ? (value + kRoundingShift) - kRoundingShift : value;
   return value > -kRoundingShift ? (value - kRoundingShift) + kRoundingShift : value;
 }
 
 // A whole number of at most kFarAway in magnitude as an integer. Through a double, which holds
 // it exactly: the direct conversion truncates, and the x87 has to switch its rounding mode for it.
-std::int64_t wholeNumber(long double rounded) {
+std::int64_t wholeNumber(Extended rounded) {
   return static_cast<std::int64_t>(static_cast<double>(rounded));
 }
 
-std::int64_t toPixel(long double value) {
-  if (std::isnan(value)) return kFarAway;
-  const long double rounded = roundToEven(value);
-  if (rounded > static_cast<long double>(kFarAway)) return kFarAway;
-  if (rounded < -static_cast<long double>(kFarAway)) return -kFarAway;
+std::int64_t toPixel(Extended value) {
+  if (ext::isnan(value)) return kFarAway;
+  const Extended rounded = roundToEven(value);
+  if (rounded > static_cast<Extended>(kFarAway)) return kFarAway;
+  if (rounded < -static_cast<Extended>(kFarAway)) return -kFarAway;
   return wholeNumber(rounded);
 }
 
@@ -61,8 +59,8 @@ struct Pixel {
 // px = (x - x1) * sx, py = (y2 - y) * sy; without a window the world point is the pixel.
 Pixel toPixel(const GraphicsState& g, float x, float y) {
   if (!g.windowActive) return {toPixel(x), toPixel(y)};
-  const long double px = (static_cast<long double>(x) - g.x1) * static_cast<long double>(g.sx);
-  const long double py = (g.y2 - static_cast<long double>(y)) * static_cast<long double>(g.sy);
+  const Extended px = (static_cast<Extended>(x) - g.x1) * static_cast<Extended>(g.sx);
+  const Extended py = (g.y2 - static_cast<Extended>(y)) * static_cast<Extended>(g.sy);
   return {toPixel(px), toPixel(py)};
 }
 
@@ -246,6 +244,8 @@ void plotPoint(Screen& screen, float x, float y) {
   const Pixel p = toPixel(screen.graphics, x, y);
   remember(screen.graphics, p);
   plotClipped(screen, p.x, p.y);
+  if (screen.recorder != nullptr && screen.onScreen(p.x, p.y))
+    screen.recorder->pointDrawn(p.x, p.y);
 }
 
 void drawLineTo(Screen& screen, float x, float y) {
@@ -258,6 +258,7 @@ void drawLineTo(Screen& screen, float x, float y) {
   }
   // Both ends beyond the same edge: nothing of the line is visible.
   if ((outcode(screen, from.x, from.y) & outcode(screen, to.x, to.y)) != 0) return;
+  if (screen.recorder != nullptr) screen.recorder->lineDrawn(from.x, from.y, to.x, to.y);
   if (from.x <= to.x) {
     rasterLine(screen, from.x, from.y, to.x, to.y);
   } else {
@@ -274,14 +275,15 @@ void drawCircle(Screen& screen, float x, float y, float r) {
   GraphicsState& g = screen.graphics;
   const Pixel centre = toPixel(g, x, y);
   remember(g, centre);
-  const long double scaled =
-      g.windowActive ? static_cast<long double>(r) * static_cast<long double>(g.sx) : r;
-  const long double rounded = std::isnan(scaled) ? scaled : roundToEven(scaled);
+  const Extended scaled =
+      g.windowActive ? static_cast<Extended>(r) * static_cast<Extended>(g.sx) : r;
+  const Extended rounded = ext::isnan(scaled) ? scaled : roundToEven(scaled);
   if (!(rounded < kRadiusLimit)) fail(fatalmessage::kOverflow, 0x0434);
   const std::int64_t radius = wholeNumber(rounded);
 
   const std::int64_t cx = centre.x;
   const std::int64_t cy = centre.y;
+  if (screen.recorder != nullptr) screen.recorder->circleDrawn(cx, cy, radius, aspect(g, radius));
   const bool wholeOnScreen = screen.onScreen(cx - radius, cy - aspect(g, radius)) &&
                              screen.onScreen(cx + radius, cy + aspect(g, radius));
   std::uint8_t* const pixels = screen.pixelRows();

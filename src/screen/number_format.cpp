@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace torvek {
@@ -75,47 +76,57 @@ std::string standardNumberText(float value) {
   return sign + d.substr(0, k) + "." + d.substr(k);
 }
 
-namespace {
-
-// The field of a value below a million in magnitude, worked out on the thousandths: a float
-// times 1000 is exact in a double (24 + 10 significant bits), and rounding it to a whole number
-// of thousandths, a half away from zero, is what rounding its decimal expansion does. Returns
-// false for a value whose field is the E form.
-bool fixedFieldText(float value, std::string& text) {
+// Worked out on the thousandths: a float times 1000 is exact in a double (24 + 10 significant
+// bits), and rounding it to a whole number of thousandths, a half away from zero, is what
+// rounding its decimal expansion does.
+std::size_t fixedTableField(float value, char* field) {
   const double magnitude = std::fabs(static_cast<double>(value));
-  if (!(magnitude < 1e6)) return false;
-  const auto thousandths = static_cast<std::uint64_t>(std::round(magnitude * 1000.0));
-  const std::uint64_t whole = thousandths / 1000;
-  const auto decimals = static_cast<unsigned>(thousandths % 1000);
+  if (!(magnitude < 1e6)) return 0;
+  // Below 2^30, with no bit under 2^-23: adding a half is exact, and truncating the sum is
+  // the rounding.
+  const auto thousandths = static_cast<std::uint32_t>(magnitude * 1000.0 + 0.5);
+  std::uint32_t whole = thousandths / 1000;
+  const std::uint32_t decimals = thousandths % 1000;
   const bool negative = value < 0;
 
-  // The digits of the whole part (none for 0) and their count k.
-  char digits[8];
-  int k = 0;
-  for (std::uint64_t rest = whole; rest != 0; rest /= 10) digits[k++] = '0' + rest % 10;
-  const int s = negative ? 1 : 0;
-  if (k + s > 7) return false;
-
+  // Written from the right: three decimals, the point, the whole part ("0" for none).
   char out[16];
-  int n = 0;
-  if (k + s > 3) out[n++] = '%';
-  if (negative) out[n++] = '-';
-  if (k == 0) out[n++] = '0';
-  for (int i = k; i-- > 0;) out[n++] = digits[i];
-  out[n++] = '.';
-  out[n++] = static_cast<char>('0' + decimals / 100);
-  out[n++] = static_cast<char>('0' + decimals / 10 % 10);
-  out[n++] = static_cast<char>('0' + decimals % 10);
-  text.assign(k + s > 3 ? 0 : static_cast<std::size_t>(7 - n), ' ');
-  text.append(out, static_cast<std::size_t>(n));
-  return true;
+  char* first = out + sizeof out;
+  *--first = static_cast<char>('0' + decimals % 10);
+  *--first = static_cast<char>('0' + decimals / 10 % 10);
+  *--first = static_cast<char>('0' + decimals / 100);
+  *--first = '.';
+  const char* const point = first;
+  if (whole == 0) *--first = '0';
+  for (; whole != 0; whole /= 10) *--first = static_cast<char>('0' + whole % 10);
+  const int k = thousandths >= 1000 ? static_cast<int>(point - first) : 0;  // whole digits
+  const int s = negative ? 1 : 0;
+  if (k + s > 7) return 0;
+  if (negative) *--first = '-';
+  if (k + s > 3) {
+    *--first = '%';
+  } else {
+    while (out + sizeof out - first < 7) *--first = ' ';
+  }
+  const auto length = static_cast<std::size_t>(out + sizeof out - first);
+  std::memcpy(field, first, length);
+  return length;
 }
 
-}  // namespace
+void appendTableFieldText(float value, std::string& text) {
+  char field[kFixedFieldMax];
+  if (const std::size_t length = fixedTableField(value, field); length != 0) {
+    text.append(field, length);
+    return;
+  }
+  text += tableFieldText(value);
+}
 
 std::string tableFieldText(float value) {
   if (!std::isfinite(value)) return std::isnan(value) ? "%NaN" : (value < 0 ? "%-INF" : "%INF");
-  if (std::string text; fixedFieldText(value, text)) return text;
+  if (char field[kFixedFieldMax]; const std::size_t length = fixedTableField(value, field)) {
+    return std::string(field, length);
+  }
   const bool negative = value < 0;
   std::string integerDigits;
   std::string fraction;

@@ -2,6 +2,7 @@
 // numeric field "###.###" of the position table.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace torvek {
@@ -15,5 +16,11 @@ std::string standardNumberText(float value);
 // not fit is "%" and the number in full, or "%" and an E form with five significant digits.
 // 1.5 -> "  1.500", -360 -> "%-360.000", 1000 -> "%1000.000".
 std::string tableFieldText(float value);
+// The field of a value below a million in magnitude whose fixed form fits ("%" and seven
+// places at most), written to field; its length, or 0 (nothing written) for any other value.
+inline constexpr std::size_t kFixedFieldMax = 16;
+std::size_t fixedTableField(float value, char* field);
+// The same field appended to text, without a string of its own for the common values.
+void appendTableFieldText(float value, std::string& text);
 
 }  // namespace torvek

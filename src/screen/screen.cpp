@@ -35,7 +35,7 @@ constexpr std::array<std::uint64_t, 256> kRowMasks = [] {
   for (int bits = 0; bits < 256; ++bits) {
     std::array<std::uint8_t, 8> bytes{};
     for (int x = 0; x < 8; ++x) bytes[x] = (bits & (0x80 >> x)) ? 0xFF : 0x00;
-    masks[bits] = std::bit_cast<std::uint64_t>(bytes);
+    masks[bits] = __builtin_bit_cast(std::uint64_t, bytes);  // libc++ 13 has no std::bit_cast
   }
   return masks;
 }();
@@ -64,6 +64,8 @@ void Screen::setMode(ScreenMode mode) {
   frame_.cursorColumn = 1;
   undrawn_.assign(frame_.characters.size(), 0);
   anyUndrawn_ = false;
+  blankBands_.assign(static_cast<std::size_t>(frame_.rows), 0);
+  anyBlank_ = false;
   scrolledBands_ = 0;
   scrollRows_ = 0;
   font_ = &cellFont(g.cellHeight);
@@ -73,6 +75,7 @@ void Screen::setMode(ScreenMode mode) {
   graphics.maxY = g.height - 1;
   graphics.lastX = g.width / 2;
   graphics.lastY = g.height / 2;
+  if (recorder != nullptr) recorder->cleared();
 }
 
 void Screen::clear() {
@@ -81,9 +84,12 @@ void Screen::clear() {
   std::fill(frame_.occupied.begin(), frame_.occupied.end(), 0);
   std::fill(undrawn_.begin(), undrawn_.end(), 0);
   anyUndrawn_ = false;
+  std::fill(blankBands_.begin(), blankBands_.end(), 0);
+  anyBlank_ = false;
   scrolledBands_ = 0;  // every band is blank, so their order no longer matters
   graphics.lastX = frame_.width / 2;
   graphics.lastY = frame_.height / 2;
+  if (recorder != nullptr) recorder->cleared();
 }
 
 void Screen::putCharacter(int row, int column, std::uint8_t code) {
@@ -92,35 +98,60 @@ void Screen::putCharacter(int row, int column, std::uint8_t code) {
 }
 
 void Screen::putCharacters(int row, int column, std::string_view codes) {
-  const std::size_t cell = static_cast<std::size_t>(row - 1) * frame_.columns + (column - 1);
-  std::copy(codes.begin(), codes.end(), frame_.characters.begin() + cell);
-  std::fill_n(frame_.occupied.begin() + cell, codes.size(), 1);
-  std::fill_n(undrawn_.begin() + cell, codes.size(), 1);
-  anyUndrawn_ = anyUndrawn_ || !codes.empty();
+  const std::size_t cell = storedRow(row) * frame_.columns + (column - 1);
+  std::uint8_t* characters = frame_.characters.data() + cell;
+  std::uint8_t* occupied = frame_.occupied.data() + cell;
+  std::uint8_t* undrawn = undrawn_.data() + cell;
+  const std::size_t n = codes.size();
+  if (n >= 8 && n <= 16) {
+    // A field of the table: two 8-byte stores each, overlapping, rather than library calls.
+    std::uint64_t head, tail;
+    std::memcpy(&head, codes.data(), 8);
+    std::memcpy(&tail, codes.data() + n - 8, 8);
+    std::memcpy(characters, &head, 8);
+    std::memcpy(characters + n - 8, &tail, 8);
+    std::memcpy(occupied, &kEveryByte, 8);
+    std::memcpy(occupied + n - 8, &kEveryByte, 8);
+    std::memcpy(undrawn, &kEveryByte, 8);
+    std::memcpy(undrawn + n - 8, &kEveryByte, 8);
+  } else {
+    std::copy(codes.begin(), codes.end(), characters);
+    std::fill_n(occupied, n, 1);
+    std::fill_n(undrawn, n, 1);
+  }
+  anyUndrawn_ = anyUndrawn_ || n != 0;
 }
 
 void Screen::scrollUp(int lastRow) {
+  if (recorder != nullptr) recorder->scrolled();
   // A ring of another height is settled first, while the cells still match its pixels.
   if (scrolledBands_ != 0 && lastRow != scrollRows_) settlePixels();
-  const std::size_t rowCells = static_cast<std::size_t>(frame_.columns);
-  for (std::vector<std::uint8_t>* cells : {&frame_.characters, &frame_.occupied, &undrawn_}) {
-    std::copy(cells->begin() + rowCells, cells->begin() + lastRow * rowCells, cells->begin());
-  }
-  std::fill_n(frame_.characters.begin() + (lastRow - 1) * rowCells, rowCells, ' ');
-  std::fill_n(frame_.occupied.begin() + (lastRow - 1) * rowCells, rowCells, 0);
-  std::fill_n(undrawn_.begin() + (lastRow - 1) * rowCells, rowCells, 0);
-
-  // The ring of bands turns by one row; the band that comes round to lastRow is cleared.
   scrollRows_ = lastRow;
+  // The ring turns by one row: the storage of row 1 comes round to lastRow and is cleared,
+  // its cells at once and its band of pixels when the pixels are next looked at.
+  const std::size_t leaving = storedRow(1);
   scrolledBands_ = scrolledBands_ + 1 < lastRow ? scrolledBands_ + 1 : 0;
-  const std::size_t band = static_cast<std::size_t>(frame_.cellHeight) * frame_.width;
-  const int stored = scrolledBands_ == 0 ? lastRow - 1 : (lastRow - 1 + scrolledBands_) % lastRow;
-  std::fill_n(frame_.pixels.begin() + static_cast<std::ptrdiff_t>(stored * band), band,
-              kBackground);
+  const std::size_t rowCells = static_cast<std::size_t>(frame_.columns);
+  const auto first = static_cast<std::ptrdiff_t>(leaving * rowCells);
+  const auto count = static_cast<std::ptrdiff_t>(rowCells);
+  std::fill_n(frame_.characters.begin() + first, count, ' ');
+  std::fill_n(frame_.occupied.begin() + first, count, 0);
+  std::fill_n(undrawn_.begin() + first, count, 0);
+  blankBands_[leaving] = 1;
+  anyBlank_ = true;
 }
 
 void Screen::settlePixels() const {
   const std::size_t band = static_cast<std::size_t>(frame_.cellHeight) * frame_.width;
+  if (anyBlank_) {
+    for (std::size_t stored = 0; stored < blankBands_.size(); ++stored) {
+      if (blankBands_[stored] == 0) continue;
+      blankBands_[stored] = 0;
+      std::fill_n(frame_.pixels.begin() + static_cast<std::ptrdiff_t>(stored * band), band,
+                  kBackground);
+    }
+    anyBlank_ = false;
+  }
   if (scrolledBands_ != 0) {
     // Row 1 is stored `turned` bytes in: the ring is rotated left by that much, through a
     // spare copy of its shorter part.
@@ -135,6 +166,12 @@ void Screen::settlePixels() const {
       spareBands_.assign(first + turned, first + ring);
       std::copy_backward(first, first + turned, first + ring);
       std::copy(spareBands_.begin(), spareBands_.end(), first);
+    }
+    // The cells of the ring turn with it.
+    const auto rowCells = static_cast<std::ptrdiff_t>(frame_.columns);
+    for (std::vector<std::uint8_t>* cells : {&frame_.characters, &frame_.occupied, &undrawn_}) {
+      std::rotate(cells->begin(), cells->begin() + scrolledBands_ * rowCells,
+                  cells->begin() + scrollRows_ * rowCells);
     }
     scrolledBands_ = 0;
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/frame.h"
+#include "screen/drawing_recorder.h"
 
 namespace torvek {
 
@@ -86,17 +87,26 @@ class Screen {
   }
 
   GraphicsState graphics;
+  // Told of everything the graphics services draw; null unless a picture output asks for it.
+  DrawingRecorder* recorder = nullptr;
 
  private:
   // Text reaches the pixels lazily. A character is stored at once but its glyph is drawn only
-  // when the pixels are next looked at or drawn on; a scroll moves the characters at once but
-  // the pixels of the rows 1..scrollRows_ are kept as a ring that has turned by scrolledBands_
-  // rows (row r stored in band (r - 1 + scrolledBands_) mod scrollRows_). Settling draws the
-  // waiting glyphs and puts the bands back in order: the same pixels as drawing and scrolling
-  // at once, but a table that scrolls on every line draws only the rows still on the screen
-  // and moves each band once per look rather than every band on every line. Hence frame() is
-  // const and yet may bring the pixels up to date.
-  bool pixelsSettled() const { return scrolledBands_ == 0 && !anyUndrawn_; }
+  // when the pixels are next looked at or drawn on. A scroll turns a ring: the cells and the
+  // pixel bands of the rows 1..scrollRows_ are kept as a ring that has turned by scrolledBands_
+  // rows (row r stored at (r - 1 + scrolledBands_) mod scrollRows_), and the band that comes
+  // round to the last row is only marked blank. Settling blanks the marked bands, puts the
+  // ring back in order and draws the waiting glyphs: the same cells and pixels as drawing and
+  // scrolling at once, but a table that scrolls on every line moves no cells, draws only the
+  // rows still on the screen and moves each band once per look rather than every band on
+  // every line. Hence frame() is const and yet may bring the frame up to date.
+  bool pixelsSettled() const { return scrolledBands_ == 0 && !anyUndrawn_ && !anyBlank_; }
+  // Where the cells and band of row (1-based) are stored: in the ring, or in place below it.
+  std::size_t storedRow(int row) const {
+    if (scrolledBands_ == 0 || row > scrollRows_) return static_cast<std::size_t>(row - 1);
+    const int stored = row - 1 + scrolledBands_;
+    return static_cast<std::size_t>(stored >= scrollRows_ ? stored - scrollRows_ : stored);
+  }
   void settlePixels() const;
   void drawGlyph(std::uint8_t* cellPixels, std::uint8_t code) const;
 
@@ -109,6 +119,8 @@ class Screen {
   mutable int scrolledBands_ = 0;
   int scrollRows_ = 0;
   mutable std::vector<std::uint8_t> spareBands_;
+  mutable std::vector<std::uint8_t> blankBands_;  // per stored band: 1 while it waits to be blanked
+  mutable bool anyBlank_ = false;
 };
 
 }  // namespace torvek

@@ -1,5 +1,5 @@
 // Stored results: the circular functions taken from the double library where that settles the
-// float, and from the long double one where it does not, always as one long double rounding.
+// float, and from the extended one where it does not, always as one extended rounding.
 #include "base/numbers.h"
 
 #include <gtest/gtest.h>
@@ -44,22 +44,22 @@ TEST(SettledFloat, OnlyAResultClearOfTheMiddleBetweenTwoFloatsIsSettled) {
 }
 
 // Arguments as the solver and the instant centre form them: floats of a few turns, products
-// of a float of degrees and the degree factor, and long double quotients of any two floats.
-TEST(StoredCircularFunctions, AgreeWithTheLongDoubleFunctionsRoundedOnce) {
+// of a float of degrees and the degree factor, and extended quotients of any two floats.
+TEST(StoredCircularFunctions, AgreeWithTheExtendedFunctionsRoundedOnce) {
   std::mt19937 random(1993);
   int checked = 0;
   for (int i = 0; i < 200000; ++i) {
     const float angle = std::ldexp(static_cast<float>(random() & 0xFFFFFF), -21) *
                         (random() % 2 == 0 ? 1.0f : -1.0f);
-    ASSERT_TRUE(sameBits(storeCos(angle), storeFloat(std::cos(wide(angle))))) << angle;
-    ASSERT_TRUE(sameBits(storeSin(angle), storeFloat(std::sin(wide(angle))))) << angle;
-    ASSERT_TRUE(sameBits(storeAtan(angle), storeFloat(std::atan(wide(angle))))) << angle;
+    ASSERT_TRUE(sameBits(storeCos(angle), storeFloat(ext::cos(wide(angle))))) << angle;
+    ASSERT_TRUE(sameBits(storeSin(angle), storeFloat(ext::sin(wide(angle))))) << angle;
+    ASSERT_TRUE(sameBits(storeAtan(angle), storeFloat(ext::atan(wide(angle))))) << angle;
 
     const float degrees = std::ldexp(static_cast<float>(random() & 0xFFFFFF), -14);
     const double radians = static_cast<double>(degrees) * static_cast<double>(kDegree);
-    const long double wideRadians = wide(degrees) * wide(kDegree);
-    ASSERT_TRUE(sameBits(storeCos(radians), storeFloat(std::cos(wideRadians)))) << degrees;
-    ASSERT_TRUE(sameBits(storeSin(radians), storeFloat(std::sin(wideRadians)))) << degrees;
+    const Extended wideRadians = wide(degrees) * wide(kDegree);
+    ASSERT_TRUE(sameBits(storeCos(radians), storeFloat(ext::cos(wideRadians)))) << degrees;
+    ASSERT_TRUE(sameBits(storeSin(radians), storeFloat(ext::sin(wideRadians)))) << degrees;
 
     std::uint32_t bits[2] = {static_cast<std::uint32_t>(random()),
                              static_cast<std::uint32_t>(random())};
@@ -67,17 +67,17 @@ TEST(StoredCircularFunctions, AgreeWithTheLongDoubleFunctionsRoundedOnce) {
     std::memcpy(&numerator, &bits[0], sizeof numerator);
     std::memcpy(&denominator, &bits[1], sizeof denominator);
     if (!std::isfinite(numerator) || !std::isfinite(denominator) || denominator == 0) continue;
-    const long double quotient = wide(numerator) / wide(denominator);
-    ASSERT_TRUE(sameBits(storeAtan(quotient), storeFloat(std::atan(quotient))))
+    const Extended quotient = wide(numerator) / wide(denominator);
+    ASSERT_TRUE(sameBits(storeAtan(quotient), storeFloat(ext::atan(quotient))))
         << numerator << " / " << denominator;
     ++checked;
   }
   EXPECT_GT(checked, 150000);
 }
 
-// Near a tie the double result cannot decide, and the long double one is used: cos(x) for the
+// Near a tie the double result cannot decide, and the extended one is used: cos(x) for the
 // x whose cosine is closest to the middle between two floats among these.
-TEST(StoredCircularFunctions, AResultNearATieIsWorkedOutInLongDouble) {
+TEST(StoredCircularFunctions, AResultNearATieIsWorkedOutAtExtendedPrecision) {
   std::mt19937 random(21);
   int unsettled = 0;
   for (int i = 0; i < 400000 && unsettled < 3; ++i) {
@@ -85,14 +85,14 @@ TEST(StoredCircularFunctions, AResultNearATieIsWorkedOutInLongDouble) {
     float ignored;
     if (rounding::settledFloat(std::cos(static_cast<double>(angle)), ignored)) continue;
     ++unsettled;
-    EXPECT_TRUE(sameBits(storeCos(angle), storeFloat(std::cos(wide(angle))))) << angle;
+    EXPECT_TRUE(sameBits(storeCos(angle), storeFloat(ext::cos(wide(angle))))) << angle;
   }
   EXPECT_GT(unsettled, 0) << "no argument came near a tie";
 }
 
 TEST(StoredCircularFunctions, AnArgumentWithoutAFiniteResultIsAnOverflow) {
   EXPECT_THROW(storeCos(std::nan("")), FatalError);
-  EXPECT_THROW(storeAtan(std::nanl("")), FatalError);
+  EXPECT_THROW(storeAtan(Extended{std::nan("")}), FatalError);
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ Frame smallFrame() {
 }
 
 TEST(HeadlessSurface, KeysComeOneAtATimeAndTheirEndIsStatus3) {
-  HeadlessSurface surface({{characterKey('a'), extendedKey(72)}, "", ""});
+  HeadlessSurface surface({{characterKey('a'), extendedKey(72)}, nullptr, nullptr});
   EXPECT_EQ(surface.nextKey(true), characterKey('a'));
   EXPECT_EQ(surface.nextKey(false), extendedKey(72));
   EXPECT_EQ(surface.nextKey(false), std::nullopt);
@@ -57,9 +57,18 @@ TEST(HeadlessSurface, KeysComeOneAtATimeAndTheirEndIsStatus3) {
   }
 }
 
+// The outputs of a plan with snapshots in `shots` and/or a transcript in `transcript`.
+Outputs openOutputs(const fs::path& shots, const fs::path& transcript) {
+  OutputPlan plan;
+  if (!shots.empty()) plan.outputs.push_back({"--snapshots", shots.string(), OutputKind::Folder});
+  if (!transcript.empty()) plan.outputs.push_back({"--transcript", transcript.string()});
+  return Outputs::open(plan);
+}
+
 TEST(HeadlessSurface, SnapshotsAreNumberedTextAndPicture) {
   TempDir dir;
-  HeadlessSurface surface({{}, (dir.path / "shots").string(), ""});
+  Outputs outputs = openOutputs(dir.path / "shots", {});
+  HeadlessSurface surface({{}, outputs.folder("--snapshots"), nullptr});
   surface.present(smallFrame());
   surface.present(smallFrame());
   const std::string text = slurp(dir.path / "shots" / "0002.txt");
@@ -81,38 +90,34 @@ TEST(HeadlessSurface, SnapshotsAreNumberedTextAndPicture) {
   EXPECT_EQ(static_cast<unsigned char>(png[18]) * 256 + static_cast<unsigned char>(png[19]), 640);
   EXPECT_EQ(static_cast<unsigned char>(png[22]) * 256 + static_cast<unsigned char>(png[23]), 400);
   EXPECT_FALSE(fs::exists(dir.path / "shots" / "0003.txt"));
+  // Only the finished files, none of the hidden names they were written under.
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path / "shots")) ++files;
+  EXPECT_EQ(files, 4u);
 }
 
 TEST(HeadlessSurface, ShowsFramesOnlyWhenItWritesSnapshots) {
   TempDir dir;
-  EXPECT_FALSE(HeadlessSurface({{}, "", ""}).showsFrames());
-  EXPECT_FALSE(HeadlessSurface({{}, "", (dir.path / "transcript.txt").string()}).showsFrames());
-  EXPECT_TRUE(HeadlessSurface({{}, (dir.path / "shots").string(), ""}).showsFrames());
+  Outputs outputs = openOutputs(dir.path / "shots", dir.path / "transcript.txt");
+  EXPECT_FALSE(HeadlessSurface({{}, nullptr, nullptr}).showsFrames());
+  EXPECT_FALSE(HeadlessSurface({{}, nullptr, outputs.file("--transcript")}).showsFrames());
+  EXPECT_TRUE(HeadlessSurface({{}, outputs.folder("--snapshots"), nullptr}).showsFrames());
 }
 
 TEST(HeadlessSurface, TranscriptIsUtf8WithLineFeeds) {
   TempDir dir;
   const fs::path file = dir.path / "transcript.txt";
-  {
-    HeadlessSurface surface({{}, "", file.string()});
-    surface.transcribe("A\xB3");
-    surface.transcribeLineEnd();
-    surface.restore();
-  }
-  EXPECT_EQ(slurp(file), "A\u2502\n");
-}
-
-TEST(HeadlessSurface, OutputsThatCannotBeWrittenAreRefusedAtOnce) {
-  TempDir dir;
-  std::ofstream(dir.path / "plainfile") << "x";
-  EXPECT_THROW(HeadlessSurface({{}, (dir.path / "plainfile").string(), ""}), std::runtime_error);
-  EXPECT_THROW(HeadlessSurface({{}, (dir.path / "no" / "such" / "dir").string(), ""}),
-               std::runtime_error);
-  EXPECT_THROW(HeadlessSurface({{}, "", (dir.path / "missing" / "t.txt").string()}),
-               std::runtime_error);
-  // Checking the directory leaves nothing behind in it.
-  HeadlessSurface ok({{}, (dir.path / "fresh").string(), ""});
-  EXPECT_TRUE(fs::is_empty(dir.path / "fresh"));
+  Outputs outputs = openOutputs({}, file);
+  HeadlessSurface surface({{characterKey('a')}, nullptr, outputs.file("--transcript")});
+  surface.transcribe("A\xB3");
+  surface.transcribeLineEnd();
+  surface.transcribe("prompt ");
+  // Everything so far is in the file at a key wait, the line being typed too.
+  surface.nextKey(true);
+  EXPECT_EQ(slurp(file), "A\u2502\nprompt ");
+  surface.transcribe("x");
+  outputs.close();
+  EXPECT_EQ(slurp(file), "A\u2502\nprompt x");
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 
 TEST(StopSignals, SigtermIsRecordedAndEndsTheRunAtTheNextKeyRead) {
   installStopSignals();
-  HeadlessSurface surface({{characterKey('a'), characterKey('b')}, "", ""});
+  HeadlessSurface surface({{characterKey('a'), characterKey('b')}, nullptr, nullptr});
   EXPECT_EQ(surface.nextKey(true), characterKey('a'));
   EXPECT_EQ(pendingStopSignal(), 0);
 

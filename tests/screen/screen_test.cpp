@@ -14,15 +14,20 @@
 namespace torvek {
 namespace {
 
-// The plainest way to the same pixels: every glyph drawn and every scroll moved at once.
+// The plainest way to the same frame: every glyph drawn and every scroll moved at once.
 struct EagerPixels {
   explicit EagerPixels(const Screen& screen)
       : width(screen.width()),
         cellHeight(screen.cellHeight()),
         foreground(screen.isGraphics() ? kGraphicsForeground : kTextScreenForeground),
-        pixels(static_cast<std::size_t>(screen.width()) * screen.height(), kBackground) {}
+        pixels(static_cast<std::size_t>(screen.width()) * screen.height(), kBackground),
+        characters(static_cast<std::size_t>(screen.columns()) * screen.rows(), ' '),
+        occupied(characters.size(), 0) {}
 
   void put(int row, int column, std::uint8_t code) {
+    const std::size_t cell = static_cast<std::size_t>(row - 1) * 80 + (column - 1);
+    characters[cell] = code;
+    occupied[cell] = 1;
     const auto& glyph = cellFont(cellHeight).glyphs[code];
     for (int y = 0; y < cellHeight; ++y) {
       for (int x = 0; x < 8; ++x) {
@@ -35,6 +40,10 @@ struct EagerPixels {
     const std::size_t band = static_cast<std::size_t>(cellHeight) * width;
     std::copy(pixels.begin() + band, pixels.begin() + lastRow * band, pixels.begin());
     std::fill_n(pixels.begin() + (lastRow - 1) * band, band, kBackground);
+    for (std::vector<std::uint8_t>* cells : {&characters, &occupied}) {
+      std::copy(cells->begin() + 80, cells->begin() + lastRow * 80, cells->begin());
+      std::fill_n(cells->begin() + (lastRow - 1) * 80, 80, cells == &characters ? ' ' : 0);
+    }
   }
   std::uint8_t& at(int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; }
 
@@ -42,6 +51,8 @@ struct EagerPixels {
   int cellHeight;
   std::uint8_t foreground;
   std::vector<std::uint8_t> pixels;
+  std::vector<std::uint8_t> characters;
+  std::vector<std::uint8_t> occupied;
 };
 
 ::testing::AssertionResult samePixels(const Screen& screen, const EagerPixels& expected) {
@@ -52,14 +63,24 @@ struct EagerPixels {
     if (actual[i] == expected.pixels[i]) continue;
     if (differing++ == 0) first = i;
   }
-  if (differing == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << differing << " pixels differ, the first at x " << first % expected.width << ", y "
-         << first / expected.width;
+  if (differing != 0) {
+    return ::testing::AssertionFailure()
+           << differing << " pixels differ, the first at x " << first % expected.width << ", y "
+           << first / expected.width;
+  }
+  const Frame& frame = screen.frame();
+  for (std::size_t cell = 0; cell < expected.characters.size(); ++cell) {
+    if (frame.characters[cell] != expected.characters[cell] ||
+        frame.occupied[cell] != expected.occupied[cell]) {
+      return ::testing::AssertionFailure()
+             << "the cell at row " << cell / 80 + 1 << ", column " << cell % 80 + 1 << " differs";
+    }
+  }
+  return ::testing::AssertionSuccess();
 }
 
 // Text, scrolls of the text view (and now and then of a shorter one), single pixels and looks
-// at the frame, in a fixed pseudo-random order, in each mode.
+// at the frame, in a fixed pseudo-random order, in each mode: the pixels and the cells.
 TEST(ScreenPixels, LazyTextAndScrollsGiveThePixelsOfDrawingAtOnce) {
   for (ScreenMode mode : {ScreenMode::Text, ScreenMode::Ega, ScreenMode::Vga}) {
     Screen screen;
@@ -71,8 +92,10 @@ TEST(ScreenPixels, LazyTextAndScrollsGiveThePixelsOfDrawingAtOnce) {
       const unsigned choice = random() % 16;
       if (choice < 7) {
         const int row = 1 + static_cast<int>(random() % screen.rows());
-        const int column = 1 + static_cast<int>(random() % 75);
-        const std::string text = std::to_string(random() % 100000);
+        // Numbers, and now and then a table field of 8 to 16 cells.
+        std::string text = std::to_string(random() % 100000);
+        if (random() % 3 == 0) text.insert(0, 3 + random() % 12, ' ');
+        const int column = 1 + static_cast<int>(random() % (81 - text.size()));
         screen.putCharacters(row, column, text);
         for (std::size_t i = 0; i < text.size(); ++i) {
           expected.put(row, column + static_cast<int>(i), static_cast<std::uint8_t>(text[i]));

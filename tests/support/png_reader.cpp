@@ -38,12 +38,14 @@ IndexedPicture readIndexedPng(const fs::path& path) {
   }
   png_init_io(png, file.get());
   png_read_info(png, info);
-  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE ||
-      png_get_bit_depth(png, info) != 8 ||
+  const int depth = png_get_bit_depth(png, info);
+  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE || (depth != 4 && depth != 8) ||
       png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
     png_destroy_read_struct(&png, &info, nullptr);
-    throw std::runtime_error(path.string() + " is not an 8-bit palette PNG");
+    throw std::runtime_error(path.string() + " is not a 4-bit or 8-bit palette PNG");
   }
+  png_set_packing(png);  // 4-bit pixels unpacked to one index a byte
+  png_read_update_info(png, info);
   picture = blankPicture(static_cast<int>(png_get_image_width(png, info)),
                          static_cast<int>(png_get_image_height(png, info)));
   for (int y = 0; y < picture.height; ++y) {

@@ -25,8 +25,8 @@ struct IndexedPicture {
 // A blank (colour 0) picture of that size.
 IndexedPicture blankPicture(int width, int height);
 
-// Reads an 8-bit palette PNG without expanding it, so that each pixel is its palette index.
-// Throws std::runtime_error when the file is missing or is no 8-bit palette PNG.
+// Reads a 4-bit or 8-bit palette PNG without expanding the palette, so that each pixel is its
+// palette index. Throws std::runtime_error when the file is missing or is no such PNG.
 IndexedPicture readIndexedPng(const std::filesystem::path& path);
 
 // Pixels that a comparison leaves out (for instance the cells of a text prompt).

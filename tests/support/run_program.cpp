@@ -24,14 +24,16 @@ std::string readFile(const fs::path& path) {
 }
 
 fs::path freshDirectory(const std::string& name) {
-  const fs::path dir = fs::temp_directory_path() /
-                       ("torvek-e2e-" + std::to_string(::getpid()) + "-" + name);
+  const fs::path dir =
+      fs::temp_directory_path() / ("torvek-e2e-" + std::to_string(::getpid()) + "-" + name);
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;
 }
 
-std::string Run::transcript() const { return readFile(directory / "transcript.txt"); }
+std::string Run::transcript() const {
+  return readFile(directory / "transcript.txt");
+}
 
 fs::path Run::snapshotPng(std::size_t index) const {
   char name[32];
@@ -39,11 +41,11 @@ fs::path Run::snapshotPng(std::size_t index) const {
   return directory / "snapshots" / name;
 }
 
-Run runArguments(const fs::path& directory, const std::vector<std::string>& arguments) {
+namespace {
+
+Run runArgv(const fs::path& directory, std::vector<std::string> argv) {
   Run run;
   run.directory = directory;
-  std::vector<std::string> argv = {TORVEK_BINARY};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<char*> pointers;
   for (std::string& a : argv) pointers.push_back(a.data());
   pointers.push_back(nullptr);
@@ -52,7 +54,8 @@ Run runArguments(const fs::path& directory, const std::vector<std::string>& argu
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
   pid_t pid = 0;
   if (posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, pointers.data(), environ) == 0) {
@@ -75,12 +78,25 @@ Run runArguments(const fs::path& directory, const std::vector<std::string>& argu
   return run;
 }
 
+}  // namespace
+
+Run runArguments(const fs::path& directory, const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv = {TORVEK_BINARY};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return runArgv(directory, std::move(argv));
+}
+
+Run runShell(const fs::path& directory, const std::string& script) {
+  return runArgv(directory, {"/bin/sh", "-c", script, "sh", TORVEK_BINARY});
+}
+
 Run runHeadless(const std::string& name, const std::string& keys,
                 const std::vector<std::string>& extraArguments) {
   const fs::path dir = freshDirectory(name);
   std::ofstream(dir / "keys.txt", std::ios::binary) << keys;
-  std::vector<std::string> arguments = {"--headless", "--keys", "keys.txt", "--snapshots",
-                                        "snapshots", "--transcript", "transcript.txt"};
+  std::vector<std::string> arguments = {"--headless",    "--keys",    "keys.txt",
+                                        "--snapshots",   "snapshots", "--transcript",
+                                        "transcript.txt"};
   arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
   return runArguments(dir, arguments);
 }

@@ -8,9 +8,9 @@
 namespace torvek::testing {
 
 struct Run {
-  int status = -1;       // exit status, or 128 + signal
+  int status = -1;  // exit status, or 128 + signal
   std::string stderrText;
-  std::filesystem::path directory;  // holds keys.txt, snapshots/ and transcript.txt
+  std::filesystem::path directory;     // holds keys.txt, snapshots/ and transcript.txt
   std::vector<std::string> snapshots;  // the text snapshots in order
 
   std::string transcript() const;
@@ -28,6 +28,10 @@ Run runHeadless(const std::string& name, const std::string& keys,
 
 // Runs the binary with exactly these arguments (no key script), from directory.
 Run runArguments(const std::filesystem::path& directory, const std::vector<std::string>& arguments);
+
+// Runs `/bin/sh -c script` from directory, with the binary's path as "$1" (for limits such as
+// ulimit that only a shell sets). Standard input is /dev/null, standard error is captured.
+Run runShell(const std::filesystem::path& directory, const std::string& script);
 
 std::string readFile(const std::filesystem::path& path);
 

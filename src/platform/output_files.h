@@ -1,0 +1,124 @@
+// The run's output files and folders: named once each, checked together before anything runs,
+// and written so that a failure is one clear line and never a half-written file left behind.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torvek {
+
+enum class OutputKind {
+  File,    // written through the run, line by line (transcript, table, recorded keys)
+  Folder,  // a new or empty folder of numbered whole files (snapshots, pictures)
+};
+
+struct OutputRequest {
+  std::string option;  // the option that named it, for messages ("--transcript")
+  std::string path;
+  OutputKind kind = OutputKind::File;
+};
+
+// Everything the run reads from and writes to. An output is one line here; an input (the key
+// script) is listed so that no output can overwrite it.
+struct OutputPlan {
+  std::vector<OutputRequest> inputs;  // their kind does not matter; "-" is standard input
+  std::vector<OutputRequest> outputs;
+};
+
+// A refusal or a failure, as one line: status 64 when two options name one file or an output
+// lies in an output folder, 73 when an output cannot be written.
+struct OutputError {
+  int status;
+  std::string message;
+};
+
+// A file written through the run. Text is kept until a pause (flush) or until enough has
+// gathered; when a write fails, the file is cut back to its last whole line.
+class OutputFile {
+ public:
+  OutputFile(std::string path, int fd);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  const std::string& path() const { return path_; }
+
+  // Throw OutputError (73) when the file cannot be written; after one failure they do nothing.
+  void write(std::string_view text);
+  void flush();            // everything written so far: at every pause
+  void flushWholeLines();  // up to the last line end: the ways out that cannot finish a line
+  void close();            // flushes, closes and checks the close
+
+ private:
+  void send(std::size_t size);
+  [[noreturn]] void fail(int error);
+
+  std::string path_;
+  int fd_ = -1;
+  bool failed_ = false;
+  bool regular_ = false;       // a regular file can be cut back after a failed write
+  std::string pending_;        // written, not yet sent
+  long long sent_ = 0;         // bytes in the file
+  long long sentLineEnd_ = 0;  // bytes in the file up to its last line end
+};
+
+// A folder of whole files. Each file is written under a hidden name and given its own name only
+// once it is complete, so a failed or interrupted write never leaves a partial file as if done.
+class OutputFolder {
+ public:
+  OutputFolder(std::string path, int fd);
+  ~OutputFolder();
+  OutputFolder(const OutputFolder&) = delete;
+  OutputFolder& operator=(const OutputFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+
+  // Writes the file `name` in the folder. Throws OutputError (73) when it cannot.
+  void writeWhole(const std::string& name, std::string_view contents);
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+// The opened outputs of a plan.
+class Outputs {
+ public:
+  Outputs() = default;
+
+  // Checks the plan and opens every output: refuses (64) an output that names an input or
+  // another output (the same file by device and inode, however it is spelled, through links
+  // too) or lies inside an output folder, and (73) one that cannot be written, a path that is
+  // not a folder, or a folder that is not empty. Nothing is written or truncated until all
+  // have passed; what was created before a refusal is removed again.
+  static Outputs open(const OutputPlan& plan);
+
+  // The output the option named, or nullptr when it was not asked for.
+  OutputFile* file(std::string_view option) const;
+  OutputFolder* folder(std::string_view option) const;
+
+  void flush();            // every file, at a pause
+  void flushWholeLines();  // every file, on a way out that cannot finish its lines
+  void close();            // every file; throws OutputError for the first that fails
+
+  // Closes everything and removes what open() created, for a run that cannot start after all.
+  void discard();
+
+ private:
+  std::vector<std::string> createdFiles_;
+  std::vector<std::string> createdFolders_;
+  std::vector<std::string> fileOptions_;
+  std::vector<std::unique_ptr<OutputFile>> files_;
+  std::vector<std::string> folderOptions_;
+  std::vector<std::unique_ptr<OutputFolder>> folders_;
+};
+
+// True when `directory` takes a new file: a probe created exclusively (never through a link
+// planted under its name) and removed at once, or an unnamed file where the file system has
+// them. Sets error (errno's text) when it does not.
+bool folderTakesFiles(int directoryFd, std::string& error);
+
+}  // namespace torvek

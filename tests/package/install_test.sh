@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Installs the build as a user would get it, twice: `cmake --install` into a scratch DESTDIR,
+# and the Debian package made by CPack unpacked into a scratch root. Each installed program
+# must run headless from its installed path alone (on a key script installed beside it), and
+# its manual page must read cleanly with man -l.
+#   tests/package/install_test.sh destdir|deb BUILD_DIR VERSION
+set -euo pipefail
+mode=$1
+build=$(cd "$2" && pwd)
+version=$3
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/torvek-install.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+root=$scratch/root
+case "$mode" in
+  destdir)
+    DESTDIR=$root cmake --install "$build" --prefix /usr >"$scratch/install.log"
+    ;;
+  deb)
+    cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/cpack" >"$scratch/cpack.log"
+    deb=$scratch/cpack/torvek_${version}_amd64.deb
+    [ -f "$deb" ] || { cat "$scratch/cpack.log" >&2; fail "no $(basename "$deb")"; exit 1; }
+    depends=$(dpkg-deb --field "$deb" Depends)
+    for library in libc6 libstdc++6 libpng16-16; do
+      [[ $depends == *"$library "* ]] || fail "Depends lacks $library: $depends"
+    done
+    # Modules loaded only when chosen bring only Recommends.
+    if dpkg-deb --contents "$deb" | grep -q '/usr/lib/torvek/.*\.so$'; then
+      [[ $depends != *libsdl2* ]] || fail "the window's library is in Depends: $depends"
+    fi
+    [ "$(dpkg-deb --field "$deb" Section)" = science ] || fail "Section is not science"
+    dpkg-deb --field "$deb" Description | grep -q 'four-bar linkage' ||
+      fail "the description does not say what the program is"
+    lintian --fail-on error "$deb" >"$scratch/lintian.log" 2>&1 || {
+      cat "$scratch/lintian.log" >&2
+      fail "lintian reports errors"
+    }
+    dpkg -x "$deb" "$root"
+    ;;
+  *)
+    echo "usage: install_test.sh destdir|deb BUILD_DIR VERSION" >&2
+    exit 64
+    ;;
+esac
+
+for file in usr/bin/torvek usr/share/man/man1/torvek.1.gz usr/share/applications/torvek.desktop \
+  usr/share/doc/torvek/copyright usr/share/doc/torvek/changelog.gz \
+  usr/share/doc/torvek/manual.md usr/share/doc/torvek/manual.html \
+  usr/share/doc-base/torvek-manual; do
+  [ -s "$root/$file" ] || fail "$file is not installed"
+done
+for size in 16 22 24 32 48 64 128 256; do
+  icon=$root/usr/share/icons/hicolor/${size}x${size}/apps/torvek.png
+  [ "$(identify -format %wx%h "$icon" 2>/dev/null)" = "${size}x${size}" ] ||
+    fail "no ${size}x${size} icon"
+done
+desktop-file-validate "$root/usr/share/applications/torvek.desktop" || fail "desktop entry"
+grep -q '^Keywords=.*linkage.*mechanism.*kinematics' "$root/usr/share/applications/torvek.desktop" ||
+  fail "the desktop entry lacks its keywords"
+
+# The installed program must not lean on the build tree for anything.
+if readelf -d "$root/usr/bin/torvek" | grep -Eq 'R(UN)?PATH'; then
+  fail "the installed program keeps a run path: $(readelf -d "$root/usr/bin/torvek" | grep PATH)"
+fi
+
+# A session on an example installed with the manual, in an empty directory, with nothing of
+# the build in the environment.
+examples=$root/usr/share/doc/torvek/examples
+example=$(ls "$examples"/*.keys 2>/dev/null | head -n 1)
+if [ -z "$example" ]; then
+  fail "no example key script installed"
+else
+  mkdir "$scratch/run"
+  status=0
+  (cd "$scratch/run" && env -i PATH=/usr/bin:/bin HOME="$scratch/run" \
+    "$root/usr/bin/torvek" --keys "$example" --transcript transcript.txt \
+    >"$scratch/stdout" 2>"$scratch/stderr") || status=$?
+  case "$status" in
+    0 | 3) ;;
+    *) fail "the installed program ended with status $status: $(cat "$scratch/stderr")" ;;
+  esac
+  grep -q '   THETA      AX      AY      BX      BY      CX      CY      PX      PY' \
+    "$scratch/run/transcript.txt" || fail "the installed program printed no position table"
+fi
+env -i PATH=/usr/bin:/bin "$root/usr/bin/torvek" --version | grep -q "^torvek $version" ||
+  fail "--version does not say $version"
+
+# The manual page, read as man reads it, with every groff warning shown.
+page=$root/usr/share/man/man1/torvek.1.gz
+text=$(MANWIDTH=80 MAN_KEEP_FORMATTING= man --warnings -E UTF-8 -l "$page" 2>"$scratch/man.err" | col -b)
+[ ! -s "$scratch/man.err" ] || fail "man reports: $(cat "$scratch/man.err")"
+for heading in NAME SYNOPSIS DESCRIPTION OPTIONS 'EXIT STATUS' FILES; do
+  grep -q "^$heading" <<<"$text" || fail "the manual page has no $heading section"
+done
+grep -q 'torvek - displacement analysis of a coupler-driven four-bar linkage' <<<"$text" ||
+  fail "the manual page's NAME line is not the whatis entry"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures failures ($mode)" >&2
+  exit 1
+fi
+echo "installed with $mode: program, manual page, desktop entry and icons all in place"
