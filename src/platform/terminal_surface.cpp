@@ -189,7 +189,7 @@ class TerminalSurface final : public Surface {
   void restore() override;
 
  private:
-  TerminalSize size(const Frame& frame) const;
+  TerminalSize size(int frameRows, int frameColumns) const;
   void show(const Frame& frame);
   void redrawAfterResize();
   void readInput();
@@ -209,8 +209,6 @@ class TerminalSurface final : public Surface {
   std::deque<Key> keys_;
   std::vector<Key> decoded_;
   Clock::time_point lastByte_;
-  Frame lastFrame_;
-  bool haveFrame_ = false;
   bool cursorShown_ = true;  // as the enter sequence leaves it
   std::string out_;
 };
@@ -315,17 +313,17 @@ void TerminalSurface::restore() {
   ::close(wakeWrite_);
 }
 
-TerminalSize TerminalSurface::size(const Frame& frame) const {
+TerminalSize TerminalSurface::size(int frameRows, int frameColumns) const {
   winsize window{};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) == 0 && window.ws_row > 0 && window.ws_col > 0) {
     return {window.ws_row, window.ws_col};
   }
-  return {frame.rows, frame.columns};  // a terminal that does not tell: take it as large enough
+  return {frameRows, frameColumns};  // a terminal that does not tell: take it as large enough
 }
 
 void TerminalSurface::show(const Frame& frame) {
   out_.clear();
-  renderer_.render(frame, size(frame), out_);
+  renderer_.render(frame, size(frame.rows, frame.columns), out_);
   // The terminal's own cursor stands where the frame's is; it is seen only while a line is
   // typed, as the window's is.
   if (frame.cursorShown != cursorShown_) {
@@ -342,16 +340,17 @@ void TerminalSurface::present(const Frame& frame) {
     drainWakePipe();
     renderer_.invalidate();
   }
-  lastFrame_ = frame;
-  haveFrame_ = true;
-  show(lastFrame_);
+  show(frame);  // the renderer keeps what it needs for a redraw, not the frame
 }
 
 void TerminalSurface::redrawAfterResize() {
   signalRecord.resized = 0;
   drainWakePipe();
-  renderer_.invalidate();
-  if (haveFrame_) show(lastFrame_);
+  out_.clear();
+  renderer_.redraw(size(renderer_.frameRows(), renderer_.frameColumns()), out_);
+  // After a stop and continue the enter sequence has shown the cursor again.
+  if (!out_.empty()) out_ += cursorShown_ ? kShowCursor : kHideCursor;
+  if (!out_.empty()) writeFully(STDOUT_FILENO, out_.data(), out_.size());
 }
 
 std::optional<Key> TerminalSurface::nextKey(bool wait) {
