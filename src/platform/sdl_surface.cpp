@@ -186,10 +186,16 @@ void SdlSurface::upload() {
 
 // Without a window manager nothing limits the size another program may give the window; one
 // larger than any display is taken back to the largest the displays allow before it is drawn.
+// The window system is asked too: the graphics library takes the size from it when it shows
+// the picture, even before SDL has heard of the change.
 bool SdlSurface::sizeWithinLimit() {
   int width = 0;
   int height = 0;
   SDL_GetWindowSize(window_, &width, &height);
+  if (const std::optional<WindowSize> real = windowSystemSize(window_)) {
+    width = std::max(width, real->width);
+    height = std::max(height, real->height);
+  }
   int maxWidth = 0;
   int maxHeight = 0;
   SDL_GetWindowMaximumSize(window_, &maxWidth, &maxHeight);
