@@ -171,7 +171,8 @@ std::string readKeyScript(const std::string& path) {
   const bool fromStdin = path == "-";
   std::FILE* file = fromStdin ? stdin : std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
-    throw KeyScriptError{"cannot read key script " + path + ": " + std::strerror(errno)};
+    throw KeyScriptError{"cannot read key script " + path + ": " + std::strerror(errno),
+                         errno == EMFILE || errno == ENFILE ? 71 : 64};
   }
   std::string text;
   char buffer[65536];

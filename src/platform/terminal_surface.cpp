@@ -13,12 +13,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <iterator>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/terminal_capability.h"
 #include "platform/terminal_keys.h"
 #include "platform/terminal_renderer.h"
 
@@ -179,7 +182,7 @@ class TerminalSurface final : public Surface {
  public:
   ~TerminalSurface() override { restore(); }
 
-  bool open(std::string& error);
+  bool open(SurfaceFailure& failure);
 
   void present(const Frame& frame) override;
   std::optional<Key> nextKey(bool wait) override;
@@ -213,13 +216,22 @@ class TerminalSurface final : public Surface {
   std::string out_;
 };
 
-bool TerminalSurface::open(std::string& error) {
+bool TerminalSurface::open(SurfaceFailure& failure) {
+  failure.status = exitstatus::kUsage;
+  std::string& error = failure.message;
   if (!::isatty(STDIN_FILENO)) {
     error = "standard input is not a terminal";
     return false;
   }
   if (!::isatty(STDOUT_FILENO)) {
     error = "standard output is not a terminal";
+    return false;
+  }
+  const char* term = std::getenv("TERM");
+  if (!terminalAddressesCursor(term != nullptr ? term : "", terminfoDirectories())) {
+    failure.status = exitstatus::kUnavailable;
+    error = "this terminal (TERM=" + std::string(term) +
+            ") cannot move the cursor; the terminal surface needs one that can";
     return false;
   }
   if (signalRecord.armed) {
@@ -233,7 +245,8 @@ bool TerminalSurface::open(std::string& error) {
   }
   int pipeEnds[2];
   if (::pipe(pipeEnds) != 0) {
-    error = "cannot create a pipe";
+    if (errno == EMFILE || errno == ENFILE) failure.status = exitstatus::kOsError;
+    error = std::string("cannot create a pipe: ") + std::strerror(errno);
     return false;
   }
   if (!setNonBlocking(pipeEnds[0]) || !setNonBlocking(pipeEnds[1])) {
@@ -437,9 +450,9 @@ void TerminalSurface::drainWakePipe() {
 
 }  // namespace
 
-std::unique_ptr<Surface> openTerminalSurface(std::string& error) {
+std::unique_ptr<Surface> openTerminalSurface(SurfaceFailure& failure) {
   auto surface = std::make_unique<TerminalSurface>();
-  if (!surface->open(error)) return nullptr;
+  if (!surface->open(failure)) return nullptr;
   return surface;
 }
 
