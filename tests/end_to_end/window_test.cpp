@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -748,6 +749,27 @@ TEST_F(WindowTest, AScriptTypedFirstThenTheKeyboardRecordedAndPrintScreenSaved) 
     fs::remove_all(replay.directory);
     fs::remove_all(reference.directory);
   }
+}
+
+// A run ended by a signal at the table's first pause keeps the rows printed before it, whole.
+TEST_F(WindowTest, AStopSignalAtAPauseLeavesEveryPrintedRowInTheCsv) {
+  const fs::path script = directory_ / "to-the-pause.keys";
+  std::ofstream(script) << "2\n0,0\n1,3\n4,0\n2,3\nn\nn\n\n\n";  // 37 rows: a pause after 16
+  const fs::path table = directory_ / "table.csv";
+  const unsigned long window = startProgram({"--keys", script.string(), "--csv", table.string()});
+  ASSERT_NE(window, 0u) << "no window named TORVEK; see " << directory_ / "torvek.stderr";
+  const auto lines = [&] {
+    const std::string text = testing::readFile(table);
+    return std::count(text.begin(), text.end(), '\n');
+  };
+  for (const auto deadline = Clock::now() + kPatience; lines() < 17 && Clock::now() < deadline;) {
+    std::this_thread::sleep_for(50ms);
+  }
+  program_->signal(SIGTERM);
+  EXPECT_EQ(program_->waitExit(kPatience), std::optional<int>(128 + SIGTERM));
+  const std::string text = testing::readFile(table);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 17) << text;  // the header and 16 rows
+  EXPECT_TRUE(text.ends_with(",360,10,VGA\n")) << text;
 }
 
 }  // namespace
