@@ -223,7 +223,8 @@ Position place(const Setup& st, double rotation, double side) {
   p.couplerAngle = direction(rc);
   p.rockerAngle = direction(rb);
   const double parallel = cross(ra, rb);
-  p.centreExists = std::fabs(parallel) > kInLine * length(ra) * length(rb);
+  // |ra| and |rb| are the crank's and rocker's lengths, kept to rounding.
+  p.centreExists = std::fabs(parallel) > kInLine * st.lengths.crank * st.lengths.rocker;
   if (p.centreExists) p.centre = k.a0 + (cross(k.b0 - k.a0, rb) / parallel) * ra;
   const Point toA = p.a - p.b, toB0 = k.b0 - p.b;
   p.transmissionAngle = std::atan2(std::fabs(cross(toA, toB0)), dot(toA, toB0)) / kRadian;
