@@ -336,6 +336,7 @@ bool closesCircuit(const Facts& f, const Motion& m) {
 // Golden-section search of the transmission angle's extreme between two travels.
 Extreme refine(const Setup& st, const Facts& f, const Motion& m, double lo, double hi,
                bool largest) {
+  const double start = lo, end = hi;
   const double g = (std::sqrt(5.0) - 1) / 2;
   auto value = [&](double t) {
     const double mu = atTravel(st, f, m, t).transmissionAngle;
@@ -358,8 +359,44 @@ Extreme refine(const Setup& st, const Facts& f, const Motion& m, double lo, doub
       f2 = value(x2);
     }
   }
-  const Position p = atTravel(st, f, m, (lo + hi) / 2);
-  return {p.transmissionAngle, p.travel, p.driverAngle};
+  Position best = atTravel(st, f, m, (lo + hi) / 2);
+  // Comparing values finds a smooth extreme's place only to the square root of the rounding;
+  // there the coupler and rocker turn at the same rate, a sign change that bisection finds to
+  // full precision. (At a kink, where the angle passes 0 or 180, the search above stands.)
+  Motion unit = m;
+  unit.speed = 1;
+  unit.acceleration = 0;
+  auto rateGap = [&](double t) {
+    const Position p = atTravel(st, f, unit, t);
+    return p.rockerVelocity - p.couplerVelocity;
+  };
+  double a = start, b = end;
+  double ga = rateGap(a);
+  if ((ga < 0) != (rateGap(b) < 0)) {
+    for (int n = 0; n < 200 && b - a > 0; ++n) {
+      const double mid = (a + b) / 2;
+      if (mid <= a || mid >= b) break;
+      const double gm = rateGap(mid);
+      if ((gm < 0) == (ga < 0)) {
+        a = mid;
+        ga = gm;
+      } else {
+        b = mid;
+      }
+    }
+    const Position p = atTravel(st, f, m, (a + b) / 2);
+    const double gain = largest ? p.transmissionAngle - best.transmissionAngle
+                                : best.transmissionAngle - p.transmissionAngle;
+    if (gain >= -1e-12) best = p;
+  }
+  // An extreme at a position itself (the first one, often) is named there.
+  for (double t : {start, end}) {
+    const Position p = atTravel(st, f, m, t);
+    const double gain = largest ? p.transmissionAngle - best.transmissionAngle
+                                : best.transmissionAngle - p.transmissionAngle;
+    if (gain >= -1e-12) best = p;
+  }
+  return {best.transmissionAngle, best.travel, best.driverAngle};
 }
 
 }  // namespace
