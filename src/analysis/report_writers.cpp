@@ -1,10 +1,13 @@
 // The table, CSV, JSON and facts writers of an analysis, and the number text they share.
 #include "analysis/report_writers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <thread>
+#include <vector>
 
 namespace torvek::analysis {
 
@@ -263,7 +266,7 @@ class TableWriter : public ReportWriter {
 
 class CsvWriter : public ReportWriter {
  public:
-  explicit CsvWriter(std::ostream& out) : rows_(out) {}
+  explicit CsvWriter(std::ostream& out) : rows_(out) { batch_.reserve(kBatch); }
   void begin(const Report&) override {
     rows_.text += "step";
     for (const Column& col : kColumns) {
@@ -273,7 +276,21 @@ class CsvWriter : public ReportWriter {
     rows_.text += '\n';
   }
   void position(const Position& p) override {
-    // The row is made in place and handed over in one piece.
+    batch_.push_back(p);
+    if (batch_.size() == kBatch) writeBatch();
+  }
+  void end(const Summary&) override {
+    writeBatch();
+    rows_.finish();
+  }
+
+ private:
+  // The number text is most of a CSV's time, and rows do not depend on each other: a batch
+  // of rows is written in parts side by side, one per core, and the parts are joined in order.
+  static constexpr std::size_t kBatch = 8192;
+  static constexpr std::size_t kRowsPerPart = 1024;
+
+  static void appendRow(std::string& t, const Position& p) {
     char row[64 * std::size(kColumns) + 32];
     char* q = std::to_chars(row, row + 32, p.step).ptr;
     for (const Column& col : kColumns) {
@@ -282,13 +299,33 @@ class CsvWriter : public ReportWriter {
       q = writeNumber(q, col.value(p));
     }
     *q++ = '\n';
-    rows_.text.append(row, q);
-    rows_.rowDone();
+    t.append(row, q);
   }
-  void end(const Summary&) override { rows_.finish(); }
 
- private:
+  void writeBatch() {
+    const std::size_t n = batch_.size();
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t parts =
+        std::clamp<std::size_t>(n / kRowsPerPart, 1, std::min<std::size_t>(cores, 8));
+    std::vector<std::string> text(parts);
+    auto write = [&](std::size_t part) {
+      const std::size_t from = n * part / parts, to = n * (part + 1) / parts;
+      text[part].reserve((to - from) * 400);
+      for (std::size_t i = from; i < to; ++i) appendRow(text[part], batch_[i]);
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t part = 1; part < parts; ++part) helpers.emplace_back(write, part);
+    write(0);
+    for (std::thread& helper : helpers) helper.join();
+    for (const std::string& part : text) {
+      rows_.text += part;
+      rows_.rowDone();
+    }
+    batch_.clear();
+  }
+
   RowBuffer rows_;
+  std::vector<Position> batch_;
 };
 
 // ---- JSON --------------------------------------------------------------------------------
