@@ -31,7 +31,9 @@ case "$mode" in
       [[ $depends == *"$library "* ]] || fail "Depends lacks $library: $depends"
     done
     # Modules loaded only when chosen bring only Recommends.
-    if dpkg-deb --contents "$deb" | grep -q '/usr/lib/torvek/.*\.so$'; then
+    if dpkg-deb --contents "$deb" | grep -q '/usr/lib/.*torvek/[^/]*\.so$'; then
+      dpkg-deb --field "$deb" Recommends | grep -q libsdl2 ||
+        fail "the window's library is not in Recommends"
       [[ $depends != *libsdl2* ]] || fail "the window's library is in Depends: $depends"
     fi
     [ "$(dpkg-deb --field "$deb" Section)" = science ] || fail "Section is not science"
@@ -87,6 +89,17 @@ else
   esac
   grep -q '   THETA      AX      AY      BX      BY      CX      CY      PX      PY' \
     "$scratch/run/transcript.txt" || fail "the installed program printed no position table"
+fi
+# The window module is found from the installed program's own folder and loaded: without a
+# display the window is then refused for want of one, not of the module.
+if [ -n "$(find "$root/usr/lib" -path '*/torvek/*.so' 2>/dev/null)" ]; then
+  status=0
+  env -i PATH=/usr/bin:/bin "$root/usr/bin/torvek" --surface window </dev/null \
+    >/dev/null 2>"$scratch/window.err" || status=$?
+  [ "$status" -eq 69 ] || fail "--surface window without a display ended with $status, not 69"
+  if grep -Eq 'not installed|cannot load' "$scratch/window.err"; then
+    fail "the window module was not loaded: $(cat "$scratch/window.err")"
+  fi
 fi
 env -i PATH=/usr/bin:/bin "$root/usr/bin/torvek" --version | grep -q "^torvek $version" ||
   fail "--version does not say $version"
