@@ -4,17 +4,26 @@
 #   ./build.sh test                   install what is missing, build, run every test
 #   ./build.sh sanitize               the same tests built with AddressSanitizer + UBSan
 #   ./build.sh package                the Debian package torvek_VERSION_amd64.deb, checked by lintian
+#   ./build.sh web [serve [PORT]]     the browser build in build-web/ (page + node program);
+#                                     serve: show it on http://127.0.0.1:PORT/
 set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev
   libgtest-dev googletest libbenchmark-dev console-setup-linux
   xvfb xdotool x11-utils imagemagick tmux clang libclang-rt-14-dev
-  pandoc dpkg-dev lintian man-db desktop-file-utils)
+  pandoc dpkg-dev lintian man-db desktop-file-utils librsvg2-bin libxml2-utils)
 
-install_missing() {
+# The browser build's tools; node and npm come with nodejs unless the machine has them already.
+web_packages=(cmake ninja-build console-setup-linux python3 emscripten binaryen chromium
+  libstb-dev)
+command -v node >/dev/null || web_packages+=(nodejs)
+command -v npm >/dev/null || web_packages+=(npm)
+
+install_missing() {  # [package...], the test packages by default
   local missing=()
-  for p in "${packages[@]}"; do
+  [ $# -gt 0 ] || set -- "${packages[@]}"
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -66,8 +75,20 @@ case "$command" in
     lintian --fail-on error "$deb"
     echo "$deb"
     ;;
+  web)
+    install_missing "${web_packages[@]}"
+    # Debian's emscripten finds its own node modules only there under a node of another origin.
+    export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+    emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build build-web --parallel
+    if [ "${1:-}" = serve ]; then
+      port=${2:-8016}
+      echo "TORVEK in the browser: http://127.0.0.1:$port/"
+      exec python3 -m http.server --bind 127.0.0.1 --directory build-web "$port"
+    fi
+    ;;
   *)
-    echo "usage: ./build.sh run [options] | test | sanitize | package" >&2
+    echo "usage: ./build.sh run [options] | test | sanitize | package | web [serve [PORT]]" >&2
     exit 64
     ;;
 esac

@@ -97,7 +97,7 @@ PositionSolution solvePosition(float theta, const LinkageData& data, const LinkV
   // The root nearer to the last crank angle the short way round the circle; a tie keeps phi1.
   const Extended d1 = shortWayRound(storeFloat(wide(phi1) - wide(previousCrankAngle)));
   const Extended d2 = shortWayRound(storeFloat(wide(phi2) - wide(previousCrankAngle)));
-  const float phi = std::fabs(d2) < std::fabs(d1) ? phi2 : phi1;
+  const float phi = ext::fabs(d2) < ext::fabs(d1) ? phi2 : phi1;
   previousCrankAngle = phi;
 
   // A product of two floats, exact in a double.

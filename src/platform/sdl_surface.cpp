@@ -97,12 +97,14 @@ class SdlSurface : public Surface {
   void beep() override;
   void shortPause(const Frame& frame) override;
   void restore() override;
+  void setPrintScreenFolder(std::string folder) { printScreenFolder_ = std::move(folder); }
 
  private:
   void upload();
   void render();
   void handle(const SDL_Event& event);
   void toggleFullScreen();
+  void printScreen();
   bool audioReady();
 
   void stopIfSignalled() const { host_.stopIfSignalled(); }
@@ -119,6 +121,8 @@ class SdlSurface : public Surface {
   int pictureHeight_ = 0;
   std::deque<Key> keys_;
   StopSignalWatcher stopWatcher_;
+  std::string printScreenFolder_;
+  Frame shown_;  // the last presented frame, for PrintScreen
 
   enum class Audio { NotOpened, Open, Unavailable };
   Audio audio_ = Audio::NotOpened;
@@ -129,6 +133,7 @@ class SdlSurface : public Surface {
 };
 
 void SdlSurface::present(const Frame& frame) {
+  shown_ = frame;
   framePicture(frame, next_);
   // A caller that presents an unchanged frame again costs a comparison, not a repaint.
   if (texture_ != nullptr && frame.width == pictureWidth_ && frame.height == pictureHeight_ &&
@@ -202,7 +207,10 @@ void SdlSurface::handle(const SDL_Event& event) {
       render();
       break;
     case SDL_KEYDOWN:
-      if (togglesFullScreen(event.key.keysym.sym, event.key.keysym.mod)) {
+      if (event.key.keysym.sym == SDLK_PRINTSCREEN) {
+        // As on the PC, the key saves the screen and never reaches the program.
+        if (event.key.repeat == 0) printScreen();
+      } else if (togglesFullScreen(event.key.keysym.sym, event.key.keysym.mod)) {
         if (event.key.repeat == 0) toggleFullScreen();
       } else if (const std::optional<Key> key =
                      keyFromSdl(event.key.keysym.sym, event.key.keysym.mod)) {
@@ -214,6 +222,12 @@ void SdlSurface::handle(const SDL_Event& event) {
       break;
     default:
       break;
+  }
+}
+
+void SdlSurface::printScreen() {
+  if (!shown_.pixels.empty() && host_.printScreen != nullptr) {
+    host_.printScreen(printScreenFolder_, shown_);
   }
 }
 
@@ -349,7 +363,9 @@ std::unique_ptr<Surface> openWindowSurface(const WindowOptions& options, const W
     return nullptr;
   }
   SDL_StartTextInput();
-  return std::make_unique<SdlSurface>(window, renderer, host);
+  auto surface = std::make_unique<SdlSurface>(window, renderer, host);
+  surface->setPrintScreenFolder(options.printScreenFolder);
+  return surface;
 }
 
 }  // namespace torvek

@@ -5,10 +5,18 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "platform/headless_surface.h"
+#if TORVEK_HAVE_TERMINAL
 #include "platform/terminal_surface.h"
+#endif
+#if TORVEK_HAVE_WINDOW
 #include "platform/window_module.h"
+#endif
+#if TORVEK_HAVE_CANVAS
+#include "platform/canvas_surface.h"
+#endif
 
 namespace torvek {
 
@@ -29,19 +37,54 @@ bool onlyByName() {
 }
 
 std::unique_ptr<Surface> openWindow(const SurfaceRequest& request, SurfaceFailure& failure) {
+#if TORVEK_HAVE_WINDOW
   WindowOptions window;
   window.scale = request.scale;
   window.fullscreen = request.fullscreen;
+  window.printScreenFolder = request.printScreenFolder;
   return openWindowFromModule(window, failure);
+#else
+  (void)request;
+  (void)failure;
+  return nullptr;  // not built: the table says so and never opens it
+#endif
 }
 
 std::unique_ptr<Surface> openTerminal(const SurfaceRequest&, SurfaceFailure& failure) {
-  std::string reason;
-  if (auto surface = openTerminalSurface(reason)) return surface;
-  failure.status = exitstatus::kUsage;
-  failure.message = "cannot use the terminal: " + reason;
+#if TORVEK_HAVE_TERMINAL
+  if (auto surface = openTerminalSurface(failure)) return surface;
+  failure.message = "cannot use the terminal: " + failure.message;
+#else
+  (void)failure;
+#endif
   return nullptr;
 }
+
+#if TORVEK_HAVE_CANVAS
+bool onThePage() {
+  return true;  // the page's program is started by the page
+}
+
+std::unique_ptr<Surface> openCanvas(const SurfaceRequest&, SurfaceFailure&) {
+  return openCanvasSurface();
+}
+constexpr bool kCanvasBuilt = true;
+#else
+bool onThePage() {
+  return false;
+}
+
+std::unique_ptr<Surface> openCanvas(const SurfaceRequest&, SurfaceFailure&) {
+  return nullptr;
+}
+constexpr bool kCanvasBuilt = false;
+#endif
+
+#if TORVEK_HAVE_TERMINAL
+constexpr bool kTerminalBuilt = true;
+#else
+constexpr bool kTerminalBuilt = false;
+#endif
 
 std::unique_ptr<Surface> openHeadless(const SurfaceRequest& request, SurfaceFailure&) {
   return std::make_unique<HeadlessSurface>(
@@ -55,10 +98,13 @@ constexpr bool kWindowBuilt = false;
 #endif
 
 // The order is the order of the unasked choice: a window where there is a display, else the
-// terminal the program was started in. Headless runs only when asked for (by --keys).
+// terminal the program was started in; on the web page its canvas. Headless runs only when
+// asked for (by --keys).
 constexpr SurfaceEntry kSurfaces[] = {
     {"window", "window (SDL2)", kWindowBuilt, displayNamed, openWindow},
-    {"terminal", "terminal (ANSI, graphics as braille)", true, terminalOnBothEnds, openTerminal},
+    {"terminal", "terminal (ANSI, graphics as braille)", kTerminalBuilt, terminalOnBothEnds,
+     openTerminal},
+    {"canvas", "canvas (the web page)", kCanvasBuilt, onThePage, openCanvas},
     {"headless", "headless", true, onlyByName, openHeadless},
 };
 
@@ -96,11 +142,18 @@ std::unique_ptr<Surface> openChosenSurface(std::string_view name, const SurfaceR
     }
     return entry->open(request, failure);
   }
+  std::optional<SurfaceFailure> terminalFailure;
   for (const SurfaceEntry& entry : kSurfaces) {
     if (!entry.built || !entry.likelyHere()) continue;
     // Unasked, a surface that does not open here gives way to the next one.
-    SurfaceFailure ignored;
-    if (auto surface = entry.open(request, ignored)) return surface;
+    SurfaceFailure why;
+    if (auto surface = entry.open(request, why)) return surface;
+    // A terminal that is there but cannot serve (TERM=dumb) is the reason to give.
+    if (entry.open == openTerminal && why.status == exitstatus::kUnavailable) terminalFailure = why;
+  }
+  if (terminalFailure) {
+    failure = *terminalFailure;
+    return nullptr;
   }
   failure.status = exitstatus::kUsage;
   failure.message =

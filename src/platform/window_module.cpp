@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "platform/picture_files.h"
 #include "platform/stop_signals.h"
 
 #ifndef TORVEK_WINDOW_MODULE_FROM_BIN
@@ -57,6 +58,7 @@ std::unique_ptr<Surface> openWindowFromModule(const WindowOptions& options,
     call.options = options;
     call.host.stopSignalFd = stopSignalFd();
     call.host.stopIfSignalled = stopIfSignalled;
+    call.host.printScreen = printScreenTellingFailures;
     entry(call);
     if (!call.surface) failure = call.failure;
     return std::move(call.surface);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/frame.h"
+#include "screen/drawing_recorder.h"
 
 namespace torvek {
 
@@ -85,6 +86,8 @@ class Screen {
   }
 
   GraphicsState graphics;
+  // Told of everything the graphics services draw; null unless a picture output asks for it.
+  DrawingRecorder* recorder = nullptr;
 
  private:
   // Text reaches the pixels lazily. A character is stored at once but its glyph is drawn only

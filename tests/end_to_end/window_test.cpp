@@ -14,11 +14,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/key_script.h"
+#include "support/png_reader.h"
 #include "support/run_program.h"
 
 // Only Xlib's types and constants: its functions are looked up at run time. Last, because its
@@ -517,6 +520,71 @@ TEST_F(WindowTest, AStopSignalEndsTheRunWhileItWaitsForAKey) {
   ASSERT_NE(window, 0u) << "no window named TORVEK; see " << directory_ / "torvek.stderr";
   program_->signal(SIGTERM);
   EXPECT_EQ(program_->waitExit(kPatience), std::optional<int>(128 + SIGTERM));
+}
+
+// A session begun by a key script and typed on at the window, recorded: the window shows what
+// the headless run of all the keys shows, PrintScreen saves that screen without the program
+// seeing the key, the display's picture is written, and the recording typed again headless
+// gives the same snapshots.
+TEST_F(WindowTest, AScriptTypedFirstThenTheKeyboardRecordedAndPrintScreenSaved) {
+  const std::string scripted = "1\n0,0\n1,2\n";  // EGA, A0 and A1 from the script
+  // B0, B1, no coupler curve or centrode, 360 degrees in 30-degree steps, the graphics prompt,
+  // then the display's key wait; the program then waits at the continue prompt.
+  const std::string typed = "4,0\n4,3\nN\nN\n360\n30\n\n ";
+  const std::string ending = "\nQ";
+  const testing::Run headless = runHeadless("window-record", scripted + typed);
+  ASSERT_EQ(headless.status, 3) << headless.stderrText;
+  const std::optional<Cell> cursor = promptCursor(headless.lastSnapshot());
+  ASSERT_TRUE(cursor.has_value()) << headless.lastSnapshot();
+  const fs::path snapshot = headless.snapshotPng(headless.snapshots.size());
+  const IndexedPicture atContinue = readIndexedPng(snapshot);
+  const std::optional<Picture> expected = expectedPicture(snapshot, 1280, 960);
+  ASSERT_TRUE(expected.has_value());
+
+  const fs::path script = directory_ / "first.keys";
+  std::ofstream(script) << scripted;
+  const fs::path pictures = directory_ / "pictures";
+  const fs::path recorded = directory_ / "recorded.keys";
+  const unsigned long window = startProgram(
+      {"--keys", script.string(), "--pictures", pictures.string(), "--record", recorded.string()});
+  ASSERT_NE(window, 0u) << "no window named TORVEK; see " << directory_ / "torvek.stderr";
+  type(typed);
+  label_ = "continue";
+  expectWindowShows(window, *expected, windowCell(*cursor, 640, 350, 14, 1280, 960));
+  tool({"xdotool", "key", "Print"});
+  fs::path saved;
+  for (const auto deadline = Clock::now() + kPatience; saved.empty() && Clock::now() < deadline;) {
+    for (const auto& entry : fs::directory_iterator(pictures)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("torvek-") && name.ends_with(".png")) saved = entry.path();
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_FALSE(saved.empty()) << "PrintScreen saved nothing in " << pictures;
+  EXPECT_TRUE(
+      picturesMatch(readIndexedPng(saved), atContinue, nullptr, directory_ / "printscreen"));
+  EXPECT_TRUE(picturesMatch(readIndexedPng(pictures / "001-positions.png"), atContinue, nullptr,
+                            directory_ / "picture"));
+  type(ending);
+  EXPECT_EQ(program_->waitExit(kPatience), std::optional<int>(0));
+
+  // Every key read, the script's and the keyboard's, and not PrintScreen.
+  const std::string keys = testing::readFile(recorded);
+  EXPECT_EQ(parseKeyScript(keys), parseKeyScript(scripted + typed + ending)) << keys;
+  const testing::Run replay = runHeadless("window-replay", keys);
+  const testing::Run reference = runHeadless("window-reference", scripted + typed + ending);
+  EXPECT_EQ(replay.status, 0) << replay.stderrText;
+  ASSERT_EQ(replay.snapshots.size(), reference.snapshots.size());
+  for (std::size_t i = 1; i <= reference.snapshots.size(); ++i) {
+    EXPECT_EQ(replay.snapshots[i - 1], reference.snapshots[i - 1]) << "snapshot " << i;
+    EXPECT_EQ(testing::readFile(replay.snapshotPng(i)), testing::readFile(reference.snapshotPng(i)))
+        << "snapshot " << i;
+  }
+  if (!HasFailure()) {
+    fs::remove_all(headless.directory);
+    fs::remove_all(replay.directory);
+    fs::remove_all(reference.directory);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,96 @@
+// The canvas surface: the program runs as a plain loop that blocks in nextKey; built with
+// Asyncify, that wait suspends the program until the page's next keydown resolves a Promise,
+// so the page is idle while it waits. The page's script (web/torvek-page.js) owns the canvas,
+// the key queue and the sound; this side hands it pictures and takes its keys.
+#include "platform/canvas_surface.h"
+
+#include <emscripten.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/canvas_picture.h"
+
+// clang-format off
+EM_JS(void, torvekPageShow, (const std::uint8_t* rgba, int width, int height, int changed), {
+  Module["torvekPage"].show(changed ? HEAPU8.subarray(rgba, rgba + width * height * 4) : null,
+                            width, height);
+});
+EM_ASYNC_JS(int, torvekPageNextKey, (), {
+  return await Module["torvekPage"].nextKey();
+});
+EM_JS(int, torvekPagePollKey, (), {
+  return Module["torvekPage"].pollKey();
+});
+EM_ASYNC_JS(void, torvekPageYield, (), {
+  await Module["torvekPage"].yieldToPage();
+});
+EM_JS(int, torvekPageShouldYield, (), {
+  return Module["torvekPage"].shouldYield() ? 1 : 0;
+});
+EM_ASYNC_JS(void, torvekPagePause, (int milliseconds), {
+  await new Promise(resolve => setTimeout(resolve, milliseconds));
+});
+EM_JS(void, torvekPageDiscardKeys, (), {
+  Module["torvekPage"].discardKeys();
+});
+EM_JS(void, torvekPageBeep, (), {
+  Module["torvekPage"].beep();
+});
+// clang-format on
+
+namespace torvek {
+
+namespace {
+
+constexpr int kShortPauseMilliseconds = 300;
+
+class CanvasSurface : public Surface {
+ public:
+  void present(const Frame& frame) override {
+    canvasPicture(frame, next_);
+    // An unchanged frame presented again costs a comparison, not a repaint.
+    const bool changed = next_ != shown_;
+    if (changed) shown_.swap(next_);
+    torvekPageShow(shown_.data(), kCanvasWidth, kCanvasHeight, changed ? 1 : 0);
+  }
+
+  std::optional<Key> nextKey(bool wait) override {
+    for (;;) {
+      int value = -1;
+      if (wait) {
+        value = torvekPageNextKey();
+      } else {
+        // A long computation polls for keys: now and then it lets the page paint and take
+        // the keys typed meanwhile, which a browser delivers only between tasks.
+        if (torvekPageShouldYield() != 0) torvekPageYield();
+        value = torvekPagePollKey();
+        if (value < 0) return std::nullopt;
+      }
+      const PageKey key = pageKey(value);
+      if (key.valid) return Key{key.code, key.scan};
+    }
+  }
+
+  void discardTypeAhead() override { torvekPageDiscardKeys(); }
+  void beep() override { torvekPageBeep(); }
+
+  void shortPause(const Frame& frame) override {
+    present(frame);
+    torvekPagePause(kShortPauseMilliseconds);
+  }
+
+  void restore() override {}
+
+ private:
+  std::vector<std::uint8_t> shown_;
+  std::vector<std::uint8_t> next_;
+};
+
+}  // namespace
+
+std::unique_ptr<Surface> openCanvasSurface() {
+  return std::make_unique<CanvasSurface>();
+}
+
+}  // namespace torvek

@@ -1,0 +1,180 @@
+// The page around the program: the canvas it draws on, the keys it waits for (a key wait is
+// a Promise the next keydown resolves, so a waiting page does no work), the beep, and the end
+// of a session with the offer to start again.
+"use strict";
+
+(() => {
+  const canvas = document.getElementById("screen");
+  const statusLine = document.getElementById("status");
+  const context = canvas.getContext("2d", { alpha: false });
+  const image = context.createImageData(canvas.width, canvas.height);
+
+  // Whole device pixels per canvas pixel, as large as the window allows.
+  function fitCanvas() {
+    const ratio = window.devicePixelRatio || 1;
+    const room = Math.min(
+      ((window.innerWidth - 16) * ratio) / canvas.width,
+      ((window.innerHeight - 96) * ratio) / canvas.height,
+    );
+    const scale = Math.max(1, Math.floor(room));
+    canvas.style.width = `${(canvas.width * scale) / ratio}px`;
+    canvas.style.height = `${(canvas.height * scale) / ratio}px`;
+  }
+  window.addEventListener("resize", fitCanvas);
+  fitCanvas();
+
+  // Keys as the program takes them: a PC key as code | scan << 8, a typed character as
+  // kTypedCharacter | its code point (the program finds it in code page 437).
+  const kTypedCharacter = 1 << 30;
+  const kShiftTab = 15 << 8;
+  const extendedKeys = {
+    ArrowUp: [72, 141], ArrowDown: [80, 145], ArrowLeft: [75, 115], ArrowRight: [77, 116],
+    Home: [71, 119], End: [79, 117], PageUp: [73, 132], PageDown: [81, 118],
+    Insert: [82, 146], Delete: [83, 147], F11: [133, 137], F12: [134, 138],
+  };
+  for (let i = 1; i <= 10; ++i) extendedKeys[`F${i}`] = [58 + i, 93 + i];
+
+  function keyNumber(event) {
+    const ctrl = event.ctrlKey, alt = event.altKey;
+    switch (event.key) {
+      case "Enter": return alt ? null : 13;
+      case "Backspace": return 8;
+      case "Tab": return event.shiftKey ? kShiftTab : 9;
+      case "Escape": return 27;
+      default: break;
+    }
+    // Ctrl+Alt is how some systems report AltGr, whose letters are text, not control keys.
+    const letter = /^Key([A-Z])$/.exec(event.code);
+    if (ctrl && !alt && letter) return letter[1].charCodeAt(0) - 64;
+    const extended = extendedKeys[event.key];
+    if (extended) return (ctrl ? extended[1] : extended[0]) << 8;
+    const characters = [...event.key];
+    if (characters.length === 1 && !event.metaKey && !(ctrl && !alt)) {
+      return kTypedCharacter | characters[0].codePointAt(0);
+    }
+    return null;
+  }
+
+  // The beep: 100 ms of an 800 Hz square wave, once the user has pressed a key (browsers
+  // allow sound only after a gesture); beeps beyond two in the queue are dropped.
+  let audio = null;
+  let beepsEnd = 0;
+  function beep() {
+    if (audio === null) return;
+    const now = audio.currentTime;
+    if (beepsEnd > now + 0.2) return;
+    const start = Math.max(now, beepsEnd);
+    const tone = audio.createOscillator();
+    const gain = audio.createGain();
+    tone.type = "square";
+    tone.frequency.value = 800;
+    gain.gain.value = 0.08;
+    tone.connect(gain).connect(audio.destination);
+    tone.start(start);
+    tone.stop(start + 0.1);
+    beepsEnd = start + 0.1;
+  }
+
+  const endings = {
+    0: "The session has ended.",
+    1: "The session ended with a fatal error.",
+    2: "The session was broken off with Ctrl+C.",
+  };
+
+  // One run of the program: a fresh instance, its key queue and its counters (the waits and
+  // the pictures shown, which the browser test reads).
+  function startSession() {
+    statusLine.textContent = "";
+    const session = {
+      keys: [],
+      waiter: null,
+      waiting: false,
+      waits: 0,
+      presents: 0,
+      ended: false,
+      exitStatus: null,
+      started: performance.now(),
+      firstScreenMs: null,
+      lastYield: performance.now(),
+
+      show(rgba, width, height) {
+        ++this.presents;
+        if (rgba !== null) {
+          image.data.set(rgba);
+          context.putImageData(image, 0, 0);
+        }
+        if (this.firstScreenMs === null) this.firstScreenMs = performance.now() - pageStart;
+      },
+      nextKey() {
+        ++this.waits;
+        this.lastYield = performance.now();
+        if (this.keys.length > 0) return Promise.resolve(this.keys.shift());
+        this.waiting = true;
+        return new Promise((resolve) => { this.waiter = resolve; });
+      },
+      pollKey() {
+        return this.keys.length > 0 ? this.keys.shift() : -1;
+      },
+      shouldYield() {
+        return performance.now() - this.lastYield > 50;
+      },
+      yieldToPage() {
+        // A message task, not a timer: the page paints and takes its events, unthrottled.
+        return new Promise((resolve) => {
+          const channel = new MessageChannel();
+          channel.port1.onmessage = () => { this.lastYield = performance.now(); resolve(); };
+          channel.port2.postMessage(0);
+        });
+      },
+      discardKeys() { this.keys.length = 0; },
+      beep,
+      type(number) {
+        if (this.ended) return;
+        if (this.waiter !== null) {
+          const resolve = this.waiter;
+          this.waiter = null;
+          this.waiting = false;
+          resolve(number);
+        } else {
+          this.keys.push(number);  // typed while the program is busy: kept for it
+        }
+      },
+    };
+    window.torvekSession = session;
+    createTorvek({
+      torvekPage: session,
+      arguments: [],
+      print: () => {},
+      printErr: (text) => console.error(text),
+      onExit: (status) => endSession(session, status),
+      onAbort: (what) => endSession(session, null, what),
+    });
+    canvas.focus();
+  }
+
+  function endSession(session, status, what) {
+    if (session.ended) return;
+    session.ended = true;
+    session.exitStatus = status;
+    const text = status === null ? `The program stopped: ${what}.`
+      : endings[status] || `The session has ended (status ${status}).`;
+    statusLine.textContent = `${text} `;
+    const again = document.createElement("button");
+    again.textContent = "Start again";
+    again.addEventListener("click", startSession);
+    statusLine.appendChild(again);
+    again.focus();
+  }
+
+  canvas.addEventListener("keydown", (event) => {
+    const number = keyNumber(event);
+    if (number === null) return;
+    event.preventDefault();
+    if (audio === null && window.AudioContext) audio = new AudioContext();
+    if (window.torvekSession) window.torvekSession.type(number);
+  });
+  canvas.addEventListener("mousedown", (event) => { event.preventDefault(); canvas.focus(); });
+
+  const pageStart = performance.now();
+  startSession();
+})();
