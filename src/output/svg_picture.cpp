@@ -42,9 +42,12 @@ void appendEscaped(std::string& out, char32_t character) {
 
 void appendText(std::string& svg, const Frame& frame) {
   const int h = frame.cellHeight;
-  // The glyphs of the embedded fonts stand on a baseline a quarter of the cell from its foot.
+  // The glyphs of the embedded fonts stand on a baseline a quarter of the cell from its foot,
+  // are of about one size in both cell heights (the 16-line cells have more blank lines) and
+  // have strokes two pixels wide: a bold face of 13.5 pixels covers them best (measured against
+  // the snapshot pixels in the pictures test).
   const int baseline = h - h / 4;
-  svg += "<g font-family=\"monospace\" font-size=\"" + std::to_string(h) + "\" fill=\"" +
+  svg += "<g font-family=\"monospace\" font-weight=\"bold\" font-size=\"13.5\" fill=\"" +
          colour(frame.graphics ? kGraphicsForeground : kTextScreenForeground) +
          "\" xml:space=\"preserve\">\n";
   for (int row = 1; row <= frame.rows; ++row) {
