@@ -40,6 +40,9 @@ constexpr std::string_view kEnterSequence = "\x1b[?1049h\x1b[?7l\x1b[?25h";
 // Default colours, the alternate screen cleared (a terminal without one keeps a blank screen
 // rather than the last picture), autowrap and cursor back on, the main screen back.
 constexpr char kRestoreSequence[] = "\x1b[0m\x1b[H\x1b[2J\x1b[?7h\x1b[?25h\x1b[?1049l";
+// The cursor at the waits: shown while a line is typed, hidden at the single-key waits.
+constexpr std::string_view kShowCursor = "\x1b[?25h";
+constexpr std::string_view kHideCursor = "\x1b[?25l";
 
 // Every signal whose default is to end the process (SIGKILL aside, which cannot be caught);
 // the real-time signals are added when the handlers are installed.
@@ -209,6 +212,7 @@ class TerminalSurface final : public Surface {
   std::deque<Key> keys_;
   std::vector<Key> decoded_;
   Clock::time_point lastByte_;
+  bool cursorShown_ = true;  // as the enter sequence leaves it
   std::string out_;
 };
 
@@ -333,6 +337,12 @@ TerminalSize TerminalSurface::size(int frameRows, int frameColumns) const {
 void TerminalSurface::show(const Frame& frame) {
   out_.clear();
   renderer_.render(frame, size(frame.rows, frame.columns), out_);
+  // The terminal's own cursor stands where the frame's is; it is seen only while a line is
+  // typed, as the window's is.
+  if (frame.cursorShown != cursorShown_) {
+    out_ += frame.cursorShown ? kShowCursor : kHideCursor;
+    cursorShown_ = frame.cursorShown;
+  }
   writeFully(STDOUT_FILENO, out_.data(), out_.size());
 }
 
@@ -351,6 +361,8 @@ void TerminalSurface::redrawAfterResize() {
   drainWakePipe();
   out_.clear();
   renderer_.redraw(size(renderer_.frameRows(), renderer_.frameColumns()), out_);
+  // After a stop and continue the enter sequence has shown the cursor again.
+  if (!out_.empty()) out_ += cursorShown_ ? kShowCursor : kHideCursor;
   if (!out_.empty()) writeFully(STDOUT_FILENO, out_.data(), out_.size());
 }
 
