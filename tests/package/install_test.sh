@@ -110,7 +110,7 @@ version_text=$(env -i PATH=/usr/bin:/bin "$root/usr/bin/torvek" --version)
 
 # The manual page, read as man reads it, with every groff warning shown.
 page=$root/usr/share/man/man1/torvek.1.gz
-text=$(MANWIDTH=80 MAN_KEEP_FORMATTING= man --warnings -E UTF-8 -l "$page" 2>"$scratch/man.err" | col -b)
+text=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>"$scratch/man.err")
 [ ! -s "$scratch/man.err" ] || fail "man reports: $(cat "$scratch/man.err")"
 for heading in NAME SYNOPSIS DESCRIPTION OPTIONS 'EXIT STATUS' FILES; do
   grep -q "^$heading" <<<"$text" || fail "the manual page has no $heading section"
