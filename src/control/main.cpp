@@ -1,6 +1,8 @@
 // The program's entry: options, the outputs, the surface, the run, the restore and the exit
 // status.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -14,6 +16,7 @@
 #include "output/session_outputs.h"
 #include "platform/key_script.h"
 #include "platform/output_files.h"
+#include "platform/standard_streams.h"
 #include "platform/stop_signals.h"
 #include "platform/surface.h"
 #include "platform/surfaces.h"
@@ -40,9 +43,21 @@ SurfaceRequest surfaceRequest(const Options& options, std::vector<Key> keys,
   return request;
 }
 
+// The help text or the version, written and checked as the standard tools do.
+int printInfo(const std::string& text, bool outputClosed) {
+  if (outputClosed)
+    return fail(exitstatus::kFatal, "cannot write to standard output: it is closed");
+  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    return fail(exitstatus::kFatal,
+                std::string("cannot write to standard output: ") + std::strerror(errno));
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const ClosedStreams closed = openClosedStandardStreams();
   // The analysis mode is a command of its own, beside the interactive program.
   if (argc > 1 && std::string(argv[1]) == "analyse") {
     return analysis::runAnalyseCommand(argc - 2, argv + 2);
@@ -57,14 +72,8 @@ int main(int argc, char** argv) {
   } catch (const OptionsError& e) {
     return fail(exitstatus::kUsage, e.message);
   }
-  if (options.help) {
-    std::fputs(usageText().c_str(), stdout);
-    return 0;
-  }
-  if (options.version) {
-    std::fputs(versionText().c_str(), stdout);
-    return 0;
-  }
+  if (options.help) return printInfo(usageText(), closed.output);
+  if (options.version) return printInfo(versionText(), closed.output);
 
   // The key script is read before any output is touched, so a wrong one leaves none behind.
   std::vector<Key> keys;
@@ -72,7 +81,7 @@ int main(int argc, char** argv) {
     try {
       keys = parseKeyScript(readKeyScript(options.keysPath));
     } catch (const KeyScriptError& e) {
-      return fail(exitstatus::kUsage, e.message);
+      return fail(e.status, e.message);
     } catch (const std::bad_alloc&) {
       return fail(exitstatus::kFatal, fatalmessage::kOutOfMemory);
     }

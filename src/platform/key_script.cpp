@@ -59,7 +59,7 @@ std::string upper(std::string_view text) {
   return out;
 }
 
-// "CODE n" or "SCAN n" (n from 0 to 255): any key by its numbers, for keys without a name.
+// "CODE n" or "SCAN n" (n from 1 to 255): any key by its numbers, for keys without a name.
 std::optional<Key> numberedKey(std::string_view name) {
   const bool code = name.starts_with("CODE ");
   if (!code && !name.starts_with("SCAN ")) return std::nullopt;
@@ -72,7 +72,8 @@ std::optional<Key> numberedKey(std::string_view name) {
   }
   if (value > 255) return std::nullopt;
   const auto number = static_cast<std::uint8_t>(value);
-  if (code && number == 0) return std::nullopt;  // code 0 is the mark of an extended key
+  // Code 0 is the mark of an extended key, and every extended key has a scan code.
+  if (number == 0) return std::nullopt;
   return code ? characterKey(number) : extendedKey(number);
 }
 
@@ -171,7 +172,8 @@ std::string readKeyScript(const std::string& path) {
   const bool fromStdin = path == "-";
   std::FILE* file = fromStdin ? stdin : std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
-    throw KeyScriptError{"cannot read key script " + path + ": " + std::strerror(errno)};
+    throw KeyScriptError{"cannot read key script " + path + ": " + std::strerror(errno),
+                         errno == EMFILE || errno == ENFILE ? 71 : 64};
   }
   std::string text;
   char buffer[65536];

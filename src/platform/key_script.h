@@ -14,6 +14,7 @@ namespace torvek {
 
 struct KeyScriptError {
   std::string message;  // one line, with the line and column where it applies
+  int status = 64;      // 71 when the system ran out of open files
 };
 
 // The largest key script read; a larger one is refused rather than read into memory.

@@ -164,13 +164,15 @@ void beginFormattedPrint(Console& console, std::string_view format) {
   console.state.fieldLength = field.length;
 }
 
-void presentScreen(Console& console) {
-  console.screen.showCursor(console.state.cursorRow, console.state.cursorColumn);
+void presentScreen(Console& console, bool cursorShown) {
+  console.screen.showCursor(console.state.cursorRow, console.state.cursorColumn, cursorShown);
   if (console.surface.showsFrames()) console.surface.present(console.screen.frame());
 }
 
-Key waitKey(Console& console) {
-  presentScreen(console);
+namespace {
+
+Key waitForKey(Console& console, bool cursorShown) {
+  presentScreen(console, cursorShown);
   if (console.keyObserver) console.keyObserver->waitingForKey(console.screen);
   for (;;) {
     if (std::optional<Key> key = console.surface.nextKey(true)) {
@@ -180,13 +182,23 @@ Key waitKey(Console& console) {
   }
 }
 
+}  // namespace
+
+Key waitKey(Console& console) {
+  return waitForKey(console, false);
+}
+
+Key waitLineKey(Console& console) {
+  return waitForKey(console, true);
+}
+
 std::string keyText(Key key) {
   if (key.extended()) return std::string{'\0', static_cast<char>(key.scan)};
   return std::string(1, static_cast<char>(key.code));
 }
 
 std::string pollKey(Console& console) {
-  presentScreen(console);
+  presentScreen(console, false);
   const std::optional<Key> key = console.surface.nextKey(false);
   if (!key) return {};
   if (console.keyObserver) console.keyObserver->keyRead(*key);
@@ -223,7 +235,7 @@ void stopWithError(Console& console, const FatalError& error) {
 
 void hitAnyKeyAndStop(Console& console, int status) {
   writeText(console, kHitAnyKey);
-  console.screen.showCursor(console.state.cursorRow, console.state.cursorColumn);
+  console.screen.showCursor(console.state.cursorRow, console.state.cursorColumn, false);
   console.surface.shortPause(console.screen.frame());
   console.surface.discardTypeAhead();
   try {

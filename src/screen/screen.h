@@ -75,9 +75,10 @@ class Screen {
     return frame_.pixels.data();
   }
 
-  void showCursor(int row, int column) {
+  void showCursor(int row, int column, bool shown) {
     frame_.cursorRow = row;
     frame_.cursorColumn = column > frame_.columns ? frame_.columns : column;
+    frame_.cursorShown = shown;
   }
 
   const Frame& frame() const {

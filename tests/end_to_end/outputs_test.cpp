@@ -298,10 +298,11 @@ TEST_F(Outputs, PicturesAreTheSnapshotsAtTheContinuePromptAndTheSvgDrawsTheSameP
       const int textBottom = 2 * mode.cellHeight;
       EXPECT_GE(shareNear(*drawn, *vector, textBottom, mode.height), 0.999);
       EXPECT_GE(shareNear(*vector, *drawn, textBottom, mode.height), 0.999);
-      // The text rows, in the renderer's monospace font rather than the screen's: measured about
-      // 70% of the PNG's text pixels near a rendered one, and 54% the other way.
-      EXPECT_GE(shareNear(*drawn, *vector, 0, textBottom), 0.5);
-      EXPECT_GE(shareNear(*vector, *drawn, 0, textBottom), 0.4);
+      // The text rows, in the renderer's bold monospace face rather than the screen's font:
+      // measured 87-89% of the PNG's text pixels near a rendered one and 86-88% the other way
+      // with Noto Sans Mono, 83-86% both ways with DejaVu Sans Mono.
+      EXPECT_GE(shareNear(*drawn, *vector, 0, textBottom), 0.75);
+      EXPECT_GE(shareNear(*vector, *drawn, 0, textBottom), 0.75);
     }
   }
 }

@@ -536,6 +536,9 @@ class TerminalSession {
     }
   }
 
+  // tmux's cursor_flag of the pane: "1" while the terminal's cursor is shown, "0" when hidden.
+  std::string cursorFlag() const { return server_.format("#{cursor_flag}"); }
+
   // After the end: the normal screen with only the wrapper's "done", the terminal's settings as
   // before the program, and the exit status.
   void expectTerminalGivenBack(int status) const {
@@ -573,35 +576,37 @@ struct RemovedAtEnd {
   ~RemovedAtEnd() { fs::remove_all(path); }
 };
 
-// One step of a session: the keys typed and whether the wait after them shows a picture.
+// One step of a session: the keys typed, whether the wait after them shows a picture, and
+// whether it shows the cursor (only a line being typed does; a wait for one key does not).
 struct Step {
   std::string keys;
   bool picture = false;
+  bool cursor = true;
 };
 
 // A linkage whose coupler turns all the way round: the ground (4) plus the coupler (1), the
 // longest and the shortest link, are shorter than the crank and the rocker together.
 const std::vector<Step> kSession = {
-    {"9"},         // erased again by Esc, which must not be taken for the start of a sequence
-    {"{ESC}"},     // the empty line again
-    {"2\n"},       // the 640 x 480 screen
-    {"0,0\n"},     // A0
-    {"1,3\n"},     // A1
-    {"4,0\n"},     // B0
-    {"2,3\n"},     // B1
-    {"n\n"},       // no coupler curve
-    {"n\n"},       // no fixed centrode
-    {"\n"},        // 360 degrees
-    {"\n"},        // in steps of 10: 37 rows, so two pauses
-    {"\n"},        // first pause
-    {"\n"},        // second pause
-    {"\n", true},  // the display, at its key wait after position 1
-    {" "},         // the rest of the positions; the continue prompt
-    {"\n"},        // the menu
-    {"C", true},   // the fixed centrode, at the same key wait
-    {" "},         // the continue prompt
-    {"\n"},        // the menu
-    {"Q"},         // the end
+    {"9"},      // erased again by Esc, which must not be taken for the start of a sequence
+    {"{ESC}"},  // the empty line again
+    {"2\n"},    // the 640 x 480 screen
+    {"0,0\n"},  // A0
+    {"1,3\n"},  // A1
+    {"4,0\n"},  // B0
+    {"2,3\n"},  // B1
+    {"n\n"},    // no coupler curve
+    {"n\n"},    // no fixed centrode
+    {"\n"},     // 360 degrees
+    {"\n"},     // in steps of 10: 37 rows, so two pauses
+    {"\n"},     // first pause
+    {"\n"},     // second pause
+    {"\n", true, false},   // the display, at its key wait after position 1
+    {" "},                 // the rest of the positions; the continue prompt
+    {"\n", false, false},  // the menu
+    {"C", true, false},    // the fixed centrode, at the same key wait
+    {" "},                 // the continue prompt
+    {"\n", false, false},  // the menu
+    {"Q"},                 // the end
 };
 
 TEST(TerminalEndToEnd, SessionShowsTheHeadlessScreensAndGivesTheTerminalBack) {
@@ -617,8 +622,11 @@ TEST(TerminalEndToEnd, SessionShowsTheHeadlessScreensAndGivesTheTerminalBack) {
   TerminalSession session("session", reference);
   ASSERT_TRUE(session.start());
   ASSERT_TRUE(session.awaitScreen());
+  EXPECT_EQ(session.cursorFlag(), "1") << "at the first prompt";
   for (std::size_t i = 0; i + 1 < kSession.size(); ++i) {
     ASSERT_TRUE(session.type(kSession[i].keys, kSession[i].picture)) << "step " << i + 1;
+    // The cursor state is written with the screen, so it is settled once the screen shows.
+    EXPECT_EQ(session.cursorFlag(), kSession[i].cursor ? "1" : "0") << "step " << i + 1;
   }
   ASSERT_TRUE(session.typeUntilEnded(kSession.back().keys));
   session.expectTerminalGivenBack(0);
@@ -639,7 +647,9 @@ TEST(TerminalEndToEnd, BreakWhileALineIsTypedEndsWithStatus2AndGivesTheTerminalB
   ASSERT_TRUE(session.start());
   ASSERT_TRUE(session.awaitScreen());
   ASSERT_TRUE(session.type(typed));
+  EXPECT_EQ(session.cursorFlag(), "1") << "while the line is typed";
   ASSERT_TRUE(session.type("{CTRL+C}"));
+  EXPECT_EQ(session.cursorFlag(), "0") << "at the key that ends the program";
   ASSERT_TRUE(session.typeUntilEnded("x"));
   session.expectTerminalGivenBack(2);
 }

@@ -93,7 +93,7 @@ TEST(KeyScript, EveryKeyWrittenAsTextReadsBackAsItself) {
   std::vector<Key> keys;
   for (int code = 1; code < 256; ++code)
     keys.push_back(characterKey(static_cast<std::uint8_t>(code)));
-  for (int scan = 0; scan < 256; ++scan)
+  for (int scan = 1; scan < 256; ++scan)
     keys.push_back(extendedKey(static_cast<std::uint8_t>(scan)));
   for (const Key& key : keys) {
     for (const bool atLineStart : {true, false}) {
@@ -119,9 +119,10 @@ TEST(KeyScript, EveryKeyWrittenAsTextReadsBackAsItself) {
 }
 
 TEST(KeyScript, NumberedKeysNeedANumberUpTo255) {
-  EXPECT_EQ(parseKeyScript("{code 7}{SCAN 0}{SCAN 255}"),
-            (std::vector<Key>{characterKey(7), extendedKey(0), extendedKey(255)}));
-  for (const char* wrong : {"{CODE 0}", "{CODE 256}", "{SCAN}", "{SCAN x}", "{CODE 1000}"}) {
+  EXPECT_EQ(parseKeyScript("{code 7}{SCAN 1}{SCAN 255}"),
+            (std::vector<Key>{characterKey(7), extendedKey(1), extendedKey(255)}));
+  for (const char* wrong :
+       {"{CODE 0}", "{SCAN 0}", "{CODE 256}", "{SCAN}", "{SCAN x}", "{CODE 1000}"}) {
     EXPECT_THROW(parseKeyScript(wrong), KeyScriptError) << wrong;
   }
 }
