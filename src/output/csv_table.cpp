@@ -2,13 +2,24 @@
 #include "output/csv_table.h"
 
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 
 namespace torvek {
 
 std::string csvNumber(float value) {
   char buffer[32];
+#if defined(__cpp_lib_to_chars)
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, result.ptr);
+#else
+  // A library without the floating-point to_chars (the browser build's): the fewest
+  // significant digits that read back as the same float, in printf's %g form.
+  for (int digits = 1;; ++digits) {
+    std::snprintf(buffer, sizeof buffer, "%.*g", digits, static_cast<double>(value));
+    if (digits >= 9 || std::strtof(buffer, nullptr) == value) return buffer;
+  }
+#endif
 }
 
 CsvTableWriter::CsvTableWriter(OutputSink& sink) : sink_(sink) {

@@ -21,6 +21,47 @@ std::string centre(std::int64_t v) {
   return std::to_string(v) + ".5";
 }
 
+std::string coordinate(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", v);
+  std::string out = text;
+  while (out.back() == '0') out.pop_back();
+  if (out.back() == '.') out.pop_back();
+  return out;
+}
+
+// A line through the centres of its end pixels, cut to a margin around the screen: ends far
+// off the screen (up to 2^31 pixels) would lose the line's slope in a renderer's fixed-point
+// coordinates. Cut in doubles, the visible part stays within a thousandth of a pixel.
+void appendLine(std::string& svg, const DrawingLog::Line& line, const Frame& frame) {
+  const double x0 = static_cast<double>(line.x0) + 0.5;
+  const double y0 = static_cast<double>(line.y0) + 0.5;
+  const double dx = static_cast<double>(line.x1 - line.x0);
+  const double dy = static_cast<double>(line.y1 - line.y0);
+  constexpr double kMargin = 4;
+  double t0 = 0;
+  double t1 = 1;
+  // Liang-Barsky: each edge of the box limits the part of the line inside it.
+  const auto limit = [&](double p, double q) {
+    if (p == 0) return q >= 0;
+    const double t = q / p;
+    if (p < 0) {
+      if (t > t1) return false;
+      if (t > t0) t0 = t;
+    } else {
+      if (t < t0) return false;
+      if (t < t1) t1 = t;
+    }
+    return true;
+  };
+  if (!limit(-dx, x0 + kMargin) || !limit(dx, frame.width + kMargin - x0) ||
+      !limit(-dy, y0 + kMargin) || !limit(dy, frame.height + kMargin - y0)) {
+    return;
+  }
+  svg += "M" + coordinate(x0 + t0 * dx) + " " + coordinate(y0 + t0 * dy) + "L" +
+         coordinate(x0 + t1 * dx) + " " + coordinate(y0 + t1 * dy);
+}
+
 void appendEscaped(std::string& out, char32_t character) {
   switch (character) {
     case U'&':
@@ -111,9 +152,7 @@ std::string svgPicture(const DrawingLog& drawing, const Frame& frame) {
         "<g fill=\"none\" stroke=\"" + ink + "\" stroke-width=\"1\" stroke-linecap=\"square\">\n";
     if (!drawing.lines.empty()) {
       svg += "<path d=\"";
-      for (const DrawingLog::Line& l : drawing.lines) {
-        svg += "M" + centre(l.x0) + " " + centre(l.y0) + "L" + centre(l.x1) + " " + centre(l.y1);
-      }
+      for (const DrawingLog::Line& l : drawing.lines) appendLine(svg, l, frame);
       svg += "\"/>\n";
     }
     for (const DrawingLog::Circle& c : drawing.circles) {

@@ -442,6 +442,38 @@ void SdlSurface::restore() {
   SDL_Quit();
 }
 
+// SDL left to itself tries every video driver it has: the Wayland library complains on
+// standard error on the way, and where no display answers SDL settles for a driver that shows
+// nothing, whose window would wait for keys nobody can type. So the display the environment
+// names is asked for with its own driver, and a failure names its cause. A driver named in
+// SDL_VIDEODRIVER is the user's choice and is taken as it is, even one that shows nothing.
+bool startVideo(std::string& cause) {
+  const QuietStandardError quiet;
+  if (const char* asked = SDL_getenv("SDL_VIDEODRIVER"); asked != nullptr && *asked != 0) {
+    if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+    cause = std::string("SDL's video driver '") + asked + "' does not start: " + SDL_GetError();
+    SDL_Quit();
+    return false;
+  }
+  struct Display {
+    const char* variable;
+    const char* driver;
+    const char* called;
+  };
+  constexpr Display kDisplays[] = {{"DISPLAY", "x11", "display "},
+                                   {"WAYLAND_DISPLAY", "wayland", "the Wayland display "}};
+  for (const Display& display : kDisplays) {
+    const char* name = SDL_getenv(display.variable);
+    if (name == nullptr || *name == 0) continue;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, display.driver);
+    if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+    SDL_Quit();
+    if (cause.empty()) cause = std::string("cannot connect to ") + display.called + name;
+  }
+  if (cause.empty()) cause = "no display is named (DISPLAY and WAYLAND_DISPLAY are not set)";
+  return false;
+}
+
 }  // namespace
 
 std::unique_ptr<Surface> openWindowSurface(const WindowOptions& options, const WindowHost& host,
@@ -451,19 +483,8 @@ std::unique_ptr<Surface> openWindowSurface(const WindowOptions& options, const W
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // The program waits for keys for long stretches; the screen saver may run meanwhile.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    reason = std::string("cannot open a window: ") + SDL_GetError();
-    SDL_Quit();
-    return nullptr;
-  }
-  // With no display SDL falls back to drivers that show nothing; a window nobody can see
-  // would wait for keys forever. They count only when the user asked for one by name.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  const std::string_view chosen = driver != nullptr ? driver : "";
-  if ((chosen == "offscreen" || chosen == "dummy" || chosen == "evdev") &&
-      SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
-    reason = "no display (SDL found only its '" + std::string(chosen) + "' video driver)";
-    SDL_Quit();
+  if (std::string cause; !startVideo(cause)) {
+    reason = "cannot open a window: " + cause;
     return nullptr;
   }
   const PictureRect size = windowSizeAtScale(options.scale < 1 ? 1 : options.scale);

@@ -143,6 +143,7 @@ std::unique_ptr<Surface> openChosenSurface(std::string_view name, const SurfaceR
     return entry->open(request, failure);
   }
   std::optional<SurfaceFailure> terminalFailure;
+  std::optional<SurfaceFailure> firstFailure;
   for (const SurfaceEntry& entry : kSurfaces) {
     if (!entry.built || !entry.likelyHere()) continue;
     // Unasked, a surface that does not open here gives way to the next one.
@@ -150,15 +151,20 @@ std::unique_ptr<Surface> openChosenSurface(std::string_view name, const SurfaceR
     if (auto surface = entry.open(request, why)) return surface;
     // A terminal that is there but cannot serve (TERM=dumb) is the reason to give.
     if (entry.open == openTerminal && why.status == exitstatus::kUnavailable) terminalFailure = why;
+    if (!firstFailure) firstFailure = why;
   }
   if (terminalFailure) {
     failure = *terminalFailure;
     return nullptr;
   }
-  failure.status = exitstatus::kUsage;
-  failure.message =
-      "no display can be opened and this is not a terminal; run torvek --headless --keys FILE "
-      "to type a key script";
+  constexpr char kHeadlessAdvice[] = "run torvek --headless --keys FILE to type a key script";
+  failure.status = exitstatus::kUnavailable;
+  // A display was named but did not answer: that is the cause to name.
+  failure.message = firstFailure ? firstFailure->message + "; " + kHeadlessAdvice
+                                 : std::string(
+                                       "no display can be opened and this is not a "
+                                       "terminal; ") +
+                                       kHeadlessAdvice;
   return nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "platform/picture_files.h"
@@ -63,7 +64,8 @@ std::unique_ptr<Surface> openWindowFromModule(const WindowOptions& options,
     if (!call.surface) failure = call.failure;
     return std::move(call.surface);
   }
-  failure.message = "the window surface is not installed (no " + places.back() + ")";
+  failure.message = "the window surface is not installed (no " +
+                    std::filesystem::path(places.back()).lexically_normal().string() + ")";
   return nullptr;
 }
 
