@@ -9,10 +9,10 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev
+packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libx11-dev libpng-dev
   libgtest-dev googletest libbenchmark-dev console-setup-linux
   xvfb xdotool x11-utils imagemagick tmux clang libclang-rt-14-dev
-  pandoc dpkg-dev lintian man-db desktop-file-utils)
+  pandoc dpkg-dev lintian man-db desktop-file-utils librsvg2-bin libxml2-utils fonts-dejavu-core)
 
 # The browser build's tools; node and npm come with nodejs unless the machine has them already.
 web_packages=(cmake ninja-build console-setup-linux python3 emscripten binaryen chromium
@@ -30,8 +30,11 @@ install_missing() {  # [package...], the test packages by default
   echo "Installing: ${missing[*]}"
   local sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
+  # Another apt or dpkg at work holds the lock: wait for it (up to ten minutes) rather than fail.
+  local wait_for_lock=(-o DPkg::Lock::Timeout=600)
+  "${sudo[@]}" apt-get "${wait_for_lock[@]}" update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${wait_for_lock[@]}" install -y -qq \
+    "${missing[@]}"
 }
 
 build() {  # build DIR [cmake options...]

@@ -40,7 +40,7 @@ add_custom_command(
   OUTPUT ${data_out}/manual.html
   COMMAND ${CMAKE_COMMAND} -E make_directory ${data_out}
   COMMAND ${TORVEK_PANDOC} --standalone --self-contained --from markdown --to html5
-          --metadata "pagetitle=TORVEK manual" --resource-path ${CMAKE_SOURCE_DIR}/docs
+          --metadata "title=TORVEK manual" --resource-path ${CMAKE_SOURCE_DIR}/docs
           --output ${data_out}/manual.html ${manual}
   DEPENDS ${manual} ${manual_pictures}
   COMMENT "HTML manual from docs/manual.md")

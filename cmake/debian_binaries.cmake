@@ -1,14 +1,16 @@
 # Run by CPack on the staged installation, before the .deb is made. The binaries are stripped
 # as Debian strips them (the symbols and the .comment and .note sections go), then
-# dpkg-shlibdeps works out the package's dependencies from them. The program's own libraries become Depends;
-# the libraries of modules under lib/torvek/ (the window, loaded only when it is chosen)
-# become Recommends, so that a machine without a display can leave them out.
+# dpkg-shlibdeps works out the package's dependencies from them. The program's own libraries
+# become Depends; the libraries of the modules in its folder under lib (the window, loaded
+# only when it is chosen) become Recommends, so that a machine without a display can leave
+# them out.
 find_program(dpkg_shlibdeps dpkg-shlibdeps REQUIRED)
 find_program(strip_program strip REQUIRED)
 
 set(usr ${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX})
 file(GLOB programs ${usr}/bin/*)
-file(GLOB_RECURSE modules ${usr}/lib/torvek/*.so)
+file(GLOB_RECURSE modules ${usr}/lib/*.so)
+list(FILTER modules INCLUDE REGEX "/torvek/[^/]*\\.so$")
 if(NOT programs)
   message(FATAL_ERROR "no program staged under ${usr}/bin")
 endif()

@@ -1,6 +1,9 @@
-// Fuzzes the reading of key scripts: any text gives keys or a KeyScriptError, nothing else.
+// Fuzzes the reading of key scripts: any text gives keys or a KeyScriptError, nothing else;
+// and every key read, written again as key-script text (as --record writes it), reads back
+// as itself.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +20,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const torvek::Key& key : keys) {
       check(!key.extended() || key.scan != 0, "an extended key has a scan code");
     }
+    std::string again;
+    bool atLineStart = true;
+    for (const torvek::Key& key : keys) {
+      const std::string text = torvek::keyScriptText(key, atLineStart);
+      again += text;
+      atLineStart = text == "\n";
+    }
+    check(torvek::parseKeyScript(again) == keys, "a written key script reads back as its keys");
   } catch (const torvek::KeyScriptError& error) {
     check(error.message.rfind("key script line ", 0) == 0, "an error names its line");
   }

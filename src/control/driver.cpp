@@ -154,6 +154,7 @@ int runProgram(Surface& surface, std::span<SessionObserver* const> observers) {
   for (SessionObserver* observer : observers) all.attach(*observer);
   Console console(surface);
   console.keyObserver = &all;
+  console.screen.recorder = all.drawingRecorder();
   Program program(console, all);
   try {
     try {

@@ -1,20 +1,26 @@
 // The program's entry: options, the outputs, the surface, the run, the restore and the exit
 // status.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "analysis/analyse_command.h"
 #include "base/fatal_error.h"
 #include "control/driver.h"
 #include "control/options.h"
+#include "output/session_outputs.h"
 #include "platform/key_script.h"
 #include "platform/output_files.h"
+#include "platform/standard_streams.h"
 #include "platform/stop_signals.h"
 #include "platform/surface.h"
 #include "platform/surfaces.h"
+#include "platform/typed_ahead_surface.h"
 
 namespace {
 
@@ -33,12 +39,29 @@ SurfaceRequest surfaceRequest(const Options& options, std::vector<Key> keys,
   request.keys = std::move(keys);
   request.snapshots = outputs.folder("--snapshots");
   request.transcript = outputs.file("--transcript");
+  request.printScreenFolder = options.picturesDirectory;
   return request;
+}
+
+// The help text or the version, written and checked as the standard tools do.
+int printInfo(const std::string& text, bool outputClosed) {
+  if (outputClosed)
+    return fail(exitstatus::kFatal, "cannot write to standard output: it is closed");
+  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    return fail(exitstatus::kFatal,
+                std::string("cannot write to standard output: ") + std::strerror(errno));
+  }
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const ClosedStreams closed = openClosedStandardStreams();
+  // The analysis mode is a command of its own, beside the interactive program.
+  if (argc > 1 && std::string(argv[1]) == "analyse") {
+    return analysis::runAnalyseCommand(argc - 2, argv + 2);
+  }
   // SIGINT, SIGTERM and SIGHUP end the run at the next key read, with the surface restored.
   // (This also undoes the ignored SIGINT of a program started in the background.)
   installStopSignals();
@@ -49,14 +72,8 @@ int main(int argc, char** argv) {
   } catch (const OptionsError& e) {
     return fail(exitstatus::kUsage, e.message);
   }
-  if (options.help) {
-    std::fputs(usageText().c_str(), stdout);
-    return 0;
-  }
-  if (options.version) {
-    std::fputs(versionText().c_str(), stdout);
-    return 0;
-  }
+  if (options.help) return printInfo(usageText(), closed.output);
+  if (options.version) return printInfo(versionText(), closed.output);
 
   // The key script is read before any output is touched, so a wrong one leaves none behind.
   std::vector<Key> keys;
@@ -64,7 +81,7 @@ int main(int argc, char** argv) {
     try {
       keys = parseKeyScript(readKeyScript(options.keysPath));
     } catch (const KeyScriptError& e) {
-      return fail(exitstatus::kUsage, e.message);
+      return fail(e.status, e.message);
     } catch (const std::bad_alloc&) {
       return fail(exitstatus::kFatal, fatalmessage::kOutOfMemory);
     }
@@ -76,16 +93,23 @@ int main(int argc, char** argv) {
     return fail(e.status, e.message);
   }
 
+  // A window or a terminal types the key script first and then reads its keyboard.
+  const bool typedAhead = !keys.empty() && options.surface != kHeadlessSurface;
+  std::vector<Key> headlessKeys = typedAhead ? std::vector<Key>{} : std::move(keys);
   SurfaceFailure failure;
   std::unique_ptr<Surface> surface = openChosenSurface(
-      options.surface, surfaceRequest(options, std::move(keys), outputs), failure);
+      options.surface, surfaceRequest(options, std::move(headlessKeys), outputs), failure);
   if (!surface) {
     outputs.discard();
     return fail(failure.status, failure.message);
   }
+  if (typedAhead) {
+    surface = std::make_unique<TypedAheadSurface>(std::move(surface), std::move(keys));
+  }
+  const SessionOutputs writers(outputs);
   int status = 0;
   try {
-    status = runProgram(*surface);
+    status = runProgram(*surface, writers.observers());
   } catch (const OutputError& e) {
     // An output that stopped being writable during the run: the others keep what they have.
     surface->restore();

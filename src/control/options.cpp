@@ -25,7 +25,7 @@ std::string usageText() {
   return "Usage: torvek [--surface " + surfaceNameList("|", "|") +
          "] [--headless] [--scale N]\n"
          "              [--fullscreen] [--keys FILE|-] [--snapshots DIR] [--transcript FILE]\n"
-         "              [--help] [--version]\n"
+         "              [--csv FILE] [--pictures DIR] [--record FILE] [--help] [--version]\n"
          "\n"
          "Displacement analysis of a coupler-driven planar four-bar linkage. The program\n"
          "asks for everything it needs; the options only choose where it is shown.\n"
@@ -34,9 +34,13 @@ std::string usageText() {
          described +
          "\n"
          "  --headless        the same as --surface headless\n"
-         "  --keys FILE       headless: type the keys of a key script (- for standard input)\n"
+         "  --keys FILE       type the keys of a key script (- for standard input); alone it\n"
+         "                    runs headless, with a window or terminal the keyboard follows\n"
          "  --snapshots DIR   headless: write DIR/0001.txt and .png at every keyboard wait\n"
          "  --transcript FILE headless: write everything the console prints to FILE\n"
+         "  --csv FILE        write every position table of the run to FILE as CSV\n"
+         "  --pictures DIR    write DIR/NNN-KIND.png and .svg of every finished display\n"
+         "  --record FILE     write every key read to FILE as a key script for --keys\n"
          "  --scale N         window: N times the native size (default 2)\n"
          "  --fullscreen      window: start in full screen (Alt+Enter toggles it)\n"
          "  --help, --version print this text or the version and exit\n"
@@ -107,6 +111,15 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     } else if (name == "--transcript") {
       options.transcriptPath = takeValue();
       if (options.transcriptPath.empty()) wrong("--transcript needs a file name");
+    } else if (name == "--csv") {
+      options.csvPath = takeValue();
+      if (options.csvPath.empty()) wrong("--csv needs a file name");
+    } else if (name == "--pictures") {
+      options.picturesDirectory = takeValue();
+      if (options.picturesDirectory.empty()) wrong("--pictures needs a directory");
+    } else if (name == "--record") {
+      options.recordPath = takeValue();
+      if (options.recordPath.empty()) wrong("--record needs a file name");
     } else if (name == "--help" || name == "-h") {
       noValue();
       options.help = true;
@@ -118,10 +131,11 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     }
   }
   if (!options.keysPath.empty()) {
-    if (surfaceGiven && options.surface != kHeadlessSurface) {
-      wrong("--keys works only with the headless surface");
+    // Alone, a key script runs headless; a window or terminal asked for types it first.
+    if (!surfaceGiven) options.surface = kHeadlessSurface;
+    if (options.keysPath == "-" && options.surface == "terminal") {
+      wrong("--keys - reads standard input, where the terminal surface reads its keys");
     }
-    options.surface = kHeadlessSurface;
   }
   if (options.surface == kHeadlessSurface && options.keysPath.empty() && !options.help &&
       !options.version) {
@@ -142,6 +156,9 @@ OutputPlan outputPlan(const Options& options) {
   };
   output("--snapshots", options.snapshotDirectory, OutputKind::Folder);
   output("--transcript", options.transcriptPath, OutputKind::File);
+  output("--csv", options.csvPath, OutputKind::File);
+  output("--pictures", options.picturesDirectory, OutputKind::Folder);
+  output("--record", options.recordPath, OutputKind::File);
   return plan;
 }
 

@@ -1,4 +1,4 @@
-// The command line: it only chooses and configures the surface.
+// The command line: it chooses and configures the surface and the outputs of the session.
 #pragma once
 
 #include <string>
@@ -18,6 +18,9 @@ struct Options {
   std::string keysPath;  // "-" is standard input
   std::string snapshotDirectory;
   std::string transcriptPath;
+  std::string csvPath;            // the position tables as CSV
+  std::string picturesDirectory;  // NNN-KIND.png and .svg of every display
+  std::string recordPath;         // the keys read, as a key script
   bool help = false;
   bool version = false;
 };

@@ -43,6 +43,9 @@ class SessionObserver : public KeyObserver, public SweepObserver {
   void positionSolved(const SweepStep& /*step*/) override {}
   virtual void sweepEnded(const SweepEnd& /*end*/) {}
   virtual void displayFinished(const DisplayEnd& /*end*/) {}
+  // An observer that keeps the drawing as vectors gives its recorder here; the screen then
+  // reports every point, line and circle to it.
+  virtual DrawingRecorder* drawingRecorder() { return nullptr; }
 };
 
 // Hands every event to each attached observer, in the order they were attached.
@@ -67,6 +70,12 @@ class SessionObservers final : public SessionObserver {
   }
   void keyRead(Key key) override {
     for (SessionObserver* o : observers_) o->keyRead(key);
+  }
+  DrawingRecorder* drawingRecorder() override {  // one screen reports to one recorder
+    for (SessionObserver* o : observers_) {
+      if (DrawingRecorder* recorder = o->drawingRecorder()) return recorder;
+    }
+    return nullptr;
   }
 
  private:

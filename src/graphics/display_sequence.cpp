@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "graphics/linkage_figure.h"
+#include "platform/stop_signals.h"
 
 namespace torvek {
 
@@ -27,6 +28,8 @@ void showGraphicDisplay(Console& console, const LinkageData& linkage, const Posi
     throw std::logic_error("positionCount exceeds the positions held in the store");
   }
   for (std::int64_t i = 1; i <= count; ++i) {
+    // Drawing millions of positions still ends soon after a stop signal.
+    if (i % kStepsBetweenStopChecks == 0) stopIfSignalled();
     drawCrank(console, frame, linkage, store, i);
     drawCouplerAndRocker(console, frame, linkage, store, i);
     if (i == 1) {

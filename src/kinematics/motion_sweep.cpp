@@ -6,6 +6,7 @@
 
 #include "kinematics/plot_extents.h"
 #include "kinematics/sweep_step.h"
+#include "platform/stop_signals.h"
 #include "screen/line_input.h"
 
 namespace torvek {
@@ -72,6 +73,8 @@ SweepResult runMotionSweep(Console& console, const LinkageData& data, const Moti
   int rowCount = 0;
 
   for (std::int64_t step = 1; stepInRange(plan, step); ++step) {
+    // A sweep of millions of steps between two pauses still ends soon after a stop signal.
+    if (step % kStepsBetweenStopChecks == 0) stopIfSignalled();
     const SweepStep solved = solveSweepStep(plan, data, step, previousCrankAngle);
     if (observer) observer->positionSolved(solved);
     if (!solved.assembled) {

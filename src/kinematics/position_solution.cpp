@@ -2,9 +2,13 @@
 // half-angle substitution, with the branch chosen by the nearer crank angle.
 #include "kinematics/position_solution.h"
 
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 
 #include "base/numbers.h"
+#include "kinematics/settled_rounding.h"
 
 namespace torvek {
 
@@ -24,6 +28,44 @@ Extended halfAngleTangent(float r, float rOther, float k1, float k3, float den) 
     return (wide(k1) + wide(k3)) / wide(rOther);
   }
   return wide(r) / wide(den);
+}
+
+// The arctangent of tan(phi / 2) of halfAngleTangent, its quotient found in double for the
+// estimate: within a unit or two of the double's last place of the extended quotient, which
+// moves the arctangent by no more than that relative to it, far inside the settled margin.
+float storeHalfAngle(float r, float rOther, float k1, float k3, float den) {
+  const bool product = std::fabs(r) < std::fabs(rOther) &&
+                       std::fabs(static_cast<double>(den)) <
+                           static_cast<double>(kCancellationRatio) * std::fabs(double{rOther});
+  const double quotient = product ? (double{k1} + double{k3}) / double{rOther} : double{r} / den;
+  float result;
+  if (rounding::settledFloat(std::atan(quotient), result)) return result;
+  return storeFloat(ext::atan(halfAngleTangent(r, rOther, k1, k3, den)));
+}
+
+// 2 psi / kDegree in degrees: a quotient, one rounding in either type.
+float degreesOfHalfAngle(float psi) {
+  const double q = 2.0 * double{psi} / double{kDegree};
+  return storeChecked(q, std::fabs(q) * 0x1p-49, [psi] { return 2 * wide(psi) / wide(kDegree); });
+}
+
+// The link vectors and a cosine and sine in extended, for a formula evaluated in extended: made
+// there only, so that the double path holds no extended values.
+struct ExtendedTerms {
+  Extended gx, gy, ax, ay, cx, cy, bx, by, cosine, sine;
+};
+
+ExtendedTerms inExtended(const LinkVectors& l, float cosine, float sine) {
+  return {wide(l.groundVector.x),
+          wide(l.groundVector.y),
+          wide(l.crankVector.x),
+          wide(l.crankVector.y),
+          wide(l.couplerVector.x),
+          wide(l.couplerVector.y),
+          wide(l.rockerVector.x),
+          wide(l.rockerVector.y),
+          wide(cosine),
+          wide(sine)};
 }
 
 // A difference of two crank angles, each in [-180, 180] degrees, reduced to (-180, 180]: the
@@ -61,42 +103,77 @@ LinkVectors prepareLinkVectors(const LinkageData& d) {
 // order written, since that order decides the rounding.
 PositionSolution solvePosition(float theta, const LinkageData& data, const LinkVectors& links,
                                float& previousCrankAngle) {
-  const Extended gx = wide(links.groundVector.x), gy = wide(links.groundVector.y);
-  const Extended ax = wide(links.crankVector.x), ay = wide(links.crankVector.y);
-  const Extended cx = wide(links.couplerVector.x), cy = wide(links.couplerVector.y);
-  const Extended bx = wide(links.rockerVector.x), by = wide(links.rockerVector.y);
-
   PositionSolution solution;
   const float cosTheta = storeCos(theta);
   const float sinTheta = storeSin(theta);
-  const Extended ct = wide(cosTheta), st = wide(sinTheta);
 
-  const Extended u = wide(storeFloat(cx * ct - cy * st));
-  const Extended v = wide(storeFloat(cx * st + cy * ct));
+  // Each product of two floats (times 2) is exact in a double.
+  const double dgx = links.groundVector.x, dgy = links.groundVector.y;
+  const double dax = links.crankVector.x, day = links.crankVector.y;
+  const double dcx = links.couplerVector.x, dcy = links.couplerVector.y;
+  const double dbx = links.rockerVector.x, dby = links.rockerVector.y;
+  const double dct = cosTheta, dst = sinTheta;
 
-  const float k1 = storeFloat(2 * u * ax + 2 * ax * gx + 2 * v * ay + 2 * ay * gy);
-  const float k2 = storeFloat(-2 * u * ay - 2 * ay * gx + 2 * v * ax + 2 * ax * gy);
-  const float s = storeFloat(u * u + v * v + ax * ax + ay * ay + gx * gx + gy * gy);
-  const float k3 = storeFloat((2 * u * gx + wide(s)) + ((2 * v * gy - bx * bx) - by * by));
-  const float d = storeFloat(wide(k1) * wide(k1) + (wide(k2) * wide(k2) - wide(k3) * wide(k3)));
+  const float uf = storeSum({dcx * dct, -(dcy * dst)}, [&] {
+    const auto [gx, gy, ax, ay, cx, cy, bx, by, ct, st] = inExtended(links, cosTheta, sinTheta);
+    return cx * ct - cy * st;
+  });
+  const float vf = storeSum({dcx * dst, dcy * dct}, [&] {
+    const auto [gx, gy, ax, ay, cx, cy, bx, by, ct, st] = inExtended(links, cosTheta, sinTheta);
+    return cx * st + cy * ct;
+  });
+  const double du = uf, dv = vf;
+
+  const float k1 = storeSum({2 * du * dax, 2 * dax * dgx, 2 * dv * day, 2 * day * dgy}, [&] {
+    const auto [gx, gy, ax, ay, cx, cy, bx, by, ct, st] = inExtended(links, cosTheta, sinTheta);
+    const Extended u = wide(uf), v = wide(vf);
+    return 2 * u * ax + 2 * ax * gx + 2 * v * ay + 2 * ay * gy;
+  });
+  const float k2 = storeSum({-2 * du * day, -2 * day * dgx, 2 * dv * dax, 2 * dax * dgy}, [&] {
+    const auto [gx, gy, ax, ay, cx, cy, bx, by, ct, st] = inExtended(links, cosTheta, sinTheta);
+    const Extended u = wide(uf), v = wide(vf);
+    return -2 * u * ay - 2 * ay * gx + 2 * v * ax + 2 * ax * gy;
+  });
+  const float s = storeSum({du * du, dv * dv, dax * dax, day * day, dgx * dgx, dgy * dgy}, [&] {
+    const auto [gx, gy, ax, ay, cx, cy, bx, by, ct, st] = inExtended(links, cosTheta, sinTheta);
+    const Extended u = wide(uf), v = wide(vf);
+    return u * u + v * v + ax * ax + ay * ay + gx * gx + gy * gy;
+  });
+  const float k3 =
+      storeSum({2 * du * dgx, double{s}, 2 * dv * dgy, -(dbx * dbx), -(dby * dby)}, [&] {
+        const auto [gx, gy, ax, ay, cx, cy, bx, by, ct, st] = inExtended(links, cosTheta, sinTheta);
+        const Extended u = wide(uf), v = wide(vf);
+        return (2 * u * gx + wide(s)) + ((2 * v * gy - bx * bx) - by * by);
+      });
+  const double dk1 = k1, dk2 = k2, dk3 = k3;
+  const float d = storeSum({dk1 * dk1, dk2 * dk2, -(dk3 * dk3)}, [&] {
+    return wide(k1) * wide(k1) + (wide(k2) * wide(k2) - wide(k3) * wide(k3));
+  });
 
   // D = 0 is a limit of the coupler's rotation: not assembled, like a negative D.
   if (!(d > 0)) return solution;
 
-  float den = storeFloat(wide(k3) - wide(k1));
+  float den = storeSum({dk3, -dk1}, [&] { return wide(k3) - wide(k1); });
   if (std::fabs(den) < kTinyDenominator) den = kTinyDenominator;
 
-  const Extended rootD = ext::sqrt(wide(d));
-  const float r1 = storeFloat(-wide(k2) - rootD);
-  const float r2 = storeFloat(-wide(k2) + rootD);
-  const float psi1 = storeAtan(halfAngleTangent(r1, r2, k1, k3, den));
-  const float phi1 = storeFloat(2 * wide(psi1) / wide(kDegree));
-  const float psi2 = storeAtan(halfAngleTangent(r2, r1, k1, k3, den));
-  const float phi2 = storeFloat(2 * wide(psi2) / wide(kDegree));
+  // The square root adds one rounding in either type.
+  const double root = std::sqrt(double{d});
+  const double rootBound = (std::fabs(dk2) + root) * 0x1p-48;
+  const float r1 =
+      storeChecked(-dk2 - root, rootBound, [&] { return -wide(k2) - ext::sqrt(wide(d)); });
+  const float r2 =
+      storeChecked(-dk2 + root, rootBound, [&] { return -wide(k2) + ext::sqrt(wide(d)); });
+  const float psi1 = storeHalfAngle(r1, r2, k1, k3, den);
+  const float phi1 = degreesOfHalfAngle(psi1);
+  const float psi2 = storeHalfAngle(r2, r1, k1, k3, den);
+  const float phi2 = degreesOfHalfAngle(psi2);
 
   // The root nearer to the last crank angle the short way round the circle; a tie keeps phi1.
-  const Extended d1 = shortWayRound(storeFloat(wide(phi1) - wide(previousCrankAngle)));
-  const Extended d2 = shortWayRound(storeFloat(wide(phi2) - wide(previousCrankAngle)));
+  const double previous = previousCrankAngle;
+  const Extended d1 = shortWayRound(
+      storeSum({double{phi1}, -previous}, [&] { return wide(phi1) - wide(previousCrankAngle); }));
+  const Extended d2 = shortWayRound(
+      storeSum({double{phi2}, -previous}, [&] { return wide(phi2) - wide(previousCrankAngle); }));
   const float phi = ext::fabs(d2) < ext::fabs(d1) ? phi2 : phi1;
   previousCrankAngle = phi;
 
@@ -104,15 +181,27 @@ PositionSolution solvePosition(float theta, const LinkageData& data, const LinkV
   const double phiRadians = static_cast<double>(phi) * static_cast<double>(kDegree);
   const float cosPhi = storeCos(phiRadians);
   const float sinPhi = storeSin(phiRadians);
-  const Extended cp = wide(cosPhi), sp = wide(sinPhi);
 
   solution.assembled = true;
   solution.crankAngle = phi;
-  solution.AX = storeFloat(ax * cp - ay * sp + wide(data.A0x));
-  solution.AY = storeFloat(ax * sp + ay * cp + wide(data.A0y));
+  const double dcp = cosPhi, dsp = sinPhi;
+  solution.AX = storeSum({dax * dcp, -(day * dsp), double{data.A0x}}, [&] {
+    const auto [gx, gy, ax, ay, cx, cy, bx, by, cp, sp] = inExtended(links, cosPhi, sinPhi);
+    return ax * cp - ay * sp + wide(data.A0x);
+  });
+  solution.AY = storeSum({dax * dsp, day * dcp, double{data.A0y}}, [&] {
+    const auto [gx, gy, ax, ay, cx, cy, bx, by, cp, sp] = inExtended(links, cosPhi, sinPhi);
+    return ax * sp + ay * cp + wide(data.A0y);
+  });
   // B is A plus the turned coupler, not moved back onto the rocker's circle.
-  solution.BX = storeFloat(cx * ct - cy * st + wide(solution.AX));
-  solution.BY = storeFloat(cx * st + cy * ct + wide(solution.AY));
+  solution.BX = storeSum({dcx * dct, -(dcy * dst), double{solution.AX}}, [&] {
+    const auto [gx, gy, ax, ay, cx, cy, bx, by, ct, st] = inExtended(links, cosTheta, sinTheta);
+    return cx * ct - cy * st + wide(solution.AX);
+  });
+  solution.BY = storeSum({dcx * dst, dcy * dct, double{solution.AY}}, [&] {
+    const auto [gx, gy, ax, ay, cx, cy, bx, by, ct, st] = inExtended(links, cosTheta, sinTheta);
+    return cx * st + cy * ct + wide(solution.AY);
+  });
   solution.cosTheta = cosTheta;
   solution.sinTheta = sinTheta;
   return solution;

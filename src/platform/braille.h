@@ -19,6 +19,10 @@ int brailleDotRowStart(int cellHeight, int dotRow);
 // pixels wide) is not colour 0. A cell that lies partly outside the pixels reads only its part.
 std::uint8_t brailleDots(const Frame& frame, int row, int column);
 
+// The dots of every cell of a row (1-based) into dots[0 .. columns - 1]: the same patterns as
+// brailleDots, found eight pixels at a time.
+void brailleRowDots(const Frame& frame, int row, std::uint8_t* dots);
+
 // The braille character of a dot pattern, U+2800 + dots.
 constexpr char32_t brailleCharacter(std::uint8_t dots) {
   return U'\u2800' + dots;

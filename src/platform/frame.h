@@ -18,7 +18,8 @@ struct Frame {
   std::vector<std::uint8_t> characters;  // columns * rows code page 437 bytes
   std::vector<std::uint8_t> occupied;  // 1 where a character was written since the cell was cleared
   int cursorRow = 1;
-  int cursorColumn = 1;  // the column shown, 1..80 (a pending wrap shows in column 80)
+  int cursorColumn = 1;     // the column shown, 1..80 (a pending wrap shows in column 80)
+  bool cursorShown = true;  // false at the waits for a single key: only a typed line shows it
 
   std::uint8_t pixel(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
   std::uint8_t character(int row, int column) const {

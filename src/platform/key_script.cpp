@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/cp437.h"
@@ -58,6 +59,24 @@ std::string upper(std::string_view text) {
   return out;
 }
 
+// "CODE n" or "SCAN n" (n from 1 to 255): any key by its numbers, for keys without a name.
+std::optional<Key> numberedKey(std::string_view name) {
+  const bool code = name.starts_with("CODE ");
+  if (!code && !name.starts_with("SCAN ")) return std::nullopt;
+  const std::string_view digits = name.substr(5);
+  if (digits.empty() || digits.size() > 3) return std::nullopt;
+  int value = 0;
+  for (char ch : digits) {
+    if (ch < '0' || ch > '9') return std::nullopt;
+    value = value * 10 + (ch - '0');
+  }
+  if (value > 255) return std::nullopt;
+  const auto number = static_cast<std::uint8_t>(value);
+  // Code 0 is the mark of an extended key, and every extended key has a scan code.
+  if (number == 0) return std::nullopt;
+  return code ? characterKey(number) : extendedKey(number);
+}
+
 [[noreturn]] void fail(std::size_t line, std::size_t column, const std::string& what) {
   throw KeyScriptError{"key script line " + std::to_string(line) + ", column " +
                        std::to_string(column) + ": " + what};
@@ -108,6 +127,10 @@ std::vector<Key> parseKeyScript(std::string_view text) {
           break;
         }
       }
+      if (const std::optional<Key> numbered = found ? std::nullopt : numberedKey(name)) {
+        keys.push_back(*numbered);
+        found = true;
+      }
       if (!found)
         fail(line, column,
              "unknown key name {" + std::string(text.substr(at + 1, close - at - 1)) + "}");
@@ -127,11 +150,30 @@ std::vector<Key> parseKeyScript(std::string_view text) {
   return keys;
 }
 
+std::string keyScriptText(Key key, bool atLineStart) {
+  if (key == characterKey(keycode::kEnter)) return "\n";
+  if (key == characterKey('{')) return "{{";
+  for (const NamedKey& named : kNamedKeys) {
+    if (named.key == key) return "{" + std::string(named.name) + "}";
+  }
+  if (key.extended()) return "{SCAN " + std::to_string(key.scan) + "}";
+  // Control codes stay numbered, so that a recorded script reads plainly; so does a "#" that
+  // would start a comment.
+  const bool plain = key.code >= 32 && key.code != 127 && !(atLineStart && key.code == '#');
+  if (plain && unicodeToCp437(cp437ToUnicode(key.code)) == key.code) {
+    std::string text;
+    appendUtf8(text, cp437ToUnicode(key.code));
+    return text;
+  }
+  return "{CODE " + std::to_string(key.code) + "}";
+}
+
 std::string readKeyScript(const std::string& path) {
   const bool fromStdin = path == "-";
   std::FILE* file = fromStdin ? stdin : std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
-    throw KeyScriptError{"cannot read key script " + path + ": " + std::strerror(errno)};
+    throw KeyScriptError{"cannot read key script " + path + ": " + std::strerror(errno),
+                         errno == EMFILE || errno == ENFILE ? 71 : 64};
   }
   std::string text;
   char buffer[65536];

@@ -31,6 +31,11 @@ std::string errorText(int error) {
   return std::strerror(error);
 }
 
+// Too many open files is the system's limit, not the output's fault.
+int statusOf(int error) {
+  return error == EMFILE || error == ENFILE ? exitstatus::kOsError : exitstatus::kCannotCreate;
+}
+
 // What a path names, as the system sees it: an existing file's device and inode, or, for one
 // that does not exist yet, the nearest existing folder above it and the names still missing
 // below that folder. Two spellings of one file give the same identity.
@@ -136,30 +141,24 @@ bool folderIsEmpty(int directoryFd, int& error) {
 
 }  // namespace
 
-bool folderTakesFiles(int directoryFd, std::string& error) {
+int folderTakesFiles(int directoryFd) {
   // Permission bits say little for root; creating a file tells the truth. An unnamed file has
   // no name that anything could be planted under.
   int fd = ::openat(directoryFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   if (fd >= 0) {
     ::close(fd);
-    return true;
+    return 0;
   }
-  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-    error = errorText(errno);
-    return false;
-  }
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
   // Where the file system has no unnamed files: a probe that is never a link's target, made
   // only if its name is free, and removed at once.
   const std::string probe = ".torvek-probe-" + std::to_string(::getpid());
   fd = ::openat(directoryFd, probe.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC,
                 0600);
-  if (fd < 0) {
-    error = errorText(errno);
-    return false;
-  }
+  if (fd < 0) return errno;
   ::close(fd);
   ::unlinkat(directoryFd, probe.c_str(), 0);
-  return true;
+  return 0;
 }
 
 // ---- OutputFile
@@ -241,10 +240,8 @@ void OutputFolder::writeWhole(const std::string& name, std::string_view contents
     if (error == 0 && ::renameat(fd_, partial.c_str(), fd_, name.c_str()) != 0) error = errno;
     if (error != 0) ::unlinkat(fd_, partial.c_str(), 0);
   }
-  if (error != 0) {
-    refuse(exitstatus::kCannotCreate,
-           "cannot write " + path_ + "/" + name + ": " + errorText(error));
-  }
+  if (error != 0)
+    refuse(statusOf(error), "cannot write " + path_ + "/" + name + ": " + errorText(error));
 }
 
 // ---- Outputs
@@ -310,8 +307,7 @@ void openFolder(const OutputRequest& request, Opening& opening) {
   const bool existed = ::lstat(path, &info) == 0;
   if (!existed) {
     if (::mkdir(path, 0777) != 0) {
-      refuse(exitstatus::kCannotCreate,
-             "cannot create the folder " + request.path + ": " + errorText(errno));
+      refuse(statusOf(errno), "cannot create the folder " + request.path + ": " + errorText(errno));
     }
     opening.createdFolders.push_back(request.path);
   }
@@ -320,8 +316,7 @@ void openFolder(const OutputRequest& request, Opening& opening) {
     if (errno == ENOTDIR) {
       refuse(exitstatus::kCannotCreate, request.option + " " + request.path + " is not a folder");
     }
-    refuse(exitstatus::kCannotCreate,
-           "cannot open the folder " + request.path + ": " + errorText(errno));
+    refuse(statusOf(errno), "cannot open the folder " + request.path + ": " + errorText(errno));
   }
   opening.folders.emplace_back(request.path, fd);
   int error = 0;
@@ -333,9 +328,9 @@ void openFolder(const OutputRequest& request, Opening& opening) {
     refuse(exitstatus::kCannotCreate, "the " + request.option + " folder " + request.path +
                                           " is not empty; name a new or empty folder");
   }
-  std::string reason;
-  if (!folderTakesFiles(fd, reason)) {
-    refuse(exitstatus::kCannotCreate, "cannot write to the folder " + request.path + ": " + reason);
+  if (const int refused = folderTakesFiles(fd)) {
+    refuse(statusOf(refused),
+           "cannot write to the folder " + request.path + ": " + errorText(refused));
   }
 }
 
@@ -345,9 +340,7 @@ void openFile(const OutputRequest& request, Opening& opening) {
   const bool existed = ::stat(path, &info) == 0;
   // Not truncated yet: an existing file keeps its contents until every output has passed.
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) {
-    refuse(exitstatus::kCannotCreate, "cannot write " + request.path + ": " + errorText(errno));
-  }
+  if (fd < 0) refuse(statusOf(errno), "cannot write " + request.path + ": " + errorText(errno));
   opening.files.emplace_back(request.path, fd);
   if (!existed) opening.createdFiles.push_back(request.path);
 }
@@ -367,7 +360,7 @@ Outputs Outputs::open(const OutputPlan& plan) {
     for (const auto& [path, fd] : opening.files) {
       struct stat info {};
       if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) {
-        refuse(exitstatus::kCannotCreate, "cannot write " + path + ": " + errorText(errno));
+        refuse(statusOf(errno), "cannot write " + path + ": " + errorText(errno));
       }
     }
   } catch (const OutputError&) {

@@ -92,8 +92,9 @@ class Outputs {
   // Checks the plan and opens every output: refuses (64) an output that names an input or
   // another output (the same file by device and inode, however it is spelled, through links
   // too) or lies inside an output folder, and (73) one that cannot be written, a path that is
-  // not a folder, or a folder that is not empty. Nothing is written or truncated until all
-  // have passed; what was created before a refusal is removed again.
+  // not a folder, or a folder that is not empty (71 when the system is out of open files). Nothing
+  // is written or truncated until all have passed; what was created before a refusal is removed
+  // again.
   static Outputs open(const OutputPlan& plan);
 
   // The output the option named, or nullptr when it was not asked for.
@@ -116,9 +117,9 @@ class Outputs {
   std::vector<std::unique_ptr<OutputFolder>> folders_;
 };
 
-// True when `directory` takes a new file: a probe created exclusively (never through a link
-// planted under its name) and removed at once, or an unnamed file where the file system has
-// them. Sets error (errno's text) when it does not.
-bool folderTakesFiles(int directoryFd, std::string& error);
+// 0 when `directory` takes a new file, else the errno that says why not. The check creates an
+// unnamed file where the file system has them, else a probe made exclusively (never through a
+// link planted under its name) and removed at once.
+int folderTakesFiles(int directoryFd);
 
 }  // namespace torvek

@@ -7,13 +7,16 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <deque>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "platform/sdl_keys.h"
+#include "platform/sdl_window_system.h"
 #include "platform/window_picture.h"
 
 namespace torvek {
@@ -23,6 +26,11 @@ namespace {
 constexpr char kTitle[] = "TORVEK";
 constexpr int kMinimumWindowWidth = 320;
 constexpr int kMinimumWindowHeight = 240;
+// The largest window whatever the displays: beyond it the renderer's buffers overflow.
+constexpr int kLargestWindowSide = 16384;
+// How long a window manager may take to make the window full screen before the size it then
+// has is taken as its answer.
+constexpr Uint32 kFullScreenAnswerMilliseconds = 1000;
 
 // The beep: 100 ms of an 800 Hz square wave.
 constexpr int kBeepSampleRate = 44100;
@@ -97,12 +105,17 @@ class SdlSurface : public Surface {
   void beep() override;
   void shortPause(const Frame& frame) override;
   void restore() override;
+  void setPrintScreenFolder(std::string folder) { printScreenFolder_ = std::move(folder); }
 
  private:
   void upload();
   void render();
   void handle(const SDL_Event& event);
   void toggleFullScreen();
+  bool sizeWithinLimit();
+  void followRealSize();
+  int millisecondsToSizeCheck() const;
+  void printScreen();
   bool audioReady();
 
   void stopIfSignalled() const { host_.stopIfSignalled(); }
@@ -119,6 +132,16 @@ class SdlSurface : public Surface {
   int pictureHeight_ = 0;
   std::deque<Key> keys_;
   StopSignalWatcher stopWatcher_;
+  std::string printScreenFolder_;
+  Frame shown_;  // the last presented frame, for PrintScreen
+
+  // Full screen made by the program itself, where no window manager does it: the window's
+  // place before, to go back to.
+  bool selfMadeFullScreen_ = false;
+  SDL_Rect windowedPlace_{};
+  // After a window manager was asked for full screen: when to check the size it gave (0: no
+  // check pending).
+  Uint32 sizeCheckAt_ = 0;
 
   enum class Audio { NotOpened, Open, Unavailable };
   Audio audio_ = Audio::NotOpened;
@@ -129,6 +152,7 @@ class SdlSurface : public Surface {
 };
 
 void SdlSurface::present(const Frame& frame) {
+  shown_ = frame;
   framePicture(frame, next_);
   // A caller that presents an unchanged frame again costs a comparison, not a repaint.
   if (texture_ != nullptr && frame.width == pictureWidth_ && frame.height == pictureHeight_ &&
@@ -160,7 +184,51 @@ void SdlSurface::upload() {
                     pictureWidth_ * static_cast<int>(sizeof(std::uint32_t)));
 }
 
+// Without a window manager nothing limits the size another program may give the window; one
+// larger than any display is taken back to the largest the displays allow before it is drawn.
+// The window system is asked too: the graphics library takes the size from it when it shows
+// the picture, even before SDL has heard of the change.
+bool SdlSurface::sizeWithinLimit() {
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  if (const std::optional<WindowSize> real = windowSystemSize(window_)) {
+    width = std::max(width, real->width);
+    height = std::max(height, real->height);
+  }
+  int maxWidth = 0;
+  int maxHeight = 0;
+  SDL_GetWindowMaximumSize(window_, &maxWidth, &maxHeight);
+  if (width <= maxWidth && height <= maxHeight) return true;
+  SDL_SetWindowSize(window_, std::min(width, maxWidth), std::min(height, maxHeight));
+  return false;
+}
+
+// SDL takes a window for full screen, at the size of its display, as soon as it asks for it;
+// where the request was not followed (a window manager that ignores it) that size is wrong and
+// the picture would be laid out for a screen the window does not fill. The window system's own
+// size is the one that counts: the full screen that did not come is given up.
+void SdlSurface::followRealSize() {
+  sizeCheckAt_ = 0;
+  // Out of full screen SDL's size is the one the window system reported.
+  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) == 0) return;
+  const std::optional<WindowSize> real = windowSystemSize(window_);
+  if (!real) return;
+  WindowSize believed;
+  SDL_GetWindowSize(window_, &believed.width, &believed.height);
+  if (*real == believed) return;
+  SDL_SetWindowFullscreen(window_, 0);
+  SDL_SetWindowSize(window_, real->width, real->height);
+}
+
+int SdlSurface::millisecondsToSizeCheck() const {
+  if (sizeCheckAt_ == 0) return -1;
+  const Sint32 left = static_cast<Sint32>(sizeCheckAt_ - SDL_GetTicks());
+  return left > 0 ? left : 0;
+}
+
 void SdlSurface::render() {
+  if (!sizeWithinLimit()) return;  // drawn again at the size it is given back
   int width = 0;
   int height = 0;
   SDL_GetRendererOutputSize(renderer_, &width, &height);
@@ -180,8 +248,13 @@ void SdlSurface::handle(const SDL_Event& event) {
       throw ProgramExit{exitstatus::kNormal};
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
-        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+          // While a window manager is still answering a request for full screen, the size it
+          // reports is checked when the answer is due.
+          if (sizeCheckAt_ == 0) followRealSize();
+          render();
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
           render();
@@ -202,7 +275,10 @@ void SdlSurface::handle(const SDL_Event& event) {
       render();
       break;
     case SDL_KEYDOWN:
-      if (togglesFullScreen(event.key.keysym.sym, event.key.keysym.mod)) {
+      if (event.key.keysym.sym == SDLK_PRINTSCREEN) {
+        // As on the PC, the key saves the screen and never reaches the program.
+        if (event.key.repeat == 0) printScreen();
+      } else if (togglesFullScreen(event.key.keysym.sym, event.key.keysym.mod)) {
         if (event.key.repeat == 0) toggleFullScreen();
       } else if (const std::optional<Key> key =
                      keyFromSdl(event.key.keysym.sym, event.key.keysym.mod)) {
@@ -217,9 +293,36 @@ void SdlSurface::handle(const SDL_Event& event) {
   }
 }
 
+void SdlSurface::printScreen() {
+  if (!shown_.pixels.empty() && host_.printScreen != nullptr) {
+    host_.printScreen(printScreenFolder_, shown_);
+  }
+}
+
 void SdlSurface::toggleFullScreen() {
-  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (selfMadeFullScreen_) {
+    selfMadeFullScreen_ = false;
+    SDL_SetWindowPosition(window_, windowedPlace_.x, windowedPlace_.y);
+    SDL_SetWindowSize(window_, windowedPlace_.w, windowedPlace_.h);
+  } else if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0) {
+    SDL_SetWindowFullscreen(window_, 0);
+    sizeCheckAt_ = SDL_GetTicks() + kFullScreenAnswerMilliseconds;
+  } else if (windowManagerDoesFullScreen(window_)) {
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    sizeCheckAt_ = SDL_GetTicks() + kFullScreenAnswerMilliseconds;
+  } else {
+    // With no window manager the window system does what it is told: the window covers its
+    // display, as full screen would.
+    SDL_Rect display{};
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &display) == 0) {
+      SDL_GetWindowPosition(window_, &windowedPlace_.x, &windowedPlace_.y);
+      SDL_GetWindowSize(window_, &windowedPlace_.w, &windowedPlace_.h);
+      selfMadeFullScreen_ = true;
+      SDL_SetWindowPosition(window_, display.x, display.y);
+      SDL_SetWindowSize(window_, display.w, display.h);
+    }
+  }
+  if (sizeCheckAt_ == 0) followRealSize();
   render();
 }
 
@@ -231,8 +334,15 @@ std::optional<Key> SdlSurface::nextKey(bool wait) {
   // after the check above: the wait below would then sleep through it.
   stopIfSignalled();
   while (keys_.empty()) {
+    if (sizeCheckAt_ != 0 && millisecondsToSizeCheck() == 0) {
+      followRealSize();
+      render();
+    }
     if (!wait) return std::nullopt;
-    if (SDL_WaitEvent(&event) == 0) {
+    const int timeout = millisecondsToSizeCheck();
+    if (timeout >= 0) {
+      if (SDL_WaitEventTimeout(&event, timeout) == 0) continue;  // time for the size check
+    } else if (SDL_WaitEvent(&event) == 0) {
       throw std::runtime_error(std::string("waiting for a key: ") + SDL_GetError());
     }
     handle(event);
@@ -264,10 +374,37 @@ void SdlSurface::shortPause(const Frame& frame) {
   }
 }
 
+// The sound libraries speak for themselves on standard error when they find no device (ALSA
+// names every card it looked for); a beep that cannot sound is not worth a word, so the search
+// for a device is made with standard error pointed at /dev/null. Only this thread writes there
+// meanwhile.
+class QuietStandardError {
+ public:
+  QuietStandardError() {
+    std::fflush(stderr);
+    saved_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+    if (null >= 0) ::close(null);
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+  ~QuietStandardError() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+  }
+
+ private:
+  int saved_ = -1;
+};
+
 bool SdlSurface::audioReady() {
   // Opened at the first beep, so that a run without beeps never touches the sound system.
   if (audio_ == Audio::NotOpened) {
     audio_ = Audio::Unavailable;
+    const QuietStandardError quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec wanted{};
     wanted.freq = kBeepSampleRate;
@@ -305,6 +442,38 @@ void SdlSurface::restore() {
   SDL_Quit();
 }
 
+// SDL left to itself tries every video driver it has: the Wayland library complains on
+// standard error on the way, and where no display answers SDL settles for a driver that shows
+// nothing, whose window would wait for keys nobody can type. So the display the environment
+// names is asked for with its own driver, and a failure names its cause. A driver named in
+// SDL_VIDEODRIVER is the user's choice and is taken as it is, even one that shows nothing.
+bool startVideo(std::string& cause) {
+  const QuietStandardError quiet;
+  if (const char* asked = SDL_getenv("SDL_VIDEODRIVER"); asked != nullptr && *asked != 0) {
+    if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+    cause = std::string("SDL's video driver '") + asked + "' does not start: " + SDL_GetError();
+    SDL_Quit();
+    return false;
+  }
+  struct Display {
+    const char* variable;
+    const char* driver;
+    const char* called;
+  };
+  constexpr Display kDisplays[] = {{"DISPLAY", "x11", "display "},
+                                   {"WAYLAND_DISPLAY", "wayland", "the Wayland display "}};
+  for (const Display& display : kDisplays) {
+    const char* name = SDL_getenv(display.variable);
+    if (name == nullptr || *name == 0) continue;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, display.driver);
+    if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+    SDL_Quit();
+    if (cause.empty()) cause = std::string("cannot connect to ") + display.called + name;
+  }
+  if (cause.empty()) cause = "no display is named (DISPLAY and WAYLAND_DISPLAY are not set)";
+  return false;
+}
+
 }  // namespace
 
 std::unique_ptr<Surface> openWindowSurface(const WindowOptions& options, const WindowHost& host,
@@ -314,19 +483,8 @@ std::unique_ptr<Surface> openWindowSurface(const WindowOptions& options, const W
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // The program waits for keys for long stretches; the screen saver may run meanwhile.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    reason = std::string("cannot open a window: ") + SDL_GetError();
-    SDL_Quit();
-    return nullptr;
-  }
-  // With no display SDL falls back to drivers that show nothing; a window nobody can see
-  // would wait for keys forever. They count only when the user asked for one by name.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  const std::string_view chosen = driver != nullptr ? driver : "";
-  if ((chosen == "offscreen" || chosen == "dummy" || chosen == "evdev") &&
-      SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
-    reason = "no display (SDL found only its '" + std::string(chosen) + "' video driver)";
-    SDL_Quit();
+  if (std::string cause; !startVideo(cause)) {
+    reason = "cannot open a window: " + cause;
     return nullptr;
   }
   const PictureRect size = windowSizeAtScale(options.scale < 1 ? 1 : options.scale);
@@ -340,6 +498,18 @@ std::unique_ptr<Surface> openWindowSurface(const WindowOptions& options, const W
     return nullptr;
   }
   SDL_SetWindowMinimumSize(window, kMinimumWindowWidth, kMinimumWindowHeight);
+  // No larger than the displays together; a window manager keeps to it, and the surface
+  // itself where there is none.
+  int largestWidth = size.width;
+  int largestHeight = size.height;
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
+    largestWidth = std::max(largestWidth, bounds.x + bounds.w);
+    largestHeight = std::max(largestHeight, bounds.y + bounds.h);
+  }
+  SDL_SetWindowMaximumSize(window, std::min(largestWidth, kLargestWindowSide),
+                           std::min(largestHeight, kLargestWindowSide));
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
   if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   if (renderer == nullptr) {
@@ -349,7 +519,9 @@ std::unique_ptr<Surface> openWindowSurface(const WindowOptions& options, const W
     return nullptr;
   }
   SDL_StartTextInput();
-  return std::make_unique<SdlSurface>(window, renderer, host);
+  auto surface = std::make_unique<SdlSurface>(window, renderer, host);
+  surface->setPrintScreenFolder(options.printScreenFolder);
+  return surface;
 }
 
 }  // namespace torvek

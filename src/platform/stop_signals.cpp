@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 
 #include "platform/surface.h"
@@ -12,12 +13,14 @@ namespace torvek {
 
 namespace {
 
-// Written by the signal handler, so it must be a lock-free atomic flag-like object.
-volatile std::sig_atomic_t stopSignal = 0;
+// Written by the signal handler, so it must be lock-free; read with relaxed order, since it
+// guards nothing but itself and long loops read it often.
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 int wakePipe[2] = {-1, -1};
 
 extern "C" void recordStopSignal(int signal) {
-  stopSignal = signal;
+  stopSignal.store(signal, std::memory_order_relaxed);
   if (wakePipe[1] >= 0) {
     const char byte = 1;
     [[maybe_unused]] const ssize_t ignored = ::write(wakePipe[1], &byte, 1);
@@ -55,7 +58,7 @@ void installStopSignals() {
 }
 
 int pendingStopSignal() {
-  return stopSignal;
+  return stopSignal.load(std::memory_order_relaxed);
 }
 
 int stopSignalFd() {
@@ -63,7 +66,9 @@ int stopSignalFd() {
 }
 
 void stopIfSignalled() {
-  if (const int signal = stopSignal) throw ProgramExit{128 + signal};
+  if (const int signal = stopSignal.load(std::memory_order_relaxed)) {
+    throw ProgramExit{128 + signal};
+  }
 }
 
 }  // namespace torvek

@@ -23,6 +23,7 @@ inline constexpr int kBreak = 2;          // Ctrl+C while a line is typed
 inline constexpr int kScriptEnded = 3;    // headless: the key script ran out at a key wait
 inline constexpr int kUsage = 64;         // a command-line option was wrong
 inline constexpr int kUnavailable = 69;   // the surface asked for cannot be had here
+inline constexpr int kOsError = 71;       // the system refused a resource (too many open files)
 inline constexpr int kCannotCreate = 73;  // an output file or directory cannot be written
 }  // namespace exitstatus
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "platform/headless_surface.h"
 #if TORVEK_HAVE_TERMINAL
@@ -40,6 +41,7 @@ std::unique_ptr<Surface> openWindow(const SurfaceRequest& request, SurfaceFailur
   WindowOptions window;
   window.scale = request.scale;
   window.fullscreen = request.fullscreen;
+  window.printScreenFolder = request.printScreenFolder;
   return openWindowFromModule(window, failure);
 #else
   (void)request;
@@ -50,10 +52,8 @@ std::unique_ptr<Surface> openWindow(const SurfaceRequest& request, SurfaceFailur
 
 std::unique_ptr<Surface> openTerminal(const SurfaceRequest&, SurfaceFailure& failure) {
 #if TORVEK_HAVE_TERMINAL
-  std::string reason;
-  if (auto surface = openTerminalSurface(reason)) return surface;
-  failure.status = exitstatus::kUsage;
-  failure.message = "cannot use the terminal: " + reason;
+  if (auto surface = openTerminalSurface(failure)) return surface;
+  failure.message = "cannot use the terminal: " + failure.message;
 #else
   (void)failure;
 #endif
@@ -142,16 +142,29 @@ std::unique_ptr<Surface> openChosenSurface(std::string_view name, const SurfaceR
     }
     return entry->open(request, failure);
   }
+  std::optional<SurfaceFailure> terminalFailure;
+  std::optional<SurfaceFailure> firstFailure;
   for (const SurfaceEntry& entry : kSurfaces) {
     if (!entry.built || !entry.likelyHere()) continue;
     // Unasked, a surface that does not open here gives way to the next one.
-    SurfaceFailure ignored;
-    if (auto surface = entry.open(request, ignored)) return surface;
+    SurfaceFailure why;
+    if (auto surface = entry.open(request, why)) return surface;
+    // A terminal that is there but cannot serve (TERM=dumb) is the reason to give.
+    if (entry.open == openTerminal && why.status == exitstatus::kUnavailable) terminalFailure = why;
+    if (!firstFailure) firstFailure = why;
   }
-  failure.status = exitstatus::kUsage;
-  failure.message =
-      "no display can be opened and this is not a terminal; run torvek --headless --keys FILE "
-      "to type a key script";
+  if (terminalFailure) {
+    failure = *terminalFailure;
+    return nullptr;
+  }
+  constexpr char kHeadlessAdvice[] = "run torvek --headless --keys FILE to type a key script";
+  failure.status = exitstatus::kUnavailable;
+  // A display was named but did not answer: that is the cause to name.
+  failure.message = firstFailure ? firstFailure->message + "; " + kHeadlessAdvice
+                                 : std::string(
+                                       "no display can be opened and this is not a "
+                                       "terminal; ") +
+                                       kHeadlessAdvice;
   return nullptr;
 }
 

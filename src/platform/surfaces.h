@@ -20,6 +20,7 @@ struct SurfaceRequest {
   std::vector<Key> keys;              // headless: the key script, read already
   OutputFolder* snapshots = nullptr;  // headless: the opened outputs (output_files.h)
   OutputFile* transcript = nullptr;
+  std::string printScreenFolder;  // window: where PrintScreen saves; empty is the current folder
 };
 
 struct SurfaceEntry {

@@ -38,14 +38,54 @@ char32_t terminalGlyph(const Frame& frame, int row, int column) {
   return dots == 0 ? U' ' : brailleCharacter(dots);
 }
 
-std::string terminalSizeMessage(const Frame& frame, TerminalSize size) {
-  return "TORVEK needs an " + std::to_string(frame.columns) + " x " + std::to_string(frame.rows) +
+namespace {
+
+std::string sizeMessage(int rows, int columns, TerminalSize size) {
+  return "TORVEK needs an " + std::to_string(columns) + " x " + std::to_string(rows) +
          " terminal (this one is " + std::to_string(size.columns) + " x " +
          std::to_string(size.rows) + ")";
 }
 
+}  // namespace
+
+std::string terminalSizeMessage(const Frame& frame, TerminalSize size) {
+  return sizeMessage(frame.rows, frame.columns, size);
+}
+
 void TerminalRenderer::render(const Frame& frame, TerminalSize size, std::string& out) {
   if (size.rows <= 0 || size.columns <= 0) return;
+  takeFrame(frame);
+  show(size, out);
+}
+
+void TerminalRenderer::redraw(TerminalSize size, std::string& out) {
+  invalidate();
+  if (size.rows <= 0 || size.columns <= 0 || frameRows_ == 0) return;
+  show(size, out);
+}
+
+// The frame's cells as terminal characters (terminalGlyph of each), a row of braille at a time.
+void TerminalRenderer::takeFrame(const Frame& frame) {
+  frameRows_ = frame.rows;
+  frameColumns_ = frame.columns;
+  frameCursorRow_ = frame.cursorRow;
+  frameCursorColumn_ = frame.cursorColumn;
+  const auto columns = static_cast<std::size_t>(frame.columns);
+  glyphs_.resize(static_cast<std::size_t>(frame.rows) * columns);
+  dots_.assign(columns, 0);
+  for (int row = 1; row <= frame.rows; ++row) {
+    if (frame.graphics) brailleRowDots(frame, row, dots_.data());
+    const std::size_t base = static_cast<std::size_t>(row - 1) * columns;
+    for (std::size_t column = 0; column < columns; ++column) {
+      const std::size_t cell = base + column;
+      glyphs_[cell] = frame.occupied[cell] != 0 ? cp437ToUnicode(frame.characters[cell])
+                      : dots_[column] != 0      ? brailleCharacter(dots_[column])
+                                                : U' ';
+    }
+  }
+}
+
+void TerminalRenderer::show(TerminalSize size, std::string& out) {
   if (!valid_ || size != size_) {
     size_ = size;
     shown_.assign(static_cast<std::size_t>(size.rows) * size.columns, U' ');
@@ -54,17 +94,17 @@ void TerminalRenderer::render(const Frame& frame, TerminalSize size, std::string
     cursorColumn_ = 0;
     valid_ = true;
   }
-  composeTarget(frame);
+  composeTarget();
   for (int row = 0; row < size_.rows; ++row) updateRow(row, out);
   moveTo(targetCursorRow_, targetCursorColumn_, out);
 }
 
-void TerminalRenderer::composeTarget(const Frame& frame) {
-  const bool fits = size_.rows >= frame.rows && size_.columns >= frame.columns;
-  const int viewRows = fits ? frame.rows : std::min(frame.rows, size_.rows - 1);
-  const int viewColumns = std::min(frame.columns, size_.columns);
-  const int cursorRow = std::clamp(frame.cursorRow - 1, 0, frame.rows - 1);
-  const int cursorColumn = std::clamp(frame.cursorColumn - 1, 0, frame.columns - 1);
+void TerminalRenderer::composeTarget() {
+  const bool fits = size_.rows >= frameRows_ && size_.columns >= frameColumns_;
+  const int viewRows = fits ? frameRows_ : std::min(frameRows_, size_.rows - 1);
+  const int viewColumns = std::min(frameColumns_, size_.columns);
+  const int cursorRow = std::clamp(frameCursorRow_ - 1, 0, frameRows_ - 1);
+  const int cursorColumn = std::clamp(frameCursorColumn_ - 1, 0, frameColumns_ - 1);
 
   // The part shown follows the cursor, moving no further than it must.
   const auto follow = [](int origin, int cursor, int view, int total) {
@@ -73,14 +113,15 @@ void TerminalRenderer::composeTarget(const Frame& frame) {
     origin = std::max(origin, cursor - view + 1);
     return std::clamp(origin, 0, total - view);
   };
-  originRow_ = follow(originRow_, cursorRow, viewRows, frame.rows);
-  originColumn_ = follow(originColumn_, cursorColumn, viewColumns, frame.columns);
+  originRow_ = follow(originRow_, cursorRow, viewRows, frameRows_);
+  originColumn_ = follow(originColumn_, cursorColumn, viewColumns, frameColumns_);
 
   target_.assign(shown_.size(), U' ');
   for (int row = 0; row < viewRows; ++row) {
     for (int column = 0; column < viewColumns; ++column) {
       target_[static_cast<std::size_t>(row) * size_.columns + column] =
-          terminalGlyph(frame, originRow_ + row + 1, originColumn_ + column + 1);
+          glyphs_[static_cast<std::size_t>(originRow_ + row) * frameColumns_ + originColumn_ +
+                  column];
     }
   }
   if (viewRows > 0) {
@@ -91,7 +132,7 @@ void TerminalRenderer::composeTarget(const Frame& frame) {
     targetCursorColumn_ = 0;
   }
   if (!fits) {
-    const std::string message = terminalSizeMessage(frame, size_);
+    const std::string message = sizeMessage(frameRows_, frameColumns_, size_);
     const std::size_t base = static_cast<std::size_t>(size_.rows - 1) * size_.columns;
     const std::size_t length = std::min(message.size(), static_cast<std::size_t>(size_.columns));
     for (std::size_t i = 0; i < length; ++i) target_[base + i] = static_cast<char32_t>(message[i]);

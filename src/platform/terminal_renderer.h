@@ -2,6 +2,7 @@
 // graphics cells as braille, and only the cells that changed since the last frame.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,23 +34,40 @@ std::string terminalSizeMessage(const Frame& frame, TerminalSize size);
 class TerminalRenderer {
  public:
   // Appends the bytes that show the frame on a terminal of the given size. The first render,
-  // one after a change of size and one after invalidate() redraw the whole terminal.
+  // one after a change of size and one after invalidate() redraw the whole terminal. Only the
+  // frame's cells as the terminal shows them are kept, not the frame.
   void render(const Frame& frame, TerminalSize size, std::string& out);
+
+  // Appends the bytes that show the last frame rendered again, whole (after a resize, or when
+  // something else wrote to the terminal); nothing before the first render.
+  void redraw(TerminalSize size, std::string& out);
 
   // Forgets what the terminal shows (after a resize, or when something else wrote to it).
   void invalidate() { valid_ = false; }
 
+  // The grid of the last frame rendered (0 x 0 before the first).
+  int frameRows() const { return frameRows_; }
+  int frameColumns() const { return frameColumns_; }
+
  private:
-  void composeTarget(const Frame& frame);
+  void takeFrame(const Frame& frame);
+  void show(TerminalSize size, std::string& out);
+  void composeTarget();
   void moveTo(int row, int column, std::string& out);
   void put(int row, int column, std::string& out);
   void updateRow(int row, std::string& out);
 
   bool valid_ = false;
   TerminalSize size_;
-  std::vector<char32_t> shown_;   // what each terminal cell shows, row by row
-  std::vector<char32_t> target_;  // what each terminal cell is to show
-  int cursorRow_ = -1;            // the terminal's cursor, 0-based; -1 when not known
+  std::vector<char32_t> shown_;     // what each terminal cell shows, row by row
+  std::vector<char32_t> target_;    // what each terminal cell is to show
+  std::vector<char32_t> glyphs_;    // what each cell of the last frame shows, row by row
+  std::vector<std::uint8_t> dots_;  // the braille dots of one row of cells
+  int frameRows_ = 0;
+  int frameColumns_ = 0;
+  int frameCursorRow_ = 1;  // 1-based, as in the frame
+  int frameCursorColumn_ = 1;
+  int cursorRow_ = -1;  // the terminal's cursor, 0-based; -1 when not known
   int cursorColumn_ = -1;
   int originRow_ = 0;  // the frame cell (0-based) in the terminal's top-left corner
   int originColumn_ = 0;

@@ -13,12 +13,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <iterator>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/terminal_capability.h"
 #include "platform/terminal_keys.h"
 #include "platform/terminal_renderer.h"
 
@@ -37,6 +40,9 @@ constexpr std::string_view kEnterSequence = "\x1b[?1049h\x1b[?7l\x1b[?25h";
 // Default colours, the alternate screen cleared (a terminal without one keeps a blank screen
 // rather than the last picture), autowrap and cursor back on, the main screen back.
 constexpr char kRestoreSequence[] = "\x1b[0m\x1b[H\x1b[2J\x1b[?7h\x1b[?25h\x1b[?1049l";
+// The cursor at the waits: shown while a line is typed, hidden at the single-key waits.
+constexpr std::string_view kShowCursor = "\x1b[?25h";
+constexpr std::string_view kHideCursor = "\x1b[?25l";
 
 // Every signal whose default is to end the process (SIGKILL aside, which cannot be caught);
 // the real-time signals are added when the handlers are installed.
@@ -176,7 +182,7 @@ class TerminalSurface final : public Surface {
  public:
   ~TerminalSurface() override { restore(); }
 
-  bool open(std::string& error);
+  bool open(SurfaceFailure& failure);
 
   void present(const Frame& frame) override;
   std::optional<Key> nextKey(bool wait) override;
@@ -186,7 +192,7 @@ class TerminalSurface final : public Surface {
   void restore() override;
 
  private:
-  TerminalSize size(const Frame& frame) const;
+  TerminalSize size(int frameRows, int frameColumns) const;
   void show(const Frame& frame);
   void redrawAfterResize();
   void readInput();
@@ -206,18 +212,26 @@ class TerminalSurface final : public Surface {
   std::deque<Key> keys_;
   std::vector<Key> decoded_;
   Clock::time_point lastByte_;
-  Frame lastFrame_;
-  bool haveFrame_ = false;
+  bool cursorShown_ = true;  // as the enter sequence leaves it
   std::string out_;
 };
 
-bool TerminalSurface::open(std::string& error) {
+bool TerminalSurface::open(SurfaceFailure& failure) {
+  failure.status = exitstatus::kUsage;
+  std::string& error = failure.message;
   if (!::isatty(STDIN_FILENO)) {
     error = "standard input is not a terminal";
     return false;
   }
   if (!::isatty(STDOUT_FILENO)) {
     error = "standard output is not a terminal";
+    return false;
+  }
+  const char* term = std::getenv("TERM");
+  if (!terminalAddressesCursor(term != nullptr ? term : "", terminfoDirectories())) {
+    failure.status = exitstatus::kUnavailable;
+    error = "this terminal (TERM=" + std::string(term) +
+            ") cannot move the cursor; the terminal surface needs one that can";
     return false;
   }
   if (signalRecord.armed) {
@@ -231,7 +245,8 @@ bool TerminalSurface::open(std::string& error) {
   }
   int pipeEnds[2];
   if (::pipe(pipeEnds) != 0) {
-    error = "cannot create a pipe";
+    if (errno == EMFILE || errno == ENFILE) failure.status = exitstatus::kOsError;
+    error = std::string("cannot create a pipe: ") + std::strerror(errno);
     return false;
   }
   if (!setNonBlocking(pipeEnds[0]) || !setNonBlocking(pipeEnds[1])) {
@@ -311,17 +326,23 @@ void TerminalSurface::restore() {
   ::close(wakeWrite_);
 }
 
-TerminalSize TerminalSurface::size(const Frame& frame) const {
+TerminalSize TerminalSurface::size(int frameRows, int frameColumns) const {
   winsize window{};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) == 0 && window.ws_row > 0 && window.ws_col > 0) {
     return {window.ws_row, window.ws_col};
   }
-  return {frame.rows, frame.columns};  // a terminal that does not tell: take it as large enough
+  return {frameRows, frameColumns};  // a terminal that does not tell: take it as large enough
 }
 
 void TerminalSurface::show(const Frame& frame) {
   out_.clear();
-  renderer_.render(frame, size(frame), out_);
+  renderer_.render(frame, size(frame.rows, frame.columns), out_);
+  // The terminal's own cursor stands where the frame's is; it is seen only while a line is
+  // typed, as the window's is.
+  if (frame.cursorShown != cursorShown_) {
+    out_ += frame.cursorShown ? kShowCursor : kHideCursor;
+    cursorShown_ = frame.cursorShown;
+  }
   writeFully(STDOUT_FILENO, out_.data(), out_.size());
 }
 
@@ -332,16 +353,17 @@ void TerminalSurface::present(const Frame& frame) {
     drainWakePipe();
     renderer_.invalidate();
   }
-  lastFrame_ = frame;
-  haveFrame_ = true;
-  show(lastFrame_);
+  show(frame);  // the renderer keeps what it needs for a redraw, not the frame
 }
 
 void TerminalSurface::redrawAfterResize() {
   signalRecord.resized = 0;
   drainWakePipe();
-  renderer_.invalidate();
-  if (haveFrame_) show(lastFrame_);
+  out_.clear();
+  renderer_.redraw(size(renderer_.frameRows(), renderer_.frameColumns()), out_);
+  // After a stop and continue the enter sequence has shown the cursor again.
+  if (!out_.empty()) out_ += cursorShown_ ? kShowCursor : kHideCursor;
+  if (!out_.empty()) writeFully(STDOUT_FILENO, out_.data(), out_.size());
 }
 
 std::optional<Key> TerminalSurface::nextKey(bool wait) {
@@ -428,9 +450,9 @@ void TerminalSurface::drainWakePipe() {
 
 }  // namespace
 
-std::unique_ptr<Surface> openTerminalSurface(std::string& error) {
+std::unique_ptr<Surface> openTerminalSurface(SurfaceFailure& failure) {
   auto surface = std::make_unique<TerminalSurface>();
-  if (!surface->open(error)) return nullptr;
+  if (!surface->open(failure)) return nullptr;
   return surface;
 }
 

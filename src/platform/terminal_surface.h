@@ -12,8 +12,10 @@ namespace torvek {
 // Takes over the terminal on standard input and output: the alternate screen, autowrap off and
 // raw input with the signal keys off, so that Ctrl+C arrives as the key of code 3. The terminal
 // is put back by restore(), by the surface's destructor, and by handlers of SIGINT, SIGTERM,
-// SIGHUP and of the crash signals, which then end the process by the same signal. Returns null,
-// with the reason in `error`, when standard input or output is not a terminal.
-std::unique_ptr<Surface> openTerminalSurface(std::string& error);
+// SIGHUP and of every other signal whose default ends the process, which then end it by the
+// same signal; a stop gives the terminal back and a continue takes it again. Returns null, with
+// the status and the reason in `failure`, when standard input or output is not a terminal (64),
+// when the terminal cannot move the cursor (TERM=dumb; 69) or no pipe can be made (71).
+std::unique_ptr<Surface> openTerminalSurface(SurfaceFailure& failure);
 
 }  // namespace torvek

@@ -5,8 +5,10 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <vector>
 
+#include "platform/picture_files.h"
 #include "platform/stop_signals.h"
 
 #ifndef TORVEK_WINDOW_MODULE_FROM_BIN
@@ -57,11 +59,13 @@ std::unique_ptr<Surface> openWindowFromModule(const WindowOptions& options,
     call.options = options;
     call.host.stopSignalFd = stopSignalFd();
     call.host.stopIfSignalled = stopIfSignalled;
+    call.host.printScreen = printScreenTellingFailures;
     entry(call);
     if (!call.surface) failure = call.failure;
     return std::move(call.surface);
   }
-  failure.message = "the window surface is not installed (no " + places.back() + ")";
+  failure.message = "the window surface is not installed (no " +
+                    std::filesystem::path(places.back()).lexically_normal().string() + ")";
   return nullptr;
 }
 

@@ -12,6 +12,8 @@ namespace torvek {
 struct WindowOptions {
   int scale = 2;  // the window is 640 x 480 times this
   bool fullscreen = false;
+  // Where PrintScreen saves the screen; empty is the current folder.
+  std::string printScreenFolder;
 };
 
 // What the program lends the module: the module keeps no state of its own beyond its window,
@@ -19,6 +21,9 @@ struct WindowOptions {
 struct WindowHost {
   int stopSignalFd = -1;
   void (*stopIfSignalled)() = nullptr;
+  // Saves a frame as a dated PNG in the folder (picture_files.h), telling stderr of a failure;
+  // the PNG encoder stays in the program.
+  void (*printScreen)(const std::string& folder, const Frame& frame) = nullptr;
 };
 
 // The one call across the boundary. The module and the program are built together from the

@@ -38,6 +38,7 @@ void framePicture(const Frame& frame, std::vector<std::uint32_t>& rgb) {
   rgb.resize(static_cast<std::size_t>(frame.width) * frame.height);
   for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = kPalette[frame.pixels[i] & 15];
 
+  if (!frame.cursorShown) return;
   const int left = (frame.cursorColumn - 1) * kCellWidth;
   const int bottom = frame.cursorRow * frame.cellHeight;  // one past the cell's last line
   if (left < 0 || left + kCellWidth > frame.width || bottom - kCursorLines < 0 ||

@@ -32,7 +32,7 @@ PictureRect letterbox(int outputWidth, int outputHeight);
 
 // The frame's colour indices as 0xRRGGBB through kPalette, width * height values row by row,
 // with the cursor drawn over them as an underline: the two bottom pixel lines of the cursor's
-// cell, colour 15 on a graphics screen and colour 7 on the text screen.
+// cell, colour 15 on a graphics screen and colour 7 on the text screen, when it is shown.
 void framePicture(const Frame& frame, std::vector<std::uint32_t>& rgb);
 
 }  // namespace torvek

@@ -1,6 +1,7 @@
 // The console text services: the grid, the cursor, line ends, items and the ends of the run.
 #include "screen/console.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -139,15 +140,14 @@ void printNumber(Console& console, float value, bool endsLine) {
   const std::string_view format = state.activeFormat;
   const std::string_view before = format.substr(0, state.fieldStart);
   const std::string_view after = format.substr(state.fieldStart + state.fieldLength);
-  char text[128];
-  if (before.size() + kFixedFieldMax + after.size() <= sizeof text) {
-    std::memcpy(text, before.data(), before.size());
-    if (const std::size_t length = fixedTableField(value, text + before.size()); length != 0) {
-      std::memcpy(text + before.size() + length, after.data(), after.size());
-      writeText(console, std::string_view(text, before.size() + length + after.size()));
-    } else {
-      writeFormatted(console, before, value, after);
+  const std::size_t length =
+      console.formatFits ? fixedTableField(value, console.formatText.data() + before.size()) : 0;
+  if (length != 0) {
+    char* const text = console.formatText.data();
+    for (std::size_t i = 0; i < after.size(); i += 16) {
+      std::memcpy(text + before.size() + length + i, console.formatAfter.data() + i, 16);
     }
+    writeText(console, std::string_view(text, before.size() + length + after.size()));
   } else {
     writeFormatted(console, before, value, after);
   }
@@ -162,15 +162,24 @@ void beginFormattedPrint(Console& console, std::string_view format) {
   console.state.activeFormat.assign(format);  // keeps its room from the last row
   console.state.fieldStart = field.start;
   console.state.fieldLength = field.length;
+  const std::size_t after = format.size() - field.start - field.length;
+  const std::size_t afterPieces = (after + 15) / 16 * 16;
+  console.formatFits = field.start + kFixedFieldMax + afterPieces <= console.formatText.size();
+  if (console.formatFits) {
+    std::copy_n(format.data(), field.start, console.formatText.data());
+    std::copy_n(format.data() + field.start + field.length, after, console.formatAfter.data());
+  }
 }
 
-void presentScreen(Console& console) {
-  console.screen.showCursor(console.state.cursorRow, console.state.cursorColumn);
+void presentScreen(Console& console, bool cursorShown) {
+  console.screen.showCursor(console.state.cursorRow, console.state.cursorColumn, cursorShown);
   if (console.surface.showsFrames()) console.surface.present(console.screen.frame());
 }
 
-Key waitKey(Console& console) {
-  presentScreen(console);
+namespace {
+
+Key waitForKey(Console& console, bool cursorShown) {
+  presentScreen(console, cursorShown);
   if (console.keyObserver) console.keyObserver->waitingForKey(console.screen);
   for (;;) {
     if (std::optional<Key> key = console.surface.nextKey(true)) {
@@ -180,13 +189,23 @@ Key waitKey(Console& console) {
   }
 }
 
+}  // namespace
+
+Key waitKey(Console& console) {
+  return waitForKey(console, false);
+}
+
+Key waitLineKey(Console& console) {
+  return waitForKey(console, true);
+}
+
 std::string keyText(Key key) {
   if (key.extended()) return std::string{'\0', static_cast<char>(key.scan)};
   return std::string(1, static_cast<char>(key.code));
 }
 
 std::string pollKey(Console& console) {
-  presentScreen(console);
+  presentScreen(console, false);
   const std::optional<Key> key = console.surface.nextKey(false);
   if (!key) return {};
   if (console.keyObserver) console.keyObserver->keyRead(*key);
@@ -223,7 +242,7 @@ void stopWithError(Console& console, const FatalError& error) {
 
 void hitAnyKeyAndStop(Console& console, int status) {
   writeText(console, kHitAnyKey);
-  console.screen.showCursor(console.state.cursorRow, console.state.cursorColumn);
+  console.screen.showCursor(console.state.cursorRow, console.state.cursorColumn, false);
   console.surface.shortPause(console.screen.frame());
   console.surface.discardTypeAhead();
   try {

@@ -2,6 +2,7 @@
 // printing texts and numbers, key reads, and the two ways the program ends.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -46,6 +47,12 @@ struct Console {
   KeyObserver* keyObserver = nullptr;
   // The text of a formatted number, kept so that a table row is formatted without allocating.
   std::string formatted;
+  // The active format's literals laid out for its numbers: the text before the field at the
+  // start of formatText, the text after it in formatAfter, padded to whole 16-byte pieces.
+  // Empty (formatFits false) for a format too long for them.
+  bool formatFits = false;
+  std::array<char, 128> formatText{};
+  std::array<char, 128> formatAfter{};
 };
 
 // Screen modes and the grid.
@@ -66,10 +73,14 @@ void printNumber(Console& console, float value, bool endLine);
 void beginFormattedPrint(Console& console, std::string_view format);
 
 // Keys.
-// Shows the frame (with the cursor) on the surface; done before every keyboard wait.
-void presentScreen(Console& console);
-// Blocks until a key comes; the frame is presented first.
+// Shows the frame on the surface, with the cursor or without it; done before every keyboard
+// wait.
+void presentScreen(Console& console, bool cursorShown);
+// Blocks until a key comes; the frame is presented first, without the cursor: a wait for a
+// single key shows none.
 Key waitKey(Console& console);
+// The same wait for a key of a line being typed: the cursor shows where the next character goes.
+Key waitLineKey(Console& console);
 // The key as the key poll gives it: one character for a key with a code, the character of
 // code 0 and the scan code for an extended key.
 std::string keyText(Key key);

@@ -244,6 +244,8 @@ void plotPoint(Screen& screen, float x, float y) {
   const Pixel p = toPixel(screen.graphics, x, y);
   remember(screen.graphics, p);
   plotClipped(screen, p.x, p.y);
+  if (screen.recorder != nullptr && screen.onScreen(p.x, p.y))
+    screen.recorder->pointDrawn(p.x, p.y);
 }
 
 void drawLineTo(Screen& screen, float x, float y) {
@@ -256,6 +258,7 @@ void drawLineTo(Screen& screen, float x, float y) {
   }
   // Both ends beyond the same edge: nothing of the line is visible.
   if ((outcode(screen, from.x, from.y) & outcode(screen, to.x, to.y)) != 0) return;
+  if (screen.recorder != nullptr) screen.recorder->lineDrawn(from.x, from.y, to.x, to.y);
   if (from.x <= to.x) {
     rasterLine(screen, from.x, from.y, to.x, to.y);
   } else {
@@ -280,6 +283,7 @@ void drawCircle(Screen& screen, float x, float y, float r) {
 
   const std::int64_t cx = centre.x;
   const std::int64_t cy = centre.y;
+  if (screen.recorder != nullptr) screen.recorder->circleDrawn(cx, cy, radius, aspect(g, radius));
   const bool wholeOnScreen = screen.onScreen(cx - radius, cy - aspect(g, radius)) &&
                              screen.onScreen(cx + radius, cy + aspect(g, radius));
   std::uint8_t* const pixels = screen.pixelRows();

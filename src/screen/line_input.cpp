@@ -113,7 +113,7 @@ void showEntry(Console& console, EntryView& view, const InputLine& line) {
 InputLine readLine(Console& console, EntryView& view) {
   InputLine line;
   for (;;) {
-    EditResult result = applyKey(line, waitKey(console));
+    EditResult result = applyKey(line, waitLineKey(console));
     if (result.beep) console.surface.beep();
     if (result.outcome == EditOutcome::Break) breakInput(console, view, line);
     if (result.outcome == EditOutcome::Accept) return line;

@@ -75,6 +75,7 @@ void Screen::setMode(ScreenMode mode) {
   graphics.maxY = g.height - 1;
   graphics.lastX = g.width / 2;
   graphics.lastY = g.height / 2;
+  if (recorder != nullptr) recorder->cleared();
 }
 
 void Screen::clear() {
@@ -88,6 +89,7 @@ void Screen::clear() {
   scrolledBands_ = 0;  // every band is blank, so their order no longer matters
   graphics.lastX = frame_.width / 2;
   graphics.lastY = frame_.height / 2;
+  if (recorder != nullptr) recorder->cleared();
 }
 
 void Screen::putCharacter(int row, int column, std::uint8_t code) {
@@ -121,6 +123,7 @@ void Screen::putCharacters(int row, int column, std::string_view codes) {
 }
 
 void Screen::scrollUp(int lastRow) {
+  if (recorder != nullptr) recorder->scrolled();
   // A ring of another height is settled first, while the cells still match its pixels.
   if (scrolledBands_ != 0 && lastRow != scrollRows_) settlePixels();
   scrollRows_ = lastRow;

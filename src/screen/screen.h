@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/frame.h"
+#include "screen/drawing_recorder.h"
 
 namespace torvek {
 
@@ -74,9 +75,10 @@ class Screen {
     return frame_.pixels.data();
   }
 
-  void showCursor(int row, int column) {
+  void showCursor(int row, int column, bool shown) {
     frame_.cursorRow = row;
     frame_.cursorColumn = column > frame_.columns ? frame_.columns : column;
+    frame_.cursorShown = shown;
   }
 
   const Frame& frame() const {
@@ -85,6 +87,8 @@ class Screen {
   }
 
   GraphicsState graphics;
+  // Told of everything the graphics services draw; null unless a picture output asks for it.
+  DrawingRecorder* recorder = nullptr;
 
  private:
   // Text reaches the pixels lazily. A character is stored at once but its glyph is drawn only

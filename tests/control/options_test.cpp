@@ -24,6 +24,15 @@ TEST(Options, ChoosesAndConfiguresTheSurface) {
   EXPECT_EQ(keys.snapshotDirectory, "out");
   EXPECT_EQ(keys.transcriptPath, "t");
   EXPECT_EQ(parseOptions({"--headless", "--keys", "-"}).keysPath, "-");
+  // A window or a terminal asked for types the script first and keeps its keyboard.
+  EXPECT_EQ(parseOptions({"--surface", "window", "--keys", "k"}).surface, "window");
+  EXPECT_EQ(parseOptions({"--keys", "k", "--surface=terminal"}).surface, "terminal");
+  const Options outputs =
+      parseOptions({"--csv", "t.csv", "--pictures=pics", "--record", "r.txt", "--surface=window"});
+  EXPECT_EQ(outputs.surface, "window");
+  EXPECT_EQ(outputs.csvPath, "t.csv");
+  EXPECT_EQ(outputs.picturesDirectory, "pics");
+  EXPECT_EQ(outputs.recordPath, "r.txt");
   EXPECT_TRUE(parseOptions({"--help"}).help);
   EXPECT_TRUE(parseOptions({"--version"}).version);
 }
@@ -41,7 +50,11 @@ TEST(Options, WrongOptionsGiveOneLineMessages) {
       {{"--scale", "0"}, "--scale needs a whole number from 1 to 16, not '0'"},
       {{"--scale", "2x"}, "--scale needs a whole number from 1 to 16, not '2x'"},
       {{"--headless"}, "the headless surface needs --keys FILE"},
-      {{"--surface", "window", "--keys", "k"}, "--keys works only with the headless surface"},
+      {{"--surface", "terminal", "--keys", "-"},
+       "--keys - reads standard input, where the terminal surface reads its keys"},
+      {{"--csv"}, "option --csv needs a value"},
+      {{"--pictures="}, "--pictures needs a directory"},
+      {{"--record", ""}, "--record needs a file name"},
       {{"--snapshots", "d"}, "--snapshots and --transcript work only with the headless surface"},
       {{"--fullscreen=yes"}, "option --fullscreen takes no value"},
       {{"--headless", "--surface", "terminal"}, "more than one surface chosen"},

@@ -156,11 +156,20 @@ TEST(Manual, NamesEveryOptionAndEveryExitStatus) {
   const std::size_t section = manual.find("\n# Exit status\n");
   ASSERT_NE(section, std::string::npos);
   const std::string statuses = manual.substr(section, manual.find("\n# ", section + 1) - section);
-  for (int status : {exitstatus::kNormal, exitstatus::kFatal, exitstatus::kBreak,
-                     exitstatus::kScriptEnded, exitstatus::kUsage, exitstatus::kCannotCreate}) {
-    EXPECT_NE(statuses.find("\n**" + std::to_string(status) + "**\n"), std::string::npos)
-        << "exit status " << status << " is not in the manual";
+  // Every status the program names, read from where it names them, so that a new one cannot
+  // be left out of the manual.
+  const std::string names = readFile(fs::path(TORVEK_SOURCE_DIR) / "src/platform/surface.h");
+  const std::size_t begin = names.find("namespace exitstatus {");
+  ASSERT_NE(begin, std::string::npos);
+  const std::string block = names.substr(begin, names.find('}', begin) - begin);
+  const std::regex constant(R"(constexpr int k[A-Za-z]+ = ([0-9]+);)");
+  int found = 0;
+  for (std::sregex_iterator it(block.begin(), block.end(), constant), end; it != end; ++it) {
+    ++found;
+    EXPECT_NE(statuses.find("\n**" + (*it)[1].str() + "**\n"), std::string::npos)
+        << "exit status " << (*it)[1].str() << " is not in the manual";
   }
+  EXPECT_GE(found, 7);
 }
 
 // What the program writes to its standard output for these arguments, and its status.

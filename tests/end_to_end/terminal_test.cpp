@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/key_script.h"
 #include "support/run_program.h"
 
 extern char** environ;
@@ -408,12 +409,13 @@ std::string quoted(const std::string& text) {
 
 // Runs the program in the pane; afterwards records its status and the terminal's settings,
 // says "done" and waits, so that the normal screen can be read back.
-std::string writeWrapper(const PaneDirectory& directory) {
+std::string writeWrapper(const PaneDirectory& directory, const std::string& extraArguments) {
   const fs::path script = directory.path / "run.sh";
   std::ofstream(script) << "cd " << quoted(directory.path.string()) << " || exit 1\n"
                         << "unset DISPLAY WAYLAND_DISPLAY WAYLAND_SOCKET SDL_VIDEODRIVER\n"
                         << "stty -g > before.txt\n"
-                        << quoted(TORVEK_BINARY) << " --surface terminal 2> stderr.txt\n"
+                        << quoted(TORVEK_BINARY) << " --surface terminal" << extraArguments
+                        << " 2> stderr.txt\n"
                         << "echo $? > status.txt\n"
                         << "stty -g > after.txt\n"
                         << "stty -a > state.txt\n"
@@ -443,14 +445,17 @@ std::string firstLine(const std::string& text) {
 
 class TerminalSession {
  public:
-  TerminalSession(const std::string& name, const Run& reference)
+  // extraArguments are added to the program's command line, each with a blank before it.
+  TerminalSession(const std::string& name, const Run& reference,
+                  std::string extraArguments = std::string())
       : reference_(reference),
+        extraArguments_(std::move(extraArguments)),
         directory_(name + "-pane"),
         server_("torvek-test-" + std::to_string(::getpid()) + "-" + name),
         deadline_(Clock::now() + kSessionLimit) {}
 
   ::testing::AssertionResult start() {
-    if (!server_.start(writeWrapper(directory_))) {
+    if (!server_.start(writeWrapper(directory_, extraArguments_))) {
       return ::testing::AssertionFailure() << "tmux new-session failed";
     }
     const std::string size = server_.format("#{pane_width}x#{pane_height}");
@@ -459,6 +464,12 @@ class TerminalSession {
     }
     return ::testing::AssertionSuccess();
   }
+
+  // The folder the program runs in, where its files are.
+  const fs::path& directory() const { return directory_.path; }
+
+  // Keys the program read from a key script rather than from the pane.
+  void scriptTyped(std::string_view keys) { typed_ += typedKeys(keys).size(); }
 
   // Types the keys, then waits for the screen of the key wait that follows them.
   ::testing::AssertionResult type(std::string_view keys, bool picture = false) {
@@ -525,6 +536,9 @@ class TerminalSession {
     }
   }
 
+  // tmux's cursor_flag of the pane: "1" while the terminal's cursor is shown, "0" when hidden.
+  std::string cursorFlag() const { return server_.format("#{cursor_flag}"); }
+
   // After the end: the normal screen with only the wrapper's "done", the terminal's settings as
   // before the program, and the exit status.
   void expectTerminalGivenBack(int status) const {
@@ -550,6 +564,7 @@ class TerminalSession {
   }
 
   const Run& reference_;
+  std::string extraArguments_;
   PaneDirectory directory_;
   TmuxServer server_;
   Clock::time_point deadline_;
@@ -561,35 +576,37 @@ struct RemovedAtEnd {
   ~RemovedAtEnd() { fs::remove_all(path); }
 };
 
-// One step of a session: the keys typed and whether the wait after them shows a picture.
+// One step of a session: the keys typed, whether the wait after them shows a picture, and
+// whether it shows the cursor (only a line being typed does; a wait for one key does not).
 struct Step {
   std::string keys;
   bool picture = false;
+  bool cursor = true;
 };
 
 // A linkage whose coupler turns all the way round: the ground (4) plus the coupler (1), the
 // longest and the shortest link, are shorter than the crank and the rocker together.
 const std::vector<Step> kSession = {
-    {"9"},         // erased again by Esc, which must not be taken for the start of a sequence
-    {"{ESC}"},     // the empty line again
-    {"2\n"},       // the 640 x 480 screen
-    {"0,0\n"},     // A0
-    {"1,3\n"},     // A1
-    {"4,0\n"},     // B0
-    {"2,3\n"},     // B1
-    {"n\n"},       // no coupler curve
-    {"n\n"},       // no fixed centrode
-    {"\n"},        // 360 degrees
-    {"\n"},        // in steps of 10: 37 rows, so two pauses
-    {"\n"},        // first pause
-    {"\n"},        // second pause
-    {"\n", true},  // the display, at its key wait after position 1
-    {" "},         // the rest of the positions; the continue prompt
-    {"\n"},        // the menu
-    {"C", true},   // the fixed centrode, at the same key wait
-    {" "},         // the continue prompt
-    {"\n"},        // the menu
-    {"Q"},         // the end
+    {"9"},      // erased again by Esc, which must not be taken for the start of a sequence
+    {"{ESC}"},  // the empty line again
+    {"2\n"},    // the 640 x 480 screen
+    {"0,0\n"},  // A0
+    {"1,3\n"},  // A1
+    {"4,0\n"},  // B0
+    {"2,3\n"},  // B1
+    {"n\n"},    // no coupler curve
+    {"n\n"},    // no fixed centrode
+    {"\n"},     // 360 degrees
+    {"\n"},     // in steps of 10: 37 rows, so two pauses
+    {"\n"},     // first pause
+    {"\n"},     // second pause
+    {"\n", true, false},   // the display, at its key wait after position 1
+    {" "},                 // the rest of the positions; the continue prompt
+    {"\n", false, false},  // the menu
+    {"C", true, false},    // the fixed centrode, at the same key wait
+    {" "},                 // the continue prompt
+    {"\n", false, false},  // the menu
+    {"Q"},                 // the end
 };
 
 TEST(TerminalEndToEnd, SessionShowsTheHeadlessScreensAndGivesTheTerminalBack) {
@@ -605,8 +622,11 @@ TEST(TerminalEndToEnd, SessionShowsTheHeadlessScreensAndGivesTheTerminalBack) {
   TerminalSession session("session", reference);
   ASSERT_TRUE(session.start());
   ASSERT_TRUE(session.awaitScreen());
+  EXPECT_EQ(session.cursorFlag(), "1") << "at the first prompt";
   for (std::size_t i = 0; i + 1 < kSession.size(); ++i) {
     ASSERT_TRUE(session.type(kSession[i].keys, kSession[i].picture)) << "step " << i + 1;
+    // The cursor state is written with the screen, so it is settled once the screen shows.
+    EXPECT_EQ(session.cursorFlag(), kSession[i].cursor ? "1" : "0") << "step " << i + 1;
   }
   ASSERT_TRUE(session.typeUntilEnded(kSession.back().keys));
   session.expectTerminalGivenBack(0);
@@ -627,9 +647,55 @@ TEST(TerminalEndToEnd, BreakWhileALineIsTypedEndsWithStatus2AndGivesTheTerminalB
   ASSERT_TRUE(session.start());
   ASSERT_TRUE(session.awaitScreen());
   ASSERT_TRUE(session.type(typed));
+  EXPECT_EQ(session.cursorFlag(), "1") << "while the line is typed";
   ASSERT_TRUE(session.type("{CTRL+C}"));
+  EXPECT_EQ(session.cursorFlag(), "0") << "at the key that ends the program";
   ASSERT_TRUE(session.typeUntilEnded("x"));
   session.expectTerminalGivenBack(2);
+}
+
+// The first steps of the session from a key script, the rest typed in the pane, all recorded:
+// the pane shows the headless screens throughout, and the recording typed again headless
+// gives the same snapshots.
+TEST(TerminalEndToEnd, AScriptTypedFirstThenTheKeyboardAndTheRecordingTypesItAgain) {
+  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  constexpr std::size_t kScriptedSteps = 4;  // up to and with A0
+  std::string script;
+  std::string scripted;
+  for (std::size_t i = 0; i < kSession.size(); ++i) {
+    script += kSession[i].keys;
+    if (i < kScriptedSteps) scripted += kSession[i].keys;
+  }
+  const torvek::testing::Run reference = runHeadless("terminal-record", script);
+  const RemovedAtEnd removeReference{reference.directory};
+  ASSERT_EQ(reference.status, 0) << reference.stderrText;
+
+  TerminalSession session("record", reference,
+                          " --keys first.keys --record recorded.keys --csv table.csv");
+  std::ofstream(session.directory() / "first.keys") << scripted;
+  ASSERT_TRUE(session.start());
+  session.scriptTyped(scripted);
+  ASSERT_TRUE(session.awaitScreen());
+  for (std::size_t i = kScriptedSteps; i + 1 < kSession.size(); ++i) {
+    ASSERT_TRUE(session.type(kSession[i].keys, kSession[i].picture)) << "step " << i + 1;
+  }
+  ASSERT_TRUE(session.typeUntilEnded(kSession.back().keys));
+  session.expectTerminalGivenBack(0);
+
+  const std::string recorded = readFile(session.directory() / "recorded.keys");
+  EXPECT_EQ(parseKeyScript(recorded), parseKeyScript(script)) << recorded;
+  const torvek::testing::Run replay = runHeadless("terminal-replay", recorded);
+  const RemovedAtEnd removeReplay{replay.directory};
+  EXPECT_EQ(replay.status, 0) << replay.stderrText;
+  ASSERT_EQ(replay.snapshots.size(), reference.snapshots.size());
+  for (std::size_t i = 1; i <= reference.snapshots.size(); ++i) {
+    EXPECT_EQ(replay.snapshots[i - 1], reference.snapshots[i - 1]) << "snapshot " << i;
+    EXPECT_EQ(readFile(replay.snapshotPng(i)), readFile(reference.snapshotPng(i)))
+        << "snapshot " << i;
+  }
+  // The table of the session's one sweep: a header and 37 rows.
+  const std::string table = readFile(session.directory() / "table.csv");
+  EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 38) << table;
 }
 
 }  // namespace

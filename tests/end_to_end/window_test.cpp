@@ -10,15 +10,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/key_script.h"
+#include "support/png_reader.h"
 #include "support/run_program.h"
 
 // Only Xlib's types and constants: its functions are looked up at run time. Last, because its
@@ -36,6 +40,10 @@ using namespace std::chrono_literals;
 
 // Long enough for a loaded machine; the usual case takes well under a second.
 constexpr auto kPatience = 10s;
+
+// The virtual display: 4:3, with the text screen's 640 x 400 a whole number of pixels wide
+// (three) when a window covers it.
+constexpr char kScreen[] = "1920x1440x24";
 
 std::string findProgram(const std::string& name) {
   const char* path = std::getenv("PATH");
@@ -185,8 +193,8 @@ class VirtualDisplay {
   explicit VirtualDisplay(const fs::path& directory) {
     int ready[2];
     if (::pipe2(ready, O_CLOEXEC) != 0) return;
-    server_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0",
-                                             "1600x1200x24", "-nolisten", "tcp"},
+    server_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", kScreen,
+                                             "-nolisten", "tcp"},
                     std::vector<std::string>{}, directory / "xvfb.log", ready[1]);
     ::close(ready[1]);
     // Xvfb writes the display number to descriptor 3 once it accepts clients.
@@ -337,6 +345,45 @@ bool requestClose(const std::string& display, unsigned long window) {
   return sent;
 }
 
+// Makes the display look as if a window manager that does full screen ran on it (the root
+// window names a check window and lists _NET_WM_STATE_FULLSCREEN), while none does: the
+// request for full screen then goes unanswered, as with a window manager that ignores it.
+bool pretendFullScreenWindowManager(const std::string& display) {
+  void* xlib = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (xlib == nullptr) return false;
+  auto openDisplay = reinterpret_cast<Display* (*)(const char*)>(::dlsym(xlib, "XOpenDisplay"));
+  auto internAtom =
+      reinterpret_cast<Atom (*)(Display*, const char*, Bool)>(::dlsym(xlib, "XInternAtom"));
+  auto rootWindow = reinterpret_cast<Window (*)(Display*)>(::dlsym(xlib, "XDefaultRootWindow"));
+  auto changeProperty =
+      reinterpret_cast<int (*)(Display*, Window, Atom, Atom, int, int, const unsigned char*, int)>(
+          ::dlsym(xlib, "XChangeProperty"));
+  auto sync = reinterpret_cast<int (*)(Display*, Bool)>(::dlsym(xlib, "XSync"));
+  auto closeDisplay = reinterpret_cast<int (*)(Display*)>(::dlsym(xlib, "XCloseDisplay"));
+  bool done = false;
+  if (openDisplay && internAtom && rootWindow && changeProperty && sync && closeDisplay) {
+    if (Display* connection = openDisplay(display.c_str())) {
+      const Window root = rootWindow(connection);
+      const long check[] = {static_cast<long>(root)};
+      const long supported[] = {
+          static_cast<long>(internAtom(connection, "_NET_WM_STATE", False)),
+          static_cast<long>(internAtom(connection, "_NET_WM_STATE_FULLSCREEN", False))};
+      constexpr Atom kAtomType = 4;     // XA_ATOM
+      constexpr Atom kWindowType = 33;  // XA_WINDOW
+      changeProperty(connection, root, internAtom(connection, "_NET_SUPPORTING_WM_CHECK", False),
+                     kWindowType, 32, PropModeReplace,
+                     reinterpret_cast<const unsigned char*>(check), 1);
+      changeProperty(connection, root, internAtom(connection, "_NET_SUPPORTED", False), kAtomType,
+                     32, PropModeReplace, reinterpret_cast<const unsigned char*>(supported), 2);
+      sync(connection, False);
+      closeDisplay(connection);
+      done = true;
+    }
+  }
+  ::dlclose(xlib);
+  return done;
+}
+
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -363,7 +410,8 @@ class WindowTest : public ::testing::Test {
 
   // Starts the program on the virtual display and returns its window once it is mapped,
   // with the keyboard focus on it (there is no window manager to give it).
-  unsigned long startProgram(const std::vector<std::string>& arguments) {
+  // With machineAudio, the sound system is the machine's own rather than SDL's silent one.
+  unsigned long startProgram(const std::vector<std::string>& arguments, bool machineAudio = false) {
     std::vector<std::string> argv = {TORVEK_BINARY, "--surface", "window"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     // In a sanitizer build, the X11 and GL libraries that SDL loads and unloads at run time
@@ -374,8 +422,9 @@ class WindowTest : public ::testing::Test {
                                     (asan != nullptr ? std::string(asan) + ":" : "") +
                                     "detect_leaks=0";
     program_.emplace(argv,
-                     std::vector<std::string>{"DISPLAY=" + display_->name(), "SDL_VIDEODRIVER=x11",
-                                              "SDL_AUDIODRIVER=dummy", asanOptions},
+                     std::vector<std::string>{
+                         "DISPLAY=" + display_->name(), "SDL_VIDEODRIVER=x11",
+                         machineAudio ? "SDL_AUDIODRIVER=" : "SDL_AUDIODRIVER=dummy", asanOptions},
                      directory_ / "torvek.stderr");
     EXPECT_TRUE(program_->started());
     const CommandResult search =
@@ -420,15 +469,18 @@ class WindowTest : public ::testing::Test {
 
   // Polls the window until it shows the expected picture (the cursor's cell aside) and a
   // cursor, or the patience runs out; on a mismatch the pictures are kept for the reader.
-  void expectWindowShows(unsigned long window, const Picture& expected, const Box& cursorCell) {
+  // Without a cursor cell (a wait for a single key) every pixel must be the expected one.
+  void expectWindowShows(unsigned long window, const Picture& expected,
+                         const std::optional<Box>& cursorCell) {
+    const bool cursor = cursorCell.has_value();
     const auto deadline = Clock::now() + kPatience;
     Comparison last;
     std::optional<Picture> shot;
     do {
       shot = screenshot(window);
       if (shot && shot->width == expected.width && shot->height == expected.height) {
-        last = compareWithCursorCell(*shot, expected, cursorCell);
-        if (last.differences == 0 && last.cursorPixels > 0) return;
+        last = compareWithCursorCell(*shot, expected, cursorCell.value_or(Box{}));
+        if (last.differences == 0 && (last.cursorPixels > 0 || !cursor)) return;
       }
       std::this_thread::sleep_for(200ms);
     } while (Clock::now() < deadline);
@@ -438,7 +490,9 @@ class WindowTest : public ::testing::Test {
     writePng(directory_ / (label_ + ".diff.png"), last.diff);
     EXPECT_EQ(last.differences, 0) << "pixels differ outside the cursor cell; see " << label_
                                    << ".window.png, .expected.png and .diff.png in " << directory_;
-    EXPECT_GT(last.cursorPixels, 0) << "no cursor in its cell";
+    if (cursor) {
+      EXPECT_GT(last.cursorPixels, 0) << "no cursor in its cell";
+    }
   }
 
   fs::path directory_;
@@ -464,7 +518,8 @@ struct WindowCase {
   std::string keyScript;  // plain characters and line ends, typed headless and at the window
   int width;              // the window: 640 x 480 times the scale
   int height;
-  int cellHeight;  // of the mode the keys lead to
+  int cellHeight;      // of the mode the keys lead to
+  bool cursor = true;  // false: the keys lead to a wait for a single key, which shows none
 };
 
 TEST_F(WindowTest, ShowsTheHeadlessFrameAsA4By3Picture) {
@@ -477,6 +532,8 @@ TEST_F(WindowTest, ShowsTheHeadlessFrameAsA4By3Picture) {
       {"display", {}, "1\n0,0\n1,2\n4,0\n4,3\nN\nN\n360\n30\n\n\n", 1280, 960, 14},
       // The start-up text screen's 640 x 400 at scale 1, waiting at the display question.
       {"text", {"--scale", "1"}, "", 640, 480, 16},
+      // The menu after the display waits for one key: no cursor anywhere.
+      {"menu", {}, "1\n0,0\n1,2\n4,0\n4,3\nN\nN\n360\n30\n\n\n\n", 1280, 960, 14, false},
   };
   for (const WindowCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -485,7 +542,9 @@ TEST_F(WindowTest, ShowsTheHeadlessFrameAsA4By3Picture) {
     ASSERT_EQ(headless.status, 3) << headless.stderrText;
     ASSERT_FALSE(headless.snapshots.empty());
     const std::optional<Cell> cursor = promptCursor(headless.lastSnapshot());
-    ASSERT_TRUE(cursor.has_value()) << headless.lastSnapshot();
+    if (c.cursor) {
+      ASSERT_TRUE(cursor.has_value()) << headless.lastSnapshot();
+    }
     const fs::path snapshot = headless.snapshotPng(headless.snapshots.size());
     const std::optional<Picture> native = readPng(snapshot);
     ASSERT_TRUE(native.has_value()) << snapshot;
@@ -496,11 +555,119 @@ TEST_F(WindowTest, ShowsTheHeadlessFrameAsA4By3Picture) {
     const unsigned long window = startProgram(c.arguments);
     ASSERT_NE(window, 0u) << "no window named TORVEK; see " << directory_ / "torvek.stderr";
     type(c.keyScript);
-    expectWindowShows(
-        window, *expected,
-        windowCell(*cursor, native->width, native->height, c.cellHeight, c.width, c.height));
+    std::optional<Box> cursorCell;
+    if (c.cursor) {
+      cursorCell =
+          windowCell(*cursor, native->width, native->height, c.cellHeight, c.width, c.height);
+    }
+    expectWindowShows(window, *expected, cursorCell);
     program_.reset();
   }
+}
+
+// Alt+Enter on a display with no window manager, and with one that does not answer: whatever
+// size the window then has, it shows the whole picture, laid out for that size; a second
+// Alt+Enter brings the first size back.
+TEST_F(WindowTest, AltEnterLaysThePictureOutForTheSizeTheWindowHas) {
+  const testing::Run headless = runHeadless("window-alt-enter", "");
+  ASSERT_EQ(headless.status, 3) << headless.stderrText;
+  ASSERT_FALSE(headless.snapshots.empty());
+  const std::optional<Cell> cursor = promptCursor(headless.lastSnapshot());
+  ASSERT_TRUE(cursor.has_value()) << headless.lastSnapshot();
+  const fs::path snapshot = directory_ / "alt-enter.png";
+  fs::copy_file(headless.snapshotPng(headless.snapshots.size()), snapshot);
+  fs::remove_all(headless.directory);
+  const std::optional<Picture> native = readPng(snapshot);
+  ASSERT_TRUE(native.has_value());
+
+  struct Size {
+    int width;
+    int height;
+  };
+  struct AltEnterCase {
+    std::string name;
+    bool pretendWindowManager;
+    std::vector<Size> sizes;  // the window's size after each Alt+Enter
+  };
+  const AltEnterCase cases[] = {
+      // Nobody to make it full screen: the window covers the 1920 x 1440 display itself.
+      {"no-window-manager", false, {{1920, 1440}, {1280, 960}}},
+      // A window manager that says it does full screen but never answers: SDL's own request
+      // for the display's size is what the window gets, and what the picture must fill.
+      {"unanswered", true, {{1920, 1440}, {1280, 960}}},
+  };
+  for (const AltEnterCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.pretendWindowManager) {
+      ASSERT_TRUE(pretendFullScreenWindowManager(display_->name())) << "libX11 is missing";
+    }
+    const unsigned long window = startProgram({});
+    ASSERT_NE(window, 0u) << "no window named TORVEK; see " << directory_ / "torvek.stderr";
+    for (std::size_t i = 0; i < c.sizes.size(); ++i) {
+      const Size size = c.sizes[i];
+      label_ = c.name + "-" + std::to_string(i + 1);
+      tool({"xdotool", "key", "alt+Return"});
+      const std::optional<Picture> expected = expectedPicture(snapshot, size.width, size.height);
+      ASSERT_TRUE(expected.has_value());
+      expectWindowShows(
+          window, *expected,
+          windowCell(*cursor, native->width, native->height, 16, size.width, size.height));
+      if (HasFailure()) return;
+    }
+    program_.reset();
+  }
+}
+
+// Without a window manager nothing stops another program from making the window huge; the
+// window takes itself back to the size of the display and goes on.
+TEST_F(WindowTest, AHugeWindowIsTakenBackToTheDisplaysSize) {
+  for (const char* side : {"65535", "32767"}) {
+    SCOPED_TRACE(side);
+    const unsigned long window = startProgram({});
+    ASSERT_NE(window, 0u) << "no window named TORVEK; see " << directory_ / "torvek.stderr";
+    tool({"xdotool", "windowsize", std::to_string(window), side, side});
+    const auto deadline = Clock::now() + kPatience;
+    std::string geometry;
+    while (Clock::now() < deadline) {
+      geometry = tool({"xdotool", "getwindowgeometry", std::to_string(window)}).output;
+      if (geometry.find("Geometry: 1920x1440") != std::string::npos) break;
+      std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_NE(geometry.find("Geometry: 1920x1440"), std::string::npos) << geometry;
+    EXPECT_TRUE(program_->running()) << "ended with " << program_->waitExit(0ms).value_or(-1);
+    program_->signal(SIGTERM);
+    EXPECT_EQ(program_->waitExit(kPatience), std::optional<int>(128 + SIGTERM));
+    program_.reset();
+  }
+}
+
+// A beep with the machine's own sound system: where it has no sound card the beep is silent,
+// and nothing of the sound libraries' search for one reaches standard error.
+TEST_F(WindowTest, ABeepWithoutASoundCardSaysNothing) {
+  // The arrow up beeps in a typed line; the 2 behind it shows that the beep is past.
+  const testing::Run headless = runHeadless("window-beep", "{UP}2");
+  ASSERT_EQ(headless.status, 3) << headless.stderrText;
+  ASSERT_FALSE(headless.snapshots.empty());
+  // The cursor stands one column behind the prompt's, after the 2.
+  const std::optional<Cell> cursor = promptCursor(headless.snapshots.front());
+  ASSERT_TRUE(cursor.has_value()) << headless.snapshots.front();
+  const fs::path snapshot = headless.snapshotPng(headless.snapshots.size());
+  const std::optional<Picture> native = readPng(snapshot);
+  ASSERT_TRUE(native.has_value());
+  const std::optional<Picture> expected = expectedPicture(snapshot, 1280, 960);
+  ASSERT_TRUE(expected.has_value());
+  fs::remove_all(headless.directory);
+
+  const unsigned long window = startProgram({}, true);
+  ASSERT_NE(window, 0u) << "no window named TORVEK; see " << directory_ / "torvek.stderr";
+  for (int beep = 0; beep < 2; ++beep) tool({"xdotool", "key", "Up"});
+  tool({"xdotool", "type", "2"});
+  expectWindowShows(window, *expected,
+                    windowCell(Cell{cursor->row, cursor->column + 1}, native->width, native->height,
+                               16, 1280, 960));
+  ASSERT_TRUE(requestClose(display_->name(), window)) << "libX11 could not send the request";
+  EXPECT_EQ(program_->waitExit(kPatience), std::optional<int>(0));
+  EXPECT_EQ(readFile(directory_ / "torvek.stderr"), "");
 }
 
 TEST_F(WindowTest, ClosingTheWindowEndsTheProgramWithStatusZero) {
@@ -517,6 +684,92 @@ TEST_F(WindowTest, AStopSignalEndsTheRunWhileItWaitsForAKey) {
   ASSERT_NE(window, 0u) << "no window named TORVEK; see " << directory_ / "torvek.stderr";
   program_->signal(SIGTERM);
   EXPECT_EQ(program_->waitExit(kPatience), std::optional<int>(128 + SIGTERM));
+}
+
+// A session begun by a key script and typed on at the window, recorded: the window shows what
+// the headless run of all the keys shows, PrintScreen saves that screen without the program
+// seeing the key, the display's picture is written, and the recording typed again headless
+// gives the same snapshots.
+TEST_F(WindowTest, AScriptTypedFirstThenTheKeyboardRecordedAndPrintScreenSaved) {
+  const std::string scripted = "1\n0,0\n1,2\n";  // EGA, A0 and A1 from the script
+  // B0, B1, no coupler curve or centrode, 360 degrees in 30-degree steps, the graphics prompt,
+  // then the display's key wait; the program then waits at the continue prompt.
+  const std::string typed = "4,0\n4,3\nN\nN\n360\n30\n\n ";
+  const std::string ending = "\nQ";
+  const testing::Run headless = runHeadless("window-record", scripted + typed);
+  ASSERT_EQ(headless.status, 3) << headless.stderrText;
+  const std::optional<Cell> cursor = promptCursor(headless.lastSnapshot());
+  ASSERT_TRUE(cursor.has_value()) << headless.lastSnapshot();
+  const fs::path snapshot = headless.snapshotPng(headless.snapshots.size());
+  const IndexedPicture atContinue = readIndexedPng(snapshot);
+  const std::optional<Picture> expected = expectedPicture(snapshot, 1280, 960);
+  ASSERT_TRUE(expected.has_value());
+
+  const fs::path script = directory_ / "first.keys";
+  std::ofstream(script) << scripted;
+  const fs::path pictures = directory_ / "pictures";
+  const fs::path recorded = directory_ / "recorded.keys";
+  const unsigned long window = startProgram(
+      {"--keys", script.string(), "--pictures", pictures.string(), "--record", recorded.string()});
+  ASSERT_NE(window, 0u) << "no window named TORVEK; see " << directory_ / "torvek.stderr";
+  type(typed);
+  label_ = "continue";
+  expectWindowShows(window, *expected, windowCell(*cursor, 640, 350, 14, 1280, 960));
+  tool({"xdotool", "key", "Print"});
+  fs::path saved;
+  for (const auto deadline = Clock::now() + kPatience; saved.empty() && Clock::now() < deadline;) {
+    for (const auto& entry : fs::directory_iterator(pictures)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("torvek-") && name.ends_with(".png")) saved = entry.path();
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_FALSE(saved.empty()) << "PrintScreen saved nothing in " << pictures;
+  EXPECT_TRUE(
+      picturesMatch(readIndexedPng(saved), atContinue, nullptr, directory_ / "printscreen"));
+  EXPECT_TRUE(picturesMatch(readIndexedPng(pictures / "001-positions.png"), atContinue, nullptr,
+                            directory_ / "picture"));
+  type(ending);
+  EXPECT_EQ(program_->waitExit(kPatience), std::optional<int>(0));
+
+  // Every key read, the script's and the keyboard's, and not PrintScreen.
+  const std::string keys = testing::readFile(recorded);
+  EXPECT_EQ(parseKeyScript(keys), parseKeyScript(scripted + typed + ending)) << keys;
+  const testing::Run replay = runHeadless("window-replay", keys);
+  const testing::Run reference = runHeadless("window-reference", scripted + typed + ending);
+  EXPECT_EQ(replay.status, 0) << replay.stderrText;
+  ASSERT_EQ(replay.snapshots.size(), reference.snapshots.size());
+  for (std::size_t i = 1; i <= reference.snapshots.size(); ++i) {
+    EXPECT_EQ(replay.snapshots[i - 1], reference.snapshots[i - 1]) << "snapshot " << i;
+    EXPECT_EQ(testing::readFile(replay.snapshotPng(i)), testing::readFile(reference.snapshotPng(i)))
+        << "snapshot " << i;
+  }
+  if (!HasFailure()) {
+    fs::remove_all(headless.directory);
+    fs::remove_all(replay.directory);
+    fs::remove_all(reference.directory);
+  }
+}
+
+// A run ended by a signal at the table's first pause keeps the rows printed before it, whole.
+TEST_F(WindowTest, AStopSignalAtAPauseLeavesEveryPrintedRowInTheCsv) {
+  const fs::path script = directory_ / "to-the-pause.keys";
+  std::ofstream(script) << "2\n0,0\n1,3\n4,0\n2,3\nn\nn\n\n\n";  // 37 rows: a pause after 16
+  const fs::path table = directory_ / "table.csv";
+  const unsigned long window = startProgram({"--keys", script.string(), "--csv", table.string()});
+  ASSERT_NE(window, 0u) << "no window named TORVEK; see " << directory_ / "torvek.stderr";
+  const auto lines = [&] {
+    const std::string text = testing::readFile(table);
+    return std::count(text.begin(), text.end(), '\n');
+  };
+  for (const auto deadline = Clock::now() + kPatience; lines() < 17 && Clock::now() < deadline;) {
+    std::this_thread::sleep_for(50ms);
+  }
+  program_->signal(SIGTERM);
+  EXPECT_EQ(program_->waitExit(kPatience), std::optional<int>(128 + SIGTERM));
+  const std::string text = testing::readFile(table);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 17) << text;  // the header and 16 rows
+  EXPECT_TRUE(text.ends_with(",360,10,VGA\n")) << text;
 }
 
 }  // namespace

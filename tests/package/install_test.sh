@@ -31,11 +31,16 @@ case "$mode" in
       [[ $depends == *"$library "* ]] || fail "Depends lacks $library: $depends"
     done
     # Modules loaded only when chosen bring only Recommends.
-    if dpkg-deb --contents "$deb" | grep -q '/usr/lib/torvek/.*\.so$'; then
+    # (Whole outputs are taken before they are searched: grep -q would stop reading early, and
+    # under pipefail the writer's broken pipe would count as a failure.)
+    contents=$(dpkg-deb --contents "$deb")
+    if grep -Eq '/usr/lib/(.*/)?torvek/[^/]*\.so$' <<<"$contents"; then
+      [[ $(dpkg-deb --field "$deb" Recommends) == *libsdl2* ]] ||
+        fail "the window's library is not in Recommends"
       [[ $depends != *libsdl2* ]] || fail "the window's library is in Depends: $depends"
     fi
     [ "$(dpkg-deb --field "$deb" Section)" = science ] || fail "Section is not science"
-    dpkg-deb --field "$deb" Description | grep -q 'four-bar linkage' ||
+    [[ $(dpkg-deb --field "$deb" Description) == *"four-bar linkage"* ]] ||
       fail "the description does not say what the program is"
     lintian --fail-on error "$deb" >"$scratch/lintian.log" 2>&1 || {
       cat "$scratch/lintian.log" >&2
@@ -65,8 +70,9 @@ grep -q '^Keywords=.*linkage.*mechanism.*kinematics' "$root/usr/share/applicatio
   fail "the desktop entry lacks its keywords"
 
 # The installed program must not lean on the build tree for anything.
-if readelf -d "$root/usr/bin/torvek" | grep -Eq 'R(UN)?PATH'; then
-  fail "the installed program keeps a run path: $(readelf -d "$root/usr/bin/torvek" | grep PATH)"
+dynamic=$(readelf -d "$root/usr/bin/torvek")
+if grep -Eq 'R(UN)?PATH' <<<"$dynamic"; then
+  fail "the installed program keeps a run path: $(grep PATH <<<"$dynamic")"
 fi
 
 # A session on an example installed with the manual, in an empty directory, with nothing of
@@ -88,12 +94,23 @@ else
   grep -q '   THETA      AX      AY      BX      BY      CX      CY      PX      PY' \
     "$scratch/run/transcript.txt" || fail "the installed program printed no position table"
 fi
-env -i PATH=/usr/bin:/bin "$root/usr/bin/torvek" --version | grep -q "^torvek $version" ||
-  fail "--version does not say $version"
+# The window module is found from the installed program's own folder and loaded: without a
+# display the window is then refused for want of one, not of the module.
+if [ -n "$(find "$root/usr/lib" -path '*/torvek/*.so' 2>/dev/null)" ]; then
+  status=0
+  env -i PATH=/usr/bin:/bin "$root/usr/bin/torvek" --surface window </dev/null \
+    >/dev/null 2>"$scratch/window.err" || status=$?
+  [ "$status" -eq 69 ] || fail "--surface window without a display ended with $status, not 69"
+  if grep -Eq 'not installed|cannot load' "$scratch/window.err"; then
+    fail "the window module was not loaded: $(cat "$scratch/window.err")"
+  fi
+fi
+version_text=$(env -i PATH=/usr/bin:/bin "$root/usr/bin/torvek" --version)
+[[ $version_text == "torvek $version"* ]] || fail "--version does not say $version"
 
 # The manual page, read as man reads it, with every groff warning shown.
 page=$root/usr/share/man/man1/torvek.1.gz
-text=$(MANWIDTH=80 MAN_KEEP_FORMATTING= man --warnings -E UTF-8 -l "$page" 2>"$scratch/man.err" | col -b)
+text=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>"$scratch/man.err")
 [ ! -s "$scratch/man.err" ] || fail "man reports: $(cat "$scratch/man.err")"
 for heading in NAME SYNOPSIS DESCRIPTION OPTIONS 'EXIT STATUS' FILES; do
   grep -q "^$heading" <<<"$text" || fail "the manual page has no $heading section"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,33 @@ TEST(BrailleTest, ReadsTheCellOfItsOwnRowIn16LineCells) {
   EXPECT_EQ(brailleDots(frame, 1, 1), 0x00);
   EXPECT_EQ(brailleDots(frame, 2, 1), 0x48);
   EXPECT_EQ(brailleDots(frame, 3, 1), 0x80);
+}
+
+// Whole rows at once give each cell's own pattern: sparse random pixels (so that single pixels
+// in every position of a block count) in cells of 14 and 16 lines, and a frame whose last row
+// of cells lies partly below its pixels.
+TEST(BrailleTest, ARowAtOnceGivesThePatternOfEachCell) {
+  struct Shape {
+    int columns, rows, cellHeight, height;
+  };
+  std::mt19937 random(1717);
+  for (const Shape shape : {Shape{80, 25, 14, 350}, Shape{80, 30, 16, 480}, Shape{3, 2, 16, 20}}) {
+    Frame frame = drawnFrame(shape.columns, shape.rows, shape.cellHeight, {});
+    frame.height = shape.height;
+    frame.pixels.assign(static_cast<std::size_t>(frame.width) * frame.height, 0);
+    for (std::uint8_t& pixel : frame.pixels) {
+      if (random() % 97 == 0) pixel = static_cast<std::uint8_t>(1 + random() % 15);
+    }
+    std::vector<std::uint8_t> dots(static_cast<std::size_t>(shape.columns));
+    for (int row = 1; row <= shape.rows; ++row) {
+      brailleRowDots(frame, row, dots.data());
+      for (int column = 1; column <= shape.columns; ++column) {
+        ASSERT_EQ(dots[column - 1], brailleDots(frame, row, column))
+            << "row " << row << ", column " << column << " of cells " << shape.cellHeight
+            << " lines high";
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -83,3 +83,49 @@ TEST(KeyScript, UnreadableFileIsAClearError) {
 
 }  // namespace
 }  // namespace torvek
+
+namespace torvek {
+namespace {
+
+// Every key there is, written as key-script text, reads back as that key: at the start of a
+// line (where "#" would begin a comment) and after another character.
+TEST(KeyScript, EveryKeyWrittenAsTextReadsBackAsItself) {
+  std::vector<Key> keys;
+  for (int code = 1; code < 256; ++code)
+    keys.push_back(characterKey(static_cast<std::uint8_t>(code)));
+  for (int scan = 1; scan < 256; ++scan)
+    keys.push_back(extendedKey(static_cast<std::uint8_t>(scan)));
+  for (const Key& key : keys) {
+    for (const bool atLineStart : {true, false}) {
+      const std::string text = (atLineStart ? "" : "x") + keyScriptText(key, atLineStart);
+      std::vector<Key> expected;
+      if (!atLineStart) expected.push_back(characterKey('x'));
+      expected.push_back(key);
+      EXPECT_EQ(parseKeyScript(text), expected)
+          << "code " << int{key.code} << ", scan " << int{key.scan} << ": " << text;
+    }
+  }
+  // Plain keys stay plain, the rest is named where a name exists.
+  EXPECT_EQ(keyScriptText(characterKey('7'), true), "7");
+  EXPECT_EQ(keyScriptText(characterKey(13), false), "\n");
+  EXPECT_EQ(keyScriptText(characterKey('{'), false), "{{");
+  EXPECT_EQ(keyScriptText(characterKey('#'), true), "{CODE 35}");
+  EXPECT_EQ(keyScriptText(characterKey('#'), false), "#");
+  EXPECT_EQ(keyScriptText(characterKey(27), false), "{ESC}");
+  EXPECT_EQ(keyScriptText(characterKey(1), false), "{CODE 1}");
+  EXPECT_EQ(keyScriptText(extendedKey(59), false), "{F1}");
+  EXPECT_EQ(keyScriptText(extendedKey(30), false), "{SCAN 30}");
+  EXPECT_EQ(keyScriptText(characterKey(0x82), false), "\xC3\xA9");  // e-acute
+}
+
+TEST(KeyScript, NumberedKeysNeedANumberUpTo255) {
+  EXPECT_EQ(parseKeyScript("{code 7}{SCAN 1}{SCAN 255}"),
+            (std::vector<Key>{characterKey(7), extendedKey(1), extendedKey(255)}));
+  for (const char* wrong :
+       {"{CODE 0}", "{SCAN 0}", "{CODE 256}", "{SCAN}", "{SCAN x}", "{CODE 1000}"}) {
+    EXPECT_THROW(parseKeyScript(wrong), KeyScriptError) << wrong;
+  }
+}
+
+}  // namespace
+}  // namespace torvek

@@ -217,8 +217,7 @@ TEST_F(OutputFiles, TheProbeFollowsNoPlantedLinkAndLeavesNothing) {
   fs::create_symlink(fs::absolute("precious"), probe);
   const int fd = ::open("D", O_RDONLY | O_DIRECTORY);
   ASSERT_GE(fd, 0);
-  std::string error;
-  EXPECT_TRUE(folderTakesFiles(fd, error)) << error;
+  EXPECT_EQ(folderTakesFiles(fd), 0);
   ::close(fd);
   EXPECT_EQ(slurp("precious"), "must stay\n");
   EXPECT_TRUE(fs::is_symlink(probe));

@@ -246,6 +246,35 @@ TEST(TerminalRendererTest, GraphicsCellsShowBrailleAndCharactersWin) {
   EXPECT_EQ(terminal.cell(1, 1), U' ');
 }
 
+// The renderer keeps no frame: a redraw (after a resize, on a terminal that lost its picture)
+// shows the last frame again whole, at the new size, and nothing before any frame.
+TEST(TerminalRendererTest, ARedrawShowsTheLastFrameAgainAtAnySize) {
+  Frame frame = blankFrame(30, 16, true);
+  for (int x = 0; x < 640; x += 3) frame.pixels[(16 * 7 + 9) * 640 + x] = 15;
+  write(frame, 12, 30, "THETA");
+  frame.cursorRow = 12;
+  frame.cursorColumn = 35;
+  TerminalRenderer renderer;
+  std::string nothing;
+  renderer.redraw({30, 80}, nothing);
+  EXPECT_EQ(nothing, "");
+  FakeTerminal first(30, 80);
+  first.apply(render(renderer, frame, {30, 80}));
+  frame.pixels.assign(frame.pixels.size(), 0);  // the frame itself is not looked at again
+
+  for (const TerminalSize size : {TerminalSize{30, 80}, TerminalSize{40, 100}}) {
+    FakeTerminal again(size.rows, size.columns, U'x');
+    std::string out;
+    renderer.redraw(size, out);
+    again.apply(out);
+    for (int row = 1; row <= 30; ++row) {
+      EXPECT_EQ(again.row(row).substr(0, first.row(row).size()), first.row(row)) << "row " << row;
+    }
+    EXPECT_EQ(again.cursorRow(), first.cursorRow());
+    EXPECT_EQ(again.cursorColumn(), first.cursorColumn());
+  }
+}
+
 TEST(TerminalRendererTest, TheGlyphOfACell) {
   Frame text = blankFrame(25, 16, false);
   text.pixels[0] = 15;  // pixels of a text screen are not shown

@@ -56,6 +56,8 @@ class PtyChild {
       ::close(pipeEnds[0]);
       rlimit noCore{0, 0};
       ::setrlimit(RLIMIT_CORE, &noCore);
+      // The pty is an ANSI terminal, whatever the test runs under (TERM=dumb in some CI).
+      ::setenv("TERM", "xterm", 1);
       body(pipeEnds[1]);
       ::_exit(0);
     }
@@ -146,10 +148,10 @@ class PtyChild {
 
 // Opens the surface in the child, shows a frame and says so.
 std::unique_ptr<Surface> openInChild(int fd) {
-  std::string error;
-  auto surface = openTerminalSurface(error);
+  SurfaceFailure failure;
+  auto surface = openTerminalSurface(failure);
   if (!surface) {
-    report(fd, "error: " + error + "\n");
+    report(fd, "error: " + failure.message + "\n");
     ::_exit(1);
   }
   surface->present(textFrame());
@@ -165,9 +167,9 @@ TEST(TerminalSurfaceTest, RefusesInputThatIsNotATerminal) {
   PtyChild child([](int fd) {
     const int null = ::open("/dev/null", O_RDONLY);
     ::dup2(null, STDIN_FILENO);
-    std::string error;
-    const auto surface = openTerminalSurface(error);
-    report(fd, surface ? "opened\n" : "refused: " + error + "\n");
+    SurfaceFailure failure;
+    const auto surface = openTerminalSurface(failure);
+    report(fd, surface ? "opened\n" : "refused: " + failure.message + "\n");
   });
   EXPECT_EQ(child.awaitReport("\n"), "refused: standard input is not a terminal\n");
   child.wait();

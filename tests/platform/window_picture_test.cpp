@@ -92,6 +92,7 @@ TEST(WindowPicture, TheCursorIsAnUnderlineOnTheBottomTwoLinesOfItsCell) {
     int cursorRow;
     int cursorColumn;
     std::vector<std::string> expected;
+    bool shown = true;
   };
   const Case cases[] = {
       {true,
@@ -116,11 +117,15 @@ TEST(WindowPicture, TheCursorIsAnUnderlineOnTheBottomTwoLinesOfItsCell) {
         "00000c000000000000200000",  //
         "000000c00000000002000000",  //
         "0000000c0000000020000000"}},
-      {true, 3, 1, kArt},  // a cursor below the picture is not drawn
+      {true, 3, 1, kArt},         // a cursor below the picture is not drawn
+      {true, 2, 3, kArt, false},  // nor a hidden one (a wait for a single key)
+      {false, 1, 1, kArt, false},
   };
   for (const Case& c : cases) {
     std::vector<std::uint32_t> rgb;
-    framePicture(tinyFrame(kArt, c.graphics, c.cursorRow, c.cursorColumn), rgb);
+    Frame frame = tinyFrame(kArt, c.graphics, c.cursorRow, c.cursorColumn);
+    frame.cursorShown = c.shown;
+    framePicture(frame, rgb);
     EXPECT_EQ(rgb, rgbOf(c.expected)) << "cursor at " << c.cursorRow << ", " << c.cursorColumn;
   }
 }

@@ -1,0 +1,634 @@
+// The table, CSV, JSON and facts writers of an analysis, and the number text they share.
+#include "analysis/report_writers.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace torvek::analysis {
+
+namespace {
+
+// Whole rows gathered and handed to the stream in chunks of about this size, so that a row is
+// never split between two writes.
+constexpr std::size_t kChunk = 1 << 16;
+
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9, 1e10,
+                                   1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20};
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// v < 10^8 as exactly eight digits.
+void writeEightDigits(char* p, std::uint32_t v) {
+  for (int i = 3; i >= 0; --i) {
+    const std::uint32_t pair = v % 100;
+    v /= 100;
+    p[2 * i] = kDigitPairs[2 * pair];
+    p[2 * i + 1] = kDigitPairs[2 * pair + 1];
+  }
+}
+
+// Rows into the stream, whole.
+class RowBuffer {
+ public:
+  explicit RowBuffer(std::ostream& out) : out_(out) { text.reserve(kChunk + 4096); }
+  std::string text;
+  void rowDone() {
+    if (text.size() >= kChunk) handOver();
+  }
+  void finish() {
+    handOver();
+    out_.flush();
+  }
+
+ private:
+  void handOver() {
+    out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+    text.clear();
+  }
+  std::ostream& out_;
+};
+
+// One column of the position records.
+struct Column {
+  const char* name;     // CSV and JSON
+  const char* heading;  // table
+  const char* unit;     // table
+  double (*value)(const Position&);
+  bool centre = false;  // empty when the instant centre does not exist
+};
+
+const Column kColumns[] = {
+    {"travel_deg", "travel", "deg", [](const Position& p) { return p.travel; }},
+    {"driver_deg", "driver", "deg", [](const Position& p) { return p.driverAngle; }},
+    {"branch", "branch", "", [](const Position& p) { return static_cast<double>(p.branch); }},
+    {"crank_deg", "crank", "deg", [](const Position& p) { return p.crankAngle; }},
+    {"coupler_deg", "coupler", "deg", [](const Position& p) { return p.couplerAngle; }},
+    {"rocker_deg", "rocker", "deg", [](const Position& p) { return p.rockerAngle; }},
+    {"ax", "AX", "", [](const Position& p) { return p.a.x; }},
+    {"ay", "AY", "", [](const Position& p) { return p.a.y; }},
+    {"bx", "BX", "", [](const Position& p) { return p.b.x; }},
+    {"by", "BY", "", [](const Position& p) { return p.b.y; }},
+    {"px", "PX", "", [](const Position& p) { return p.p.x; }},
+    {"py", "PY", "", [](const Position& p) { return p.p.y; }},
+    {"cx", "CX", "", [](const Position& p) { return p.centre.x; }, true},
+    {"cy", "CY", "", [](const Position& p) { return p.centre.y; }, true},
+    {"transmission_deg", "transm", "deg", [](const Position& p) { return p.transmissionAngle; }},
+    {"crank_w", "w crank", "rad/s", [](const Position& p) { return p.crankVelocity; }},
+    {"coupler_w", "w coupler", "rad/s", [](const Position& p) { return p.couplerVelocity; }},
+    {"rocker_w", "w rocker", "rad/s", [](const Position& p) { return p.rockerVelocity; }},
+    {"crank_e", "e crank", "rad/s2", [](const Position& p) { return p.crankAcceleration; }},
+    {"coupler_e", "e coupler", "rad/s2", [](const Position& p) { return p.couplerAcceleration; }},
+    {"rocker_e", "e rocker", "rad/s2", [](const Position& p) { return p.rockerAcceleration; }},
+    {"pvx", "vPX", "/s", [](const Position& p) { return p.pVelocity.x; }},
+    {"pvy", "vPY", "/s", [](const Position& p) { return p.pVelocity.y; }},
+    {"pv", "|vP|", "/s", [](const Position& p) { return p.pSpeed; }},
+    {"pax", "aPX", "/s2", [](const Position& p) { return p.pAcceleration.x; }},
+    {"pay", "aPY", "/s2", [](const Position& p) { return p.pAcceleration.y; }},
+    {"pa", "|aP|", "/s2", [](const Position& p) { return p.pAccelerationMagnitude; }},
+};
+
+void appendInteger(std::string& out, std::int64_t n) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out.append(digits, end);
+}
+
+void appendPoint(std::string& out, Point p) {
+  out += '[';
+  appendNumber(out, p.x);
+  out += ',';
+  appendNumber(out, p.y);
+  out += ']';
+}
+
+// A JSON number, or null for what JSON cannot hold.
+void appendJsonNumber(std::string& out, double v) {
+  if (std::isfinite(v)) {
+    appendNumber(out, v);
+  } else {
+    out += "null";
+  }
+}
+
+void appendJsonText(std::string& out, const std::string& text) {
+  out += '"';
+  for (char ch : text) {
+    if (ch == '"' || ch == '\\') out += '\\';
+    out += ch;
+  }
+  out += '"';
+}
+
+const char* conditionName(GrashofCondition c) {
+  switch (c) {
+    case GrashofCondition::Grashof:
+      return "Grashof";
+    case GrashofCondition::ChangePoint:
+      return "change point";
+    case GrashofCondition::NonGrashof:
+    default:
+      return "non-Grashof";
+  }
+}
+
+const char* conditionSign(GrashofCondition c) {
+  return c == GrashofCondition::Grashof ? "<" : c == GrashofCondition::ChangePoint ? "=" : ">";
+}
+
+std::string number(double v) {
+  std::string s;
+  appendNumber(s, v);
+  return s;
+}
+
+// A signed angle for sentences, to the table's precision.
+std::string degrees(double v) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.6f", v == 0 ? 0.0 : v);
+  return text;
+}
+
+std::string limitSentence(const Limit& l) {
+  return degrees(l.driverAngle) + " deg (direction " + degrees(l.absoluteAngle) + " deg): " + l.how;
+}
+
+std::string motionSentence(const Report& r) {
+  const Motion& m = r.motion;
+  const double range = m.wholeCircuit ? r.facts.circuitDegrees : std::fabs(m.rangeDegrees);
+  std::string s = std::string(driverName(m.driver)) + " turned through " + number(range) +
+                  " deg in steps of " + number(m.stepDegrees) + " deg";
+  if (m.wholeCircuit) s += " (the whole circuit)";
+  s += ", " + number(m.speed) + " rad/s, " + number(m.acceleration) + " rad/s2";
+  if (m.throughLimits) s += ", through its limits";
+  return s;
+}
+
+// ---- table -------------------------------------------------------------------------------
+
+class TableWriter : public ReportWriter {
+ public:
+  explicit TableWriter(std::ostream& out) : rows_(out) {}
+
+  void begin(const Report& r) override {
+    report_ = r;
+    const Facts& f = r.facts;
+    const Classification& c = f.classification;
+    std::string& t = rows_.text;
+    auto line = [&](const char* label, const std::string& text) {
+      char head[24];
+      std::snprintf(head, sizeof head, "%-18s", label);
+      t += head;
+      t += text;
+      t += '\n';
+    };
+    line("Motion", motionSentence(r));
+    line("Links", "ground A0B0 " + number(f.lengths.ground) + ", crank A0A1 " +
+                      number(f.lengths.crank) + ", coupler A1B1 " + number(f.lengths.coupler) +
+                      ", rocker B0B1 " + number(f.lengths.rocker));
+    line("Grashof", "s + l = " + number(c.shortest + c.longest) + " " + conditionSign(c.condition) +
+                        " p + q = " + number(c.others) + ": " + conditionName(c.condition));
+    line("Type", c.type + " (Barker " + c.barker + "): " + c.detail);
+    if (f.driverTurnsFully) {
+      line("Driver limits",
+           std::string("none: the ") + driverName(r.motion.driver) + " turns fully");
+    } else {
+      line("Driver limits", "ahead counter-clockwise at " + limitSentence(*f.forwardLimit));
+      line("", "ahead clockwise at " + limitSentence(*f.backwardLimit));
+    }
+    if (!f.couplerPointGiven) line("Coupler point", "none given: P is the middle of A1B1");
+    t += '\n';
+    std::string names = "  step", units = "      ";
+    for (const Column& col : kColumns) {
+      char field[32];
+      std::snprintf(field, sizeof field, " %*s", width(col), col.heading);
+      names += field;
+      std::snprintf(field, sizeof field, " %*s", width(col), col.unit);
+      units += field;
+    }
+    t += names + "\n" + units + "\n";
+    rows_.rowDone();
+  }
+
+  void position(const Position& p) override {
+    std::string& t = rows_.text;
+    char field[64];
+    std::snprintf(field, sizeof field, "%6lld", static_cast<long long>(p.step));
+    t += field;
+    for (const Column& col : kColumns) {
+      const double v = col.value(p);
+      if (col.centre && !p.centreExists) {
+        std::snprintf(field, sizeof field, " %*s", width(col), "parallel");
+      } else if (&col == &kColumns[2]) {
+        std::snprintf(field, sizeof field, " %*d", width(col), p.branch);
+      } else if (std::fabs(v) < 1e6 || !std::isfinite(v)) {
+        // Below the last decimal shown, a value is shown as zero, without a sign.
+        std::snprintf(field, sizeof field, " %*.6f", width(col), std::fabs(v) < 5e-7 ? 0.0 : v);
+      } else {
+        std::snprintf(field, sizeof field, " %*.6g", width(col), v);
+      }
+      t += field;
+    }
+    t += '\n';
+    rows_.rowDone();
+  }
+
+  void end(const Summary& s) override {
+    std::string& t = rows_.text;
+    t += '\n';
+    if (s.positions > 0) {
+      auto extreme = [&](const char* which, const Extreme& e) {
+        t += std::string("Transmission angle ") + which + " " + degrees(e.angle) +
+             " deg at driver " + degrees(e.driverAngle) + " deg (travel " + degrees(e.travel) +
+             " deg)\n";
+      };
+      extreme("smallest", s.smallestTransmission);
+      extreme("largest ", s.largestTransmission);
+    }
+    if (s.stop) t += stopSentence(report_, *s.stop) + "\n";
+    rows_.finish();
+  }
+
+ private:
+  static int width(const Column& col) { return col.name[0] == 'b' && col.name[1] == 'r' ? 6 : 13; }
+  RowBuffer rows_;
+  Report report_;
+};
+
+// ---- CSV ---------------------------------------------------------------------------------
+
+class CsvWriter : public ReportWriter {
+ public:
+  explicit CsvWriter(std::ostream& out) : rows_(out) { batch_.reserve(kBatch); }
+  void begin(const Report&) override {
+    rows_.text += "step";
+    for (const Column& col : kColumns) {
+      rows_.text += ',';
+      rows_.text += col.name;
+    }
+    rows_.text += '\n';
+  }
+  void position(const Position& p) override {
+    batch_.push_back(p);
+    if (batch_.size() == kBatch) writeBatch();
+  }
+  void end(const Summary&) override {
+    writeBatch();
+    rows_.finish();
+  }
+
+ private:
+  // The number text is most of a CSV's time, and rows do not depend on each other: a batch
+  // of rows is written in parts side by side, one per core, and the parts are joined in order.
+  static constexpr std::size_t kBatch = 8192;
+  static constexpr std::size_t kRowsPerPart = 1024;
+
+  static void appendRow(std::string& t, const Position& p) {
+    char row[64 * std::size(kColumns) + 32];
+    char* q = std::to_chars(row, row + 32, p.step).ptr;
+    for (const Column& col : kColumns) {
+      *q++ = ',';
+      if (col.centre && !p.centreExists) continue;
+      q = writeNumber(q, col.value(p));
+    }
+    *q++ = '\n';
+    t.append(row, q);
+  }
+
+  void writeBatch() {
+    const std::size_t n = batch_.size();
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t parts =
+        std::clamp<std::size_t>(n / kRowsPerPart, 1, std::min<std::size_t>(cores, 8));
+    std::vector<std::string> text(parts);
+    auto write = [&](std::size_t part) {
+      const std::size_t from = n * part / parts, to = n * (part + 1) / parts;
+      text[part].reserve((to - from) * 400);
+      for (std::size_t i = from; i < to; ++i) appendRow(text[part], batch_[i]);
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t part = 1; part < parts; ++part) helpers.emplace_back(write, part);
+    write(0);
+    for (std::thread& helper : helpers) helper.join();
+    for (const std::string& part : text) {
+      rows_.text += part;
+      rows_.rowDone();
+    }
+    batch_.clear();
+  }
+
+  RowBuffer rows_;
+  std::vector<Position> batch_;
+};
+
+// ---- JSON --------------------------------------------------------------------------------
+
+void appendLimit(std::string& t, const char* side, const Limit& l) {
+  t += "{\"side\":\"";
+  t += side;
+  t += "\",\"driver_deg\":";
+  appendJsonNumber(t, l.driverAngle);
+  t += ",\"direction_deg\":";
+  appendJsonNumber(t, l.absoluteAngle);
+  t += ",\"in_line\":";
+  appendJsonText(t, l.links);
+  t += ",\"stretched\":";
+  t += l.stretched ? "true" : "false";
+  t += ",\"how\":";
+  appendJsonText(t, l.how);
+  t += ",\"a\":";
+  appendPoint(t, l.a);
+  t += ",\"b\":";
+  appendPoint(t, l.b);
+  t += ",\"p\":";
+  appendPoint(t, l.p);
+  t += '}';
+}
+
+void appendExtreme(std::string& t, const Extreme& e) {
+  t += "{\"deg\":";
+  appendJsonNumber(t, e.angle);
+  t += ",\"travel_deg\":";
+  appendJsonNumber(t, e.travel);
+  t += ",\"driver_deg\":";
+  appendJsonNumber(t, e.driverAngle);
+  t += '}';
+}
+
+class JsonWriter : public ReportWriter {
+ public:
+  explicit JsonWriter(std::ostream& out) : rows_(out) {}
+  void begin(const Report& r) override {
+    std::string& t = rows_.text;
+    const Linkage& k = r.linkage;
+    const Facts& f = r.facts;
+    const Classification& c = f.classification;
+    t += "{\n\"linkage\":{\"a0\":";
+    appendPoint(t, k.a0);
+    t += ",\"a1\":";
+    appendPoint(t, k.a1);
+    t += ",\"b0\":";
+    appendPoint(t, k.b0);
+    t += ",\"b1\":";
+    appendPoint(t, k.b1);
+    t += ",\"p1\":";
+    appendPoint(t, k.p1);
+    t += ",\"p1_given\":";
+    t += f.couplerPointGiven ? "true" : "false";
+    t += "},\n\"motion\":{\"driver\":\"";
+    t += driverName(r.motion.driver);
+    t += "\",\"range_deg\":";
+    appendJsonNumber(t,
+                     r.motion.wholeCircuit ? f.circuitDegrees : std::fabs(r.motion.rangeDegrees));
+    t += ",\"step_deg\":";
+    appendJsonNumber(t, r.motion.stepDegrees);
+    t += ",\"speed_rad_s\":";
+    appendJsonNumber(t, r.motion.speed);
+    t += ",\"acceleration_rad_s2\":";
+    appendJsonNumber(t, r.motion.acceleration);
+    t += ",\"through_limits\":";
+    t += r.motion.throughLimits ? "true" : "false";
+    t += ",\"whole_circuit\":";
+    t += r.motion.wholeCircuit ? "true" : "false";
+    t += "},\n\"facts\":{\"lengths\":{\"ground\":";
+    appendJsonNumber(t, f.lengths.ground);
+    t += ",\"crank\":";
+    appendJsonNumber(t, f.lengths.crank);
+    t += ",\"coupler\":";
+    appendJsonNumber(t, f.lengths.coupler);
+    t += ",\"rocker\":";
+    appendJsonNumber(t, f.lengths.rocker);
+    t += "},\"grashof\":{\"s_plus_l\":";
+    appendJsonNumber(t, c.shortest + c.longest);
+    t += ",\"p_plus_q\":";
+    appendJsonNumber(t, c.others);
+    t += ",\"condition\":";
+    appendJsonText(t, conditionName(c.condition));
+    t += ",\"type\":";
+    appendJsonText(t, c.type);
+    t += ",\"barker\":";
+    appendJsonText(t, c.barker);
+    t += ",\"detail\":";
+    appendJsonText(t, c.detail);
+    t += ",\"shortest\":";
+    appendJsonText(t, c.shortestLink);
+    t += ",\"longest\":";
+    appendJsonText(t, c.longestLink);
+    t += "},\"driver_turns_fully\":";
+    t += f.driverTurnsFully ? "true" : "false";
+    t += ",\"circuit_deg\":";
+    appendJsonNumber(t, f.circuitDegrees);
+    t += ",\"limits\":[";
+    if (f.forwardLimit) {
+      appendLimit(t, "counter-clockwise", *f.forwardLimit);
+      t += ',';
+      appendLimit(t, "clockwise", *f.backwardLimit);
+    }
+    t += "]},\n\"positions\":[";
+    rows_.rowDone();
+  }
+  void position(const Position& p) override {
+    std::string& t = rows_.text;
+    t += first_ ? "\n{\"step\":" : ",\n{\"step\":";
+    first_ = false;
+    appendInteger(t, p.step);
+    for (const Column& col : kColumns) {
+      t += ",\"";
+      t += col.name;
+      t += "\":";
+      if (col.centre && !p.centreExists) {
+        t += "null";
+      } else {
+        appendJsonNumber(t, col.value(p));
+      }
+    }
+    t += '}';
+    rows_.rowDone();
+  }
+  void end(const Summary& s) override {
+    std::string& t = rows_.text;
+    t += "\n],\n\"summary\":{\"positions\":";
+    appendInteger(t, s.positions);
+    t += ",\"stop\":";
+    if (s.stop) {
+      t += "{\"step\":";
+      appendInteger(t, s.stop->step);
+      t += ",\"step_driver_deg\":";
+      appendJsonNumber(t, s.stop->stepAngle);
+      t += ",\"limit_driver_deg\":";
+      appendJsonNumber(t, s.stop->limitAngle);
+      t += '}';
+    } else {
+      t += "null";
+    }
+    if (s.positions > 0) {
+      t += ",\"transmission_smallest\":";
+      appendExtreme(t, s.smallestTransmission);
+      t += ",\"transmission_largest\":";
+      appendExtreme(t, s.largestTransmission);
+    }
+    t += "}\n}\n";
+    rows_.finish();
+  }
+
+ private:
+  RowBuffer rows_;
+  bool first_ = true;
+};
+
+// ---- facts as CSV ------------------------------------------------------------------------
+
+class FactsCsvWriter : public ReportWriter {
+ public:
+  explicit FactsCsvWriter(std::ostream& out) : rows_(out) {}
+  void begin(const Report& r) override { report_ = r; }
+  void position(const Position&) override {}
+  void end(const Summary& s) override {
+    std::string& t = rows_.text;
+    const Facts& f = report_.facts;
+    const Classification& c = f.classification;
+    auto row = [&](const char* name, const std::string& value, const char* unit) {
+      t += name;
+      t += ',';
+      const bool quote = value.find_first_of(",\"") != std::string::npos;
+      if (quote) {
+        t += '"';
+        for (char ch : value) t += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+        t += '"';
+      } else {
+        t += value;
+      }
+      t += ',';
+      t += unit;
+      t += '\n';
+    };
+    row("name", "value", "unit");
+    row("driver", driverName(report_.motion.driver), "");
+    row("ground", number(f.lengths.ground), "length");
+    row("crank", number(f.lengths.crank), "length");
+    row("coupler", number(f.lengths.coupler), "length");
+    row("rocker", number(f.lengths.rocker), "length");
+    row("s_plus_l", number(c.shortest + c.longest), "length");
+    row("p_plus_q", number(c.others), "length");
+    row("condition", conditionName(c.condition), "");
+    row("type", c.type, "");
+    row("barker", c.barker, "");
+    row("shortest", c.shortestLink, "");
+    row("longest", c.longestLink, "");
+    row("driver_turns_fully", f.driverTurnsFully ? "yes" : "no", "");
+    if (f.forwardLimit) {
+      row("limit_counter_clockwise", number(f.forwardLimit->driverAngle), "deg");
+      row("limit_counter_clockwise_how", f.forwardLimit->how, "");
+      row("limit_clockwise", number(f.backwardLimit->driverAngle), "deg");
+      row("limit_clockwise_how", f.backwardLimit->how, "");
+    }
+    row("circuit", number(f.circuitDegrees), "deg");
+    row("positions", std::to_string(s.positions), "");
+    if (s.positions > 0) {
+      row("transmission_smallest", number(s.smallestTransmission.angle), "deg");
+      row("transmission_smallest_at_driver", number(s.smallestTransmission.driverAngle), "deg");
+      row("transmission_largest", number(s.largestTransmission.angle), "deg");
+      row("transmission_largest_at_driver", number(s.largestTransmission.driverAngle), "deg");
+    }
+    if (s.stop) {
+      row("stopped_at_step", std::to_string(s.stop->step), "");
+      row("stopped_at_limit", number(s.stop->limitAngle), "deg");
+    }
+    rows_.finish();
+  }
+
+ private:
+  RowBuffer rows_;
+  Report report_;
+};
+
+}  // namespace
+
+char* writeNumber(char* q, double v) {
+  if (v == 0) {
+    *q++ = '0';
+    return q;
+  }
+  if (!std::isfinite(v)) {
+    const char* word = std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf";
+    while (*word) *q++ = *word++;
+    return q;
+  }
+  const double a = std::fabs(v);
+  // Fifteen significant digits by one scaling and one rounding, which is several times faster
+  // than the library's shortest form; outside this span the library does it.
+  if (a < 1e-5 || a >= 1e15) {
+    return std::to_chars(q, q + 32, v).ptr;
+  }
+  int whole = 1;  // digits before the point, 1e-5 <= a < 1e15 gives -4 .. 15
+  if (a >= 1) {
+    while (whole < 15 && a >= kPowersOfTen[whole]) ++whole;
+  } else {
+    whole = 0;
+    while (a * kPowersOfTen[-whole + 1] < 1) --whole;
+  }
+  int decimals = 15 - whole;
+  // a * 10^decimals < 10^15 + 1: whole in an unsigned 64-bit integer, rounded half up, then
+  // written as sixteen digits in two independent halves of eight, two digits at a time.
+  const std::uint64_t m =
+      static_cast<std::uint64_t>(static_cast<std::int64_t>(a * kPowersOfTen[decimals] + 0.5));
+  char d[16];
+  writeEightDigits(d, static_cast<std::uint32_t>(m / 100000000));
+  writeEightDigits(d + 8, static_cast<std::uint32_t>(m % 100000000));
+  int first = 0;  // the first significant digit
+  while (first < 15 && d[first] == '0') ++first;
+  int end = 16;  // trailing zeros of the decimals are dropped
+  while (decimals > 0 && d[end - 1] == '0') {
+    --end;
+    --decimals;
+  }
+  if (v < 0) *q++ = '-';
+  const int point = end - decimals;  // the digits before it are the whole part
+  if (point <= first) {
+    *q++ = '0';
+    *q++ = '.';
+    for (int k = point; k < first; ++k) *q++ = '0';
+    for (int k = first; k < end; ++k) *q++ = d[k];
+  } else {
+    for (int k = first; k < point; ++k) *q++ = d[k];
+    if (decimals > 0) {
+      *q++ = '.';
+      for (int k = point; k < end; ++k) *q++ = d[k];
+    }
+  }
+  return q;
+}
+
+void appendNumber(std::string& out, double v) {
+  char text[40];
+  out.append(text, writeNumber(text, v));
+}
+
+std::string stopSentence(const Report& r, const Stop& s) {
+  return std::string("Stopped before step ") + std::to_string(s.step) + " (driver at " +
+         degrees(s.stepAngle) + " deg): the " + driverName(r.motion.driver) +
+         " cannot turn past its limit at " + degrees(s.limitAngle) +
+         " deg (--through-limits goes on along the other branch)";
+}
+
+std::unique_ptr<ReportWriter> makeTableWriter(std::ostream& out) {
+  return std::make_unique<TableWriter>(out);
+}
+std::unique_ptr<ReportWriter> makeCsvWriter(std::ostream& out) {
+  return std::make_unique<CsvWriter>(out);
+}
+std::unique_ptr<ReportWriter> makeJsonWriter(std::ostream& out) {
+  return std::make_unique<JsonWriter>(out);
+}
+std::unique_ptr<ReportWriter> makeFactsCsvWriter(std::ostream& out) {
+  return std::make_unique<FactsCsvWriter>(out);
+}
+
+}  // namespace torvek::analysis

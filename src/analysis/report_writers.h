@@ -1,0 +1,47 @@
+// The writers of an analysis, one per format (table, CSV, JSON, SVG, the facts as CSV), all fed
+// from the same records and each writing to a stream: a file and a test's string alike.
+#pragma once
+
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "analysis/analysis.h"
+
+namespace torvek::analysis {
+
+// What every writer is told before the first position.
+struct Report {
+  Linkage linkage;
+  Motion motion;
+  Facts facts;
+};
+
+// A writer takes the report, then every position in order, then the summary. Positions reach
+// the stream in whole rows only, in chunks of whole rows.
+class ReportWriter {
+ public:
+  virtual ~ReportWriter() = default;
+  virtual void begin(const Report& report) = 0;
+  virtual void position(const Position& position) = 0;
+  virtual void end(const Summary& summary) = 0;
+};
+
+std::unique_ptr<ReportWriter> makeTableWriter(std::ostream& out);
+std::unique_ptr<ReportWriter> makeCsvWriter(std::ostream& out);
+std::unique_ptr<ReportWriter> makeJsonWriter(std::ostream& out);
+// The per-linkage facts and the summary as a small CSV of name, value, unit.
+std::unique_ptr<ReportWriter> makeFactsCsvWriter(std::ostream& out);
+// The plot: coupler curve, both centrodes, the linkage, its limits, axes, legend, animation.
+std::unique_ptr<ReportWriter> makeSvgWriter(std::ostream& out);
+
+// A double as 15 significant digits without trailing zeros ("0" for both zeros; outside
+// 1e-5 <= |value| < 1e15 the shortest text that reads back as the same double).
+void appendNumber(std::string& out, double value);
+// The same text written at `at`, which has room for 32 characters; returns its end.
+char* writeNumber(char* at, double value);
+
+// The stop at a limit in one sentence, as the table and the command line say it.
+std::string stopSentence(const Report& report, const Stop& stop);
+
+}  // namespace torvek::analysis

@@ -1,0 +1,68 @@
+// Writing the position tables as CSV.
+#include "output/csv_table.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+
+namespace torvek {
+
+std::string csvNumber(float value) {
+  char buffer[32];
+#if defined(__cpp_lib_to_chars)
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+#else
+  // A library without the floating-point to_chars (the browser build's): the fewest
+  // significant digits that read back as the same float, in printf's %g form.
+  for (int digits = 1;; ++digits) {
+    std::snprintf(buffer, sizeof buffer, "%.*g", digits, static_cast<double>(value));
+    if (digits >= 9 || std::strtof(buffer, nullptr) == value) return buffer;
+  }
+#endif
+}
+
+CsvTableWriter::CsvTableWriter(OutputSink& sink) : sink_(sink) {
+  sink_.write(kCsvHeader);
+}
+
+void CsvTableWriter::sweepStarted(const SweepStart& start) {
+  sweep_ = start.sweep;
+  const LinkageData& d = start.linkage;
+  withPoint_ = answerIsYes(d.couplerCurveAnswer);
+  inputs_.clear();
+  for (float value : {d.A0x, d.A0y, d.A1x, d.A1y, d.B0x, d.B0y, d.B1x, d.B1y}) {
+    inputs_ += csvNumber(value);
+    inputs_ += ',';
+  }
+  inputs_ += withPoint_ ? csvNumber(d.P1x) + ',' + csvNumber(d.P1y) + ',' : std::string(",,");
+  inputs_ += csvNumber(start.range.displacementAngle) + ',' +
+             csvNumber(start.range.angleIncrement) + ',' +
+             (start.displayMode == DisplayMode::EGA ? "EGA" : "VGA");
+}
+
+void CsvTableWriter::positionSolved(const SweepStep& step) {
+  const LinkagePosition& p = step.position;
+  std::string row =
+      std::to_string(sweep_) + ',' + std::to_string(step.step) + ',' + csvNumber(p.THETA) + ',';
+  if (step.assembled) {
+    for (float value : {p.AX, p.AY, p.BX, p.BY, p.CX, p.CY}) row += csvNumber(value) + ',';
+    row += withPoint_ ? csvNumber(p.PX) + ',' + csvNumber(p.PY) + ',' : std::string(",,");
+    row += kOutcomeAssembled;
+  } else {
+    row += ",,,,,,,,";
+    row += kOutcomeNotAssembled;
+  }
+  row += ',' + inputs_ + '\n';
+  sink_.write(row);  // a whole row at a time: a flush never cuts one
+}
+
+void CsvTableWriter::sweepEnded(const SweepEnd& /*end*/) {
+  sink_.flush();
+}
+
+void CsvTableWriter::waitingForKey(const Screen& /*screen*/) {
+  sink_.flush();
+}
+
+}  // namespace torvek

@@ -1,0 +1,316 @@
+// The writers of an analysis into strings: the number text, CSV rows that read back as the
+// records, JSON that parses, and the facts file.
+#include "analysis/report_writers.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace torvek::analysis {
+namespace {
+
+TEST(ReportNumbers, FifteenSignificantDigitsThatReadBack) {
+  const double values[] = {1,
+                           -1,
+                           0.1,
+                           1.0 / 3,
+                           -2.0 / 3,
+                           123456.789,
+                           1e-5,
+                           9.99999e-6,
+                           1e-300,
+                           6.02e23,
+                           1e15,
+                           999999999999999.9,
+                           0.00042,
+                           -17.25,
+                           3.5e-12,
+                           2.25e14,
+                           9.999999999999999e-1,
+                           4.0,
+                           1e14,
+                           12.5};
+  for (double v : values) {
+    std::string text;
+    appendNumber(text, v);
+    char* end = nullptr;
+    const double back = std::strtod(text.c_str(), &end);
+    EXPECT_EQ(*end, '\0') << text;
+    EXPECT_LE(std::fabs(back - v), 5e-15 * std::fabs(v)) << v << " as " << text;
+    EXPECT_EQ(text.find('e') == std::string::npos, std::fabs(v) >= 1e-5 && std::fabs(v) < 1e15)
+        << text;
+    if (text.find('.') != std::string::npos) {
+      EXPECT_NE(text.back(), '0') << text;
+    }
+  }
+  for (auto [v, text] : {std::pair{0.0, "0"},
+                         {-0.0, "0"},
+                         {12.5, "12.5"},
+                         {-4.0, "-4"},
+                         {0.00042, "0.00042"},
+                         {1e14, "100000000000000"}}) {
+    std::string out;
+    appendNumber(out, v);
+    EXPECT_EQ(out, text);
+  }
+}
+
+// A small strict JSON reader: true when the text is one JSON value and nothing else.
+class JsonReader {
+ public:
+  explicit JsonReader(const std::string& t) : t_(t) {}
+  bool whole() {
+    space();
+    if (!value()) return false;
+    space();
+    return i_ == t_.size();
+  }
+
+ private:
+  void space() {
+    while (i_ < t_.size() && std::isspace(static_cast<unsigned char>(t_[i_]))) ++i_;
+  }
+  bool literal(const char* word) {
+    const std::string w = word;
+    if (t_.compare(i_, w.size(), w) != 0) return false;
+    i_ += w.size();
+    return true;
+  }
+  bool value() {
+    space();
+    if (i_ >= t_.size()) return false;
+    const char c = t_[i_];
+    if (c == '{') return object();
+    if (c == '[') return array();
+    if (c == '"') return text();
+    if (c == 't') return literal("true");
+    if (c == 'f') return literal("false");
+    if (c == 'n') return literal("null");
+    return number();
+  }
+  bool number() {
+    const std::size_t start = i_;
+    if (t_[i_] == '-') ++i_;
+    if (i_ >= t_.size() || !std::isdigit(static_cast<unsigned char>(t_[i_]))) return false;
+    if (t_[i_] == '0' && i_ + 1 < t_.size() &&
+        std::isdigit(static_cast<unsigned char>(t_[i_ + 1]))) {
+      return false;
+    }
+    while (i_ < t_.size() && (std::isdigit(static_cast<unsigned char>(t_[i_])) || t_[i_] == '.' ||
+                              t_[i_] == 'e' || t_[i_] == 'E' || t_[i_] == '+' || t_[i_] == '-')) {
+      ++i_;
+    }
+    char* end = nullptr;
+    const std::string part = t_.substr(start, i_ - start);
+    std::strtod(part.c_str(), &end);
+    return *end == '\0';
+  }
+  bool text() {
+    ++i_;
+    while (i_ < t_.size() && t_[i_] != '"') {
+      if (t_[i_] == '\\') ++i_;
+      if (static_cast<unsigned char>(t_[i_]) < 0x20) return false;
+      ++i_;
+    }
+    if (i_ >= t_.size()) return false;
+    ++i_;
+    return true;
+  }
+  bool array() {
+    ++i_;
+    space();
+    if (i_ < t_.size() && t_[i_] == ']') return ++i_, true;
+    for (;;) {
+      if (!value()) return false;
+      space();
+      if (i_ < t_.size() && t_[i_] == ',') {
+        ++i_;
+        continue;
+      }
+      if (i_ < t_.size() && t_[i_] == ']') return ++i_, true;
+      return false;
+    }
+  }
+  bool object() {
+    ++i_;
+    space();
+    if (i_ < t_.size() && t_[i_] == '}') return ++i_, true;
+    for (;;) {
+      space();
+      if (i_ >= t_.size() || t_[i_] != '"' || !text()) return false;
+      space();
+      if (i_ >= t_.size() || t_[i_] != ':') return false;
+      ++i_;
+      if (!value()) return false;
+      space();
+      if (i_ < t_.size() && t_[i_] == ',') {
+        ++i_;
+        continue;
+      }
+      if (i_ < t_.size() && t_[i_] == '}') return ++i_, true;
+      return false;
+    }
+  }
+  const std::string& t_;
+  std::size_t i_ = 0;
+};
+
+struct Written {
+  std::string text;
+  std::vector<Position> positions;
+  Summary summary;
+};
+
+// One run of the core into one writer, whose stream is a string.
+Written write(std::unique_ptr<ReportWriter> (*make)(std::ostream&), const Linkage& k,
+              const Motion& m) {
+  std::ostringstream out;
+  Written w;
+  const std::unique_ptr<ReportWriter> writer = make(out);
+  Report report{k, m, linkageFacts(k, m.driver)};
+  writer->begin(report);
+  w.summary = analyseMotion(k, report.facts, m, [&](const Position& p) {
+    w.positions.push_back(p);
+    writer->position(p);
+  });
+  writer->end(w.summary);
+  w.text = out.str();
+  return w;
+}
+
+// A parallelogram has no instant centre anywhere; a crank-rocker's coupler stops at a limit.
+const Linkage kParallelogram{{0, 0}, {1, 2}, {4, 0}, {5, 2}, {3, 3}};
+const Linkage kCrankRocker{
+    {0, 0}, {1, 0}, {4, 0}, {3.6666666666666667, 2.9814239699997196}, {2, 2}};
+
+Motion motion(Driver d, double step, double range = 360) {
+  Motion m;
+  m.driver = d;
+  m.stepDegrees = step;
+  m.rangeDegrees = range;
+  return m;
+}
+
+TEST(ReportWriters, CsvRowsReadBackAsTheRecords) {
+  const Written w = write(makeCsvWriter, kCrankRocker, motion(Driver::Crank, 7.5));
+  std::istringstream in(w.text);
+  std::string line;
+  std::getline(in, line);
+  const std::size_t columns = std::count(line.begin(), line.end(), ',') + 1;
+  EXPECT_EQ(columns, 28u);
+  std::size_t row = 0;
+  while (std::getline(in, line)) {
+    ASSERT_LT(row, w.positions.size());
+    const Position& p = w.positions[row++];
+    EXPECT_EQ(static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')) + 1, columns);
+    std::vector<double> fields;
+    std::istringstream cells(line);
+    std::string cell;
+    while (std::getline(cells, cell, ',')) fields.push_back(std::strtod(cell.c_str(), nullptr));
+    const double expected[] = {static_cast<double>(p.step),
+                               p.travel,
+                               p.driverAngle,
+                               static_cast<double>(p.branch),
+                               p.crankAngle,
+                               p.couplerAngle,
+                               p.rockerAngle,
+                               p.a.x,
+                               p.a.y,
+                               p.b.x,
+                               p.b.y,
+                               p.p.x,
+                               p.p.y,
+                               p.centre.x,
+                               p.centre.y,
+                               p.transmissionAngle,
+                               p.crankVelocity,
+                               p.couplerVelocity,
+                               p.rockerVelocity,
+                               p.crankAcceleration,
+                               p.couplerAcceleration,
+                               p.rockerAcceleration,
+                               p.pVelocity.x,
+                               p.pVelocity.y,
+                               p.pSpeed,
+                               p.pAcceleration.x,
+                               p.pAcceleration.y,
+                               p.pAccelerationMagnitude};
+    ASSERT_EQ(fields.size(), 28u);
+    for (std::size_t i = 0; i < 28; ++i) {
+      EXPECT_NEAR(fields[i], expected[i], 1e-14 * (1 + std::fabs(expected[i]))) << i;
+    }
+  }
+  EXPECT_EQ(row, w.positions.size());
+  EXPECT_EQ(row, 49u);
+}
+
+TEST(ReportWriters, AbsentCentreIsAnEmptyFieldAndNull) {
+  const Written csv = write(makeCsvWriter, kParallelogram, motion(Driver::Crank, 30, 90));
+  EXPECT_NE(csv.text.find(",,"), std::string::npos);  // cx and cy empty
+  const Written json = write(makeJsonWriter, kParallelogram, motion(Driver::Crank, 30, 90));
+  EXPECT_EQ(json.positions.size(), 4u);
+  std::size_t nulls = 0;
+  for (std::size_t at = json.text.find("\"cx\":null"); at != std::string::npos;
+       at = json.text.find("\"cx\":null", at + 1)) {
+    ++nulls;
+  }
+  EXPECT_EQ(nulls, 4u);
+  EXPECT_TRUE(JsonReader(json.text).whole());
+}
+
+TEST(ReportWriters, JsonParsesForEveryEnding) {
+  Motion through = motion(Driver::Coupler, 2);
+  through.throughLimits = true;
+  through.wholeCircuit = true;
+  const Motion stops = motion(Driver::Coupler, 2);
+  for (const Motion& m : {through, stops, motion(Driver::Crank, 45), motion(Driver::Rocker, -3)}) {
+    const Written w = write(makeJsonWriter, kCrankRocker, m);
+    EXPECT_TRUE(JsonReader(w.text).whole()) << w.text.substr(0, 400);
+    EXPECT_EQ(w.text.find("\"stop\":null") == std::string::npos, w.summary.stop.has_value());
+    std::size_t objects = 0;
+    // One object per position, each on a line of its own.
+    for (std::size_t at = w.text.find("\n{\"step\":"); at != std::string::npos;
+         at = w.text.find("\n{\"step\":", at + 1)) {
+      ++objects;
+    }
+    EXPECT_EQ(objects, w.positions.size());
+  }
+}
+
+TEST(ReportWriters, TableTellsTheFactsAndTheStop) {
+  const Written w = write(makeTableWriter, kCrankRocker, motion(Driver::Coupler, 5));
+  ASSERT_TRUE(w.summary.stop);
+  for (const char* part :
+       {"Links             ground A0B0 4, crank A0A1 1, coupler A1B1 4, rocker B0B1 3",
+        "s + l = 5 < p + q = 7: Grashof", "crank-rocker (Barker I-2 GCRR)",
+        "ahead counter-clockwise at 11.810315 deg", "ahead clockwise at -19.234661 deg",
+        "Stopped before step 3 (driver at 15.000000 deg)", "Transmission angle smallest"}) {
+    EXPECT_NE(w.text.find(part), std::string::npos) << part << "\n" << w.text;
+  }
+}
+
+TEST(ReportWriters, FactsCsvHasOneValuePerName) {
+  const Written w = write(makeFactsCsvWriter, kCrankRocker, motion(Driver::Rocker, 1));
+  std::istringstream in(w.text);
+  std::string line;
+  int rows = 0;
+  while (std::getline(in, line)) {
+    // name,value,unit with a quoted value where it holds a comma.
+    const bool quoted = line.find('"') != std::string::npos;
+    if (!quoted) {
+      EXPECT_EQ(std::count(line.begin(), line.end(), ','), 2) << line;
+    }
+    ++rows;
+  }
+  EXPECT_GT(rows, 20);
+  EXPECT_NE(w.text.find("\ntype,crank-rocker,\n"), std::string::npos);
+  EXPECT_NE(w.text.find("\nlimit_counter_clockwise,"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace torvek::analysis

@@ -1,0 +1,389 @@
+// `torvek analyse` as a process: refused input and its statuses, outputs checked before the
+// run, the coupler driver against the interactive table, a closed circuit, the plot as SVG.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/end_to_end_fixture.h"
+
+extern char** environ;
+
+namespace torvek::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs `torvek analyse ARGS` in `dir` with standard output and error caught in files.
+Result analyse(const fs::path& dir, const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv = {TORVEK_BINARY, "analyse"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<char*> pointers;
+  for (std::string& a : argv) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
+  const std::string outPath = (dir / "stdout.txt").string(),
+                    errPath = (dir / "stderr.txt").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  Result r;
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, pointers.data(), environ) == 0) {
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  r.out = readFile(outPath);
+  r.err = readFile(errPath);
+  fs::remove(outPath);
+  fs::remove(errPath);
+  return r;
+}
+
+// The four pivots of a linkage whose coupler (length 1, the shortest) turns fully.
+const std::vector<std::string> kTurning = {"--a0", "0,0", "--a1", "0,3",
+                                           "--b0", "4,0", "--b1", "1,3"};
+// A textbook crank-rocker: ground 4, crank 1, coupler 4, rocker 3.
+const std::vector<std::string> kCrankRocker = {
+    "--a0", "0,0",    "--a1", "1,0", "--b0", "4,0", "--b1", "3.6666666666666667,2.9814239699997196",
+    "--p1", "2.5,1.5"};
+
+std::vector<std::string> with(std::vector<std::string> base, const std::vector<std::string>& more) {
+  base.insert(base.end(), more.begin(), more.end());
+  return base;
+}
+
+std::vector<std::string> split(const std::string& line, char at) {
+  std::vector<std::string> fields;
+  std::string field;
+  std::istringstream in(line);
+  while (std::getline(in, field, at)) fields.push_back(field);
+  if (!line.empty() && line.back() == at) fields.push_back("");
+  return fields;
+}
+
+// The rows of an analysis CSV as name -> number maps (absent fields are left out).
+std::vector<std::map<std::string, double>> csvRows(const std::string& text) {
+  std::istringstream in(text);
+  std::string line;
+  std::getline(in, line);
+  const std::vector<std::string> names = split(line, ',');
+  std::vector<std::map<std::string, double>> rows;
+  while (std::getline(in, line)) {
+    const std::vector<std::string> fields = split(line, ',');
+    EXPECT_EQ(fields.size(), names.size()) << line;
+    std::map<std::string, double> row;
+    for (std::size_t i = 0; i < fields.size() && i < names.size(); ++i) {
+      if (!fields[i].empty()) row[names[i]] = std::strtod(fields[i].c_str(), nullptr);
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+int lineCount(const std::string& text) {
+  int n = 0;
+  for (char ch : text) n += ch == '\n';
+  return n;
+}
+
+class AnalyseTest : public EndToEndTest {};
+
+TEST_F(AnalyseTest, BadInputIsOneLineNamingTheOptionAndStatus64) {
+  struct Row {
+    std::vector<std::string> arguments;
+    const char* named;
+  };
+  const std::vector<Row> rows = {
+      {{"--a1", "0,3", "--b0", "4,0", "--b1", "1,3"}, "--a0"},
+      {with(kTurning, {"--p1", "2"}), "--p1"},
+      {with(kTurning, {"--step", "0"}), "--step"},
+      {with(kTurning, {"--step", "ten"}), "--step"},
+      {with(kTurning, {"--range", "inf"}), "--range"},
+      {with(kTurning, {"--speed", "nan"}), "--speed"},
+      {with(kTurning, {"--acceleration", "1e999"}), "--acceleration"},
+      {{"--a0", "0,0", "--a1", "0,x", "--b0", "4,0", "--b1", "1,3"}, "--a1"},
+      {with(kTurning, {"--driver", "wheel"}), "--driver"},
+      {with(kTurning, {"--format", "xml"}), "--format"},
+      {with(kTurning, {"--range"}), "--range"},
+      {with(kTurning, {"--colour", "red"}), "--colour"},
+      {with(kTurning, {"--b0", "4,0"}), "--b0"},
+      {with(kTurning, {"--step", "0.00001"}), "--step"},
+      {with(kTurning, {"--output", "same.csv", "--plot", "./same.csv"}), "--plot"},
+  };
+  const fs::path dir = directory();
+  for (const Row& r : rows) {
+    const Result result = analyse(dir, r.arguments);
+    EXPECT_EQ(result.status, 64) << r.named << ": " << result.err;
+    EXPECT_EQ(lineCount(result.err), 1) << result.err;
+    EXPECT_NE(result.err.find(r.named), std::string::npos) << result.err;
+    EXPECT_TRUE(result.out.empty()) << r.named;
+  }
+  EXPECT_FALSE(fs::exists(dir / "same.csv"));
+}
+
+TEST_F(AnalyseTest, ALinkageThatCannotBeAssembledIsRefused) {
+  const fs::path dir = directory();
+  // Crank and rocker parallel in the first position: a limit of the coupler.
+  const Result parallel = analyse(
+      dir, {"--a0", "0,0", "--a1", "1,0", "--b0", "4,1", "--b1", "3,1", "--output", "x.csv"});
+  EXPECT_EQ(parallel.status, 65);
+  EXPECT_NE(parallel.err.find("cannot be assembled in its first position"), std::string::npos)
+      << parallel.err;
+  EXPECT_EQ(lineCount(parallel.err), 1);
+  EXPECT_FALSE(fs::exists(dir / "x.csv"));  // nothing written for a run that does not start
+  // The same linkage driven by its crank is fine.
+  const Result crank = analyse(dir, {"--a0", "0,0", "--a1", "1,0", "--b0", "4,1", "--b1", "3,1",
+                                     "--driver", "crank", "--output", "x.csv"});
+  EXPECT_EQ(crank.status, 0) << crank.err;
+  const Result zero = analyse(dir, {"--a0", "0,0", "--a1", "0,0", "--b0", "4,0", "--b1", "1,3"});
+  EXPECT_EQ(zero.status, 65);
+  EXPECT_NE(zero.err.find("crank A0A1 has no length"), std::string::npos) << zero.err;
+}
+
+TEST_F(AnalyseTest, OutputsThatCannotBeWrittenAreStatus73BeforeTheRun) {
+  const fs::path dir = directory();
+  for (const char* option : {"--output", "--plot", "--facts"}) {
+    const Result r = analyse(dir, with(kTurning, {option, "missing/dir/file"}));
+    EXPECT_EQ(r.status, 73) << option;
+    EXPECT_EQ(lineCount(r.err), 1) << r.err;
+    EXPECT_NE(r.err.find("missing/dir/file"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty()) << option;
+  }
+  if (fs::exists("/dev/full")) {
+    const Result full = analyse(dir, with(kTurning, {"--output", "/dev/full"}));
+    EXPECT_EQ(full.status, 73) << full.err;
+  }
+}
+
+TEST_F(AnalyseTest, CsvWhenNotATerminalAndEveryFormatHasEveryPosition) {
+  const fs::path dir = directory();
+  const Result csv = analyse(dir, with(kTurning, {"--p1", "2,4"}));
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(csv.out.rfind("step,travel_deg,driver_deg,branch,", 0), 0u) << csv.out.substr(0, 80);
+  EXPECT_EQ(csvRows(csv.out).size(), 37u);
+
+  const Result table = analyse(dir, with(kTurning, {"--format", "table", "--step", "30"}));
+  ASSERT_EQ(table.status, 0);
+  EXPECT_NE(table.out.find("double-rocker (Barker I-3 GRCR)"), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find("none: the coupler turns fully"), std::string::npos);
+  EXPECT_NE(table.out.find("Transmission angle smallest"), std::string::npos);
+  // The rows line up: every row as long as the header.
+  std::istringstream lines(table.out);
+  std::string line, header;
+  int rows = 0;
+  while (std::getline(lines, line)) {
+    if (line.rfind("  step", 0) == 0) header = line;
+    if (!header.empty() && line.size() > 6 && std::isdigit(static_cast<unsigned char>(line[5]))) {
+      EXPECT_EQ(line.size(), header.size()) << line;
+      ++rows;
+    }
+  }
+  EXPECT_EQ(rows, 13);
+
+  const Result json = analyse(
+      dir, with(kTurning, {"--format", "json", "--output", "a.json", "--facts", "facts.csv"}));
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_TRUE(json.out.empty());
+  const std::string text = readFile(dir / "a.json");
+  EXPECT_EQ(occurrences(text, "{\"step\":"), 37u);
+  EXPECT_NE(text.find("\"type\":\"double-rocker\""), std::string::npos);
+  const std::string facts = readFile(dir / "facts.csv");
+  EXPECT_EQ(facts.rfind("name,value,unit\n", 0), 0u);
+  EXPECT_NE(facts.find("\nbarker,I-3 GRCR,\n"), std::string::npos) << facts;
+}
+
+TEST_F(AnalyseTest, CouplerDriverAgreesWithTheInteractiveTable) {
+  // The dialogue: display, four pivots, a coupler curve at P1 = (2, 4), the default range of
+  // 360 in steps of 10, ENTER at both pauses; the script ends at the graphics prompt.
+  const ProgramRun interactive = run("\n0,0\n0,3\n4,0\n1,3\ny\n2,4\n\n\n\n\n");
+  const std::string table =
+      transcriptAfter(interactive.transcript(), "   THETA      AX      AY      BX      BY");
+  std::istringstream lines(table);
+  std::string line;
+  std::vector<std::vector<double>> rows;
+  while (std::getline(lines, line)) {
+    if (line.size() != 72) continue;
+    std::vector<double> fields;
+    for (int f = 0; f < 9; ++f) {
+      const std::string field = line.substr(8 * f, 8);
+      char* end = nullptr;
+      const double v = std::strtod(field.c_str(), &end);
+      fields.push_back(end && *end == '\0' ? v : NAN);  // a field out of the format: skipped
+    }
+    rows.push_back(fields);
+  }
+  ASSERT_EQ(rows.size(), 37u) << table;
+
+  const fs::path dir = directory();
+  const Result mine = analyse(dir, with(kTurning, {"--p1", "2,4", "--format", "csv"}));
+  ASSERT_EQ(mine.status, 0) << mine.err;
+  const auto analysed = csvRows(mine.out);
+  ASSERT_EQ(analysed.size(), 37u);
+  const char* names[] = {"driver_deg", "ax", "ay", "bx", "by", "cx", "cy", "px", "py"};
+  int compared = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    for (int f = 0; f < 9; ++f) {
+      if (std::isnan(rows[i][f]) || !analysed[i].count(names[f])) continue;
+      const double v = analysed[i].at(names[f]);
+      // The same three decimals, unless the value lies within float rounding of a half
+      // thousandth, where either neighbour is right.
+      const double thousandths = v * 1000;
+      const bool onEdge = std::fabs(thousandths - std::floor(thousandths) - 0.5) < 0.01;
+      char mineText[32], theirs[32];
+      std::snprintf(mineText, sizeof mineText, "%.3f", v + 0.0);
+      std::snprintf(theirs, sizeof theirs, "%.3f", rows[i][f]);
+      if (onEdge) {
+        EXPECT_NEAR(v, rows[i][f], 0.0011) << "row " << i << " " << names[f];
+      } else {
+        auto unsigned0 = [](const std::string& t) { return t == "-0.000" ? "0.000" : t; };
+        EXPECT_EQ(unsigned0(mineText), unsigned0(theirs)) << "row " << i << " " << names[f];
+      }
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 37 * 7);
+}
+
+TEST_F(AnalyseTest, ThroughLimitsTracesTheClosedCircuit) {
+  const fs::path dir = directory();
+  // The crank-rocker's coupler cannot turn fully.
+  const Result stopped = analyse(dir, with(kCrankRocker, {"--step", "1"}));
+  ASSERT_EQ(stopped.status, 0);
+  EXPECT_NE(stopped.err.find("cannot turn past its limit at 11.810315 deg"), std::string::npos)
+      << stopped.err;
+  EXPECT_EQ(csvRows(stopped.out).size(), 12u);  // 0 to 11 degrees
+
+  const Result whole = analyse(dir, with(kCrankRocker, {"--step", "0.5", "--through-limits"}));
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  EXPECT_TRUE(whole.err.empty()) << whole.err;
+  const auto rows = csvRows(whole.out);
+  ASSERT_GT(rows.size(), 100u);
+  const auto& first = rows.front();
+  const auto& last = rows.back();
+  for (const char* name : {"ax", "ay", "bx", "by", "px", "py", "driver_deg"}) {
+    EXPECT_NEAR(first.at(name), last.at(name), 1e-9) << name;
+  }
+  int otherBranch = 0;
+  for (const auto& row : rows) otherBranch += row.at("branch") == -1;
+  EXPECT_GT(otherBranch, 50);
+  EXPECT_NEAR(last.at("travel_deg"), 2 * (11.8103148957786 + 19.2346607323615), 1e-9);
+}
+
+// What xmllint says of a file (trailing blanks and line end cut off), with its status.
+Result xmllint(const fs::path& dir, const std::string& arguments) {
+  const std::string command =
+      "cd '" + dir.string() + "' && xmllint " + arguments + " > lint.txt 2>&1";
+  Result r;
+  r.status = WEXITSTATUS(std::system(command.c_str()));
+  r.out = readFile(dir / "lint.txt");
+  while (!r.out.empty() && std::isspace(static_cast<unsigned char>(r.out.back()))) r.out.pop_back();
+  return r;
+}
+
+TEST_F(AnalyseTest, ThePlotIsWellFormedSvgWithItsElementsAndAnAnimation) {
+  if (std::system("command -v xmllint >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xmllint";
+  const fs::path dir = directory();
+  const Result r =
+      analyse(dir, with(kCrankRocker, {"--driver", "coupler", "--through-limits", "--step", "0.25",
+                                       "--plot", "plot.svg", "--output", "rows.csv"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(xmllint(dir, "--noout plot.svg").status, 0);
+  const std::string svg = readFile(dir / "plot.svg");
+  EXPECT_EQ(svg.find("<script"), std::string::npos);
+  auto count = [&](const std::string& xpath) {
+    const Result q = xmllint(dir, "--xpath \"count(" + xpath + ")\" plot.svg");
+    return std::atoi(q.out.c_str());
+  };
+  const char* ns = "*[local-name()='";
+  auto element = [&](const std::string& name, const std::string& id) {
+    return std::string("//") + ns + name + "'][@id='" + id + "']";
+  };
+  for (auto [name, id] : {std::pair{"path", "coupler-curve"},
+                          {"path", "fixed-centrode"},
+                          {"path", "moving-centrode"},
+                          {"g", "first-position"},
+                          {"g", "limit-positions"},
+                          {"g", "axes"},
+                          {"g", "legend"},
+                          {"g", "animation"}}) {
+    EXPECT_EQ(count(element(name, id)), 1) << id;
+  }
+  EXPECT_EQ(count(element("g", "limit-positions") + "/" + ns + "g']"), 2);
+  EXPECT_GE(count(element("g", "axes") + "/" + ns + "line'][@class='tick']"), 8);
+  EXPECT_EQ(count(element("g", "legend") + "/" + ns + "text']"), 6);
+  // The curves are drawn: many points each.
+  for (const char* id : {"coupler-curve", "fixed-centrode", "moving-centrode"}) {
+    const Result d =
+        xmllint(dir, std::string("--xpath \"string(") + element("path", id) + "/@d)\" plot.svg");
+    EXPECT_GT(occurrences(d.out, "L"), 100u) << id;
+  }
+  // Equal scales: the first position's crank (1, along x), coupler (4) and rocker (3, nearly
+  // along y) keep the ratios of their lengths in pixels.
+  const std::string points =
+      xmllint(dir, std::string("--xpath \"string(") + element("g", "first-position") + "/" + ns +
+                       "polyline']/@points)\" plot.svg")
+          .out;
+  std::vector<std::pair<double, double>> corners;
+  for (const std::string& pair : split(points, ' ')) {
+    const std::vector<std::string> xy = split(pair, ',');
+    if (xy.size() == 2)
+      corners.push_back({std::strtod(xy[0].c_str(), nullptr), std::strtod(xy[1].c_str(), nullptr)});
+  }
+  ASSERT_EQ(corners.size(), 4u) << points;  // A0, A1, B1, B0
+  auto pixels = [&](int from, int to) {
+    return std::hypot(corners[to].first - corners[from].first,
+                      corners[to].second - corners[from].second);
+  };
+  EXPECT_NEAR(pixels(1, 2) / 4, pixels(0, 1), 0.02);
+  EXPECT_NEAR(pixels(2, 3) / 3, pixels(0, 1), 0.02);
+  // The animation: each animate element's values and keyTimes agree in number, the keyTimes
+  // run from 0 to 1 and rise, and every one repeats.
+  const int animations = count(std::string("//") + ns + "animate']");
+  EXPECT_EQ(animations, 5);  // crank end x and y, rocker end x and y, coupler triangle
+  for (int n = 1; n <= animations; ++n) {
+    const std::string at = "(//" + std::string(ns) + "animate'])[" + std::to_string(n) + "]";
+    const std::string values = xmllint(dir, "--xpath \"string(" + at + "/@values)\" plot.svg").out;
+    const std::string times = xmllint(dir, "--xpath \"string(" + at + "/@keyTimes)\" plot.svg").out;
+    const std::string repeat =
+        xmllint(dir, "--xpath \"string(" + at + "/@repeatCount)\" plot.svg").out;
+    const std::string dur = xmllint(dir, "--xpath \"string(" + at + "/@dur)\" plot.svg").out;
+    const std::vector<std::string> v = split(values, ';'), t = split(times, ';');
+    EXPECT_EQ(v.size(), t.size());
+    EXPECT_GT(v.size(), 100u);
+    ASSERT_FALSE(t.empty());
+    EXPECT_EQ(std::strtod(t.front().c_str(), nullptr), 0.0);
+    EXPECT_EQ(std::strtod(t.back().c_str(), nullptr), 1.0);
+    for (std::size_t i = 1; i < t.size(); ++i) {
+      EXPECT_LT(std::strtod(t[i - 1].c_str(), nullptr), std::strtod(t[i].c_str(), nullptr));
+    }
+    EXPECT_EQ(repeat, "indefinite");
+    EXPECT_GT(std::strtod(dur.c_str(), nullptr), 0.0) << dur;
+    // A closed circuit ends its animation where it began.
+    EXPECT_EQ(v.front(), v.back()) << n;
+  }
+}
+
+}  // namespace
+}  // namespace torvek::testing

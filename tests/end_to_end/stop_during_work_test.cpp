@@ -1,0 +1,94 @@
+// A stop signal during long work: SIGTERM while millions of positions are drawn ends the run
+// there, with the status of the signal and the outputs whole, instead of at the next key wait.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "support/end_to_end_fixture.h"
+
+extern char** environ;
+
+namespace torvek::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TORVEK_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define TORVEK_TEST_ASAN 1
+#endif
+
+#ifdef TORVEK_TEST_ASAN
+constexpr int kPositions = 200000;  // the sanitizers draw some ten times slower
+#else
+constexpr int kPositions = 1000000;
+#endif
+
+// The last bytes of a file that grows while it is read.
+std::string tail(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  const std::streamoff size = in.tellg();
+  in.seekg(size > 4096 ? size - 4096 : 0);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class StopDuringWork : public EndToEndTest {};
+
+TEST_F(StopDuringWork, SigtermWhileMillionsOfPositionsAreDrawnEndsTheRunThere) {
+  const fs::path dir = directory();
+  // A million positions or so, ENTER at every pause of the table, then the display: a key
+  // after position 1 starts the drawing of all the others.
+  std::ofstream(dir / "draw.keys") << "2\n0,0\n0,3\n4,0\n1,3\nn\nn\n360\n"
+                                   << 360.0 / kPositions << "\n"
+                                   << std::string(kPositions / 16 + 2, '\n') << "\n \nQ";
+  std::string binary = TORVEK_BINARY;
+  std::vector<std::string> arguments = {binary, "--keys", "draw.keys", "--transcript",
+                                        "transcript.txt"};
+  std::vector<char*> argv;
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+
+  // The transcript is in its file at every key wait: the display's first one has come when
+  // its prompt is there, and the drawing of the rest follows at once.
+  const std::string prompt = "Position 1 ... Press ANY-KEY to display ...";
+  const auto limit = Clock::now() + std::chrono::seconds(60);
+  while (tail(dir / "transcript.txt").find(prompt) == std::string::npos && Clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  int wstatus = 0;
+  ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
+  ASSERT_TRUE(WIFEXITED(wstatus));
+  EXPECT_EQ(WEXITSTATUS(wstatus), 128 + SIGTERM);
+
+  const std::string transcript = readFile(dir / "transcript.txt");
+  const std::string afterDisplay = transcriptAfter(transcript, prompt);
+  ASSERT_NE(transcript.find(prompt), std::string::npos);
+  // The continue prompt that follows a finished drawing never came.
+  EXPECT_EQ(afterDisplay.find("Press ENTER to continue"), std::string::npos) << afterDisplay;
+  EXPECT_EQ(transcript.back(), '\n');
+}
+
+}  // namespace
+}  // namespace torvek::testing
