@@ -16,6 +16,15 @@
 
 #include "support/end_to_end_fixture.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TORVEK_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define TORVEK_TEST_ASAN 1
+#endif
+
 extern char** environ;
 
 namespace torvek::testing {
@@ -176,6 +185,9 @@ class TooManyOpenFiles : public EndToEndTest {};
 // lowest limit at which the program starts at all (below it the dynamic loader fails, with 127)
 // to the one at which the whole run fits.
 TEST_F(TooManyOpenFiles, IsStatus71WithTheSystemsWordsWhereverItRunsOut) {
+#ifdef TORVEK_TEST_ASAN
+  GTEST_SKIP() << "the sanitizers' own runtime needs descriptors and fails first";
+#endif
   const fs::path dir = directory();
   std::ofstream(dir / "k.keys") << kSession;
   int refused = 0;
