@@ -20,10 +20,12 @@ local function pointToPicture(image)
   return pandoc.Emph({pandoc.Str("[Picture in " .. htmlManual .. ": " .. what .. "]")})
 end
 
--- roff reads a backslash as an escape and a line that starts with "." or "'" as a request.
+-- roff reads a backslash as an escape and a line that starts with "." or "'" as a request;
+-- an empty line would be spacing, which roff folds together, so it is written as an empty
+-- character (in a key script each empty line is one ENTER).
 local function roffLine(line)
   line = line:gsub("\\", "\\e")
-  if line:match("^[.']") then line = "\\&" .. line end
+  if line == "" or line:match("^[.']") then line = "\\&" .. line end
   return line
 end
 

@@ -49,25 +49,46 @@ double direction(Point p) {
   return a == 0 ? 0.0 : a;
 }
 
-// The dimensionless discriminant of the triangle with sides r0, r1 and d: 16 area^2 over
-// 4 r0^2 r1^2, the squared sine of the angle between r0 and r1. Factored, so that it is exact
-// to rounding next to zero, where the two assemblies meet.
-double triangleDiscriminant(double r0, double r1, double d) {
-  return (r0 + r1 - d) * (r0 + r1 + d) * (d - r0 + r1) * (d + r0 - r1) / (4 * r0 * r0 * r1 * r1);
+// An angle in degrees into (-180, 180].
+double turnDegrees(double a) {
+  if (a > 180 || a <= -180) {
+    a = std::fmod(a, 360);
+    if (a > 180) a -= 360;
+    if (a <= -180) a += 360;
+  }
+  return a == 0 ? 0.0 : a;
+}
+
+// The two lengths of a driven dyad and what every position needs of them. The dyad's
+// discriminant, with d between the centres, is the triangle's 16 area^2 over 4 r0^2 r1^2,
+// the squared sine of the angle between r0 and r1; factored, so that it is exact to rounding
+// next to zero, where the two assemblies meet.
+struct DyadLengths {
+  double r0 = 1, r1 = 1;
+  double sum = 2, difference = 0;  // r0 + r1, r0 - r1
+  double squares = 0;              // r0^2 - r1^2
+  double inverseScale = 0.25;      // 1 / (4 r0^2 r1^2)
+  double product = 1;              // r0 r1
+};
+
+DyadLengths dyadLengths(double r0, double r1) {
+  return {r0, r1, r0 + r1, r0 - r1, (r0 - r1) * (r0 + r1), 1 / (4 * r0 * r0 * r1 * r1), r0 * r1};
 }
 
 // The point at r0 from c0 and r1 from c1, on the side `side` of the line from c0 to c1 (+1: to
 // the left). The discriminant is left in `discriminant`; rounding below zero is taken as zero,
 // as the motion only asks for positions the limits allow.
-Point circlesMeet(Point c0, double r0, Point c1, double r1, double side, double& discriminant) {
+Point circlesMeet(Point c0, Point c1, const DyadLengths& r, double side, double& discriminant) {
   const Point between = c1 - c0;
   const double d = length(between);
-  discriminant = triangleDiscriminant(r0, r1, d);
-  if (!(d > 0)) return c0 + r0 * Point{1, 0};  // concentric: any point will do, none is right
-  const Point u = (1 / d) * between;
-  const double along = (d + (r0 - r1) * (r0 + r1) / d) / 2;
+  discriminant =
+      (r.sum - d) * (r.sum + d) * (d - r.difference) * (d + r.difference) * r.inverseScale;
+  if (!(d > 0)) return c0 + r.r0 * Point{1, 0};  // concentric: any point will do, none is right
+  const double inverse = 1 / d;
+  const Point u = inverse * between;
+  const double along = (d + r.squares * inverse) / 2;
   // 16 area^2 = 4 r0^2 r1^2 discriminant and h = 2 area / d.
-  const double across = r0 * r1 * std::sqrt(std::max(0.0, discriminant)) / d;
+  const double across = r.product * std::sqrt(std::max(0.0, discriminant)) * inverse;
   return c0 + along * u + (side * across) * perp(u);
 }
 
@@ -85,7 +106,10 @@ struct Setup {
   Driver driver;
   LinkLengths lengths;
   Point crank0, coupler0, rocker0, offset0;
-  double side = 1;  // the first position's side of the driven dyad
+  double side = 1;             // the first position's side of the driven dyad
+  DyadLengths dyad;            // of the driven dyad, in the order circlesMeet takes them
+  double inverseCoupler2 = 1;  // 1 / coupler^2
+  double driverDirection = 0;  // the driver's direction in the first position, degrees
 };
 
 double firstSideCross(const Setup& s, double& scale);
@@ -102,6 +126,14 @@ Setup prepare(const Linkage& k, Driver driver) {
   double scale = 0;
   // firstSideCross measures the side as circlesMeet does, from its first centre to its second.
   s.side = firstSideCross(s, scale) >= 0 ? 1.0 : -1.0;
+  const LinkLengths& len = s.lengths;
+  s.dyad = driver == Driver::Crank    ? dyadLengths(len.coupler, len.rocker)
+           : driver == Driver::Rocker ? dyadLengths(len.coupler, len.crank)
+                                      : dyadLengths(len.crank, len.rocker);
+  s.inverseCoupler2 = 1 / (len.coupler * len.coupler);
+  s.driverDirection = direction(driver == Driver::Crank    ? s.crank0
+                                : driver == Driver::Rocker ? s.rocker0
+                                                           : s.coupler0);
   return s;
 }
 
@@ -134,31 +166,28 @@ struct Solved {
 // assembly `side`.
 Solved solve(const Setup& st, double c, double s, double side) {
   const Linkage& k = st.linkage;
-  const LinkLengths& len = st.lengths;
   Solved r;
   switch (st.driver) {
     case Driver::Crank: {
       r.a = k.a0 + turned(st.crank0, c, s);
-      r.b = circlesMeet(r.a, len.coupler, k.b0, len.rocker, side, r.discriminant);
+      r.b = circlesMeet(r.a, k.b0, st.dyad, side, r.discriminant);
       const Point now = r.b - r.a;
-      const double cc = len.coupler * len.coupler;
-      r.cosCoupler = dot(st.coupler0, now) / cc;
-      r.sinCoupler = cross(st.coupler0, now) / cc;
+      r.cosCoupler = dot(st.coupler0, now) * st.inverseCoupler2;
+      r.sinCoupler = cross(st.coupler0, now) * st.inverseCoupler2;
       break;
     }
     case Driver::Rocker: {
       r.b = k.b0 + turned(st.rocker0, c, s);
-      r.a = circlesMeet(r.b, len.coupler, k.a0, len.crank, side, r.discriminant);
+      r.a = circlesMeet(r.b, k.a0, st.dyad, side, r.discriminant);
       const Point now = r.b - r.a;
-      const double cc = len.coupler * len.coupler;
-      r.cosCoupler = dot(st.coupler0, now) / cc;
-      r.sinCoupler = cross(st.coupler0, now) / cc;
+      r.cosCoupler = dot(st.coupler0, now) * st.inverseCoupler2;
+      r.sinCoupler = cross(st.coupler0, now) * st.inverseCoupler2;
       break;
     }
     case Driver::Coupler:
     default: {
       const Point coupler = turned(st.coupler0, c, s);
-      r.a = circlesMeet(k.a0, len.crank, k.b0 - coupler, len.rocker, side, r.discriminant);
+      r.a = circlesMeet(k.a0, k.b0 - coupler, st.dyad, side, r.discriminant);
       r.b = r.a + coupler;
       r.cosCoupler = c;
       r.sinCoupler = s;
@@ -183,15 +212,15 @@ void fillRates(Position& p, const Setup& st, double driverVelocity, double drive
   omega[driven] = driverVelocity;
   alpha[driven] = driverAcceleration;
 
-  const double det = cross(v[i], v[j]);
+  const double inverse = 1 / cross(v[i], v[j]);
   const Point rhs = -driverVelocity * v[driven];
-  omega[i] = cross(rhs, v[j]) / det;
-  omega[j] = cross(v[i], rhs) / det;
+  omega[i] = cross(rhs, v[j]) * inverse;
+  omega[j] = cross(v[i], rhs) * inverse;
 
   Point accel = -driverAcceleration * v[driven];
   for (int n = 0; n < 3; ++n) accel = accel + (sign[n] * omega[n] * omega[n]) * r[n];
-  alpha[i] = cross(accel, v[j]) / det;
-  alpha[j] = cross(v[i], accel) / det;
+  alpha[i] = cross(accel, v[j]) * inverse;
+  alpha[j] = cross(v[i], accel) * inverse;
 
   p.crankVelocity = omega[0];
   p.couplerVelocity = omega[1];
@@ -219,14 +248,17 @@ Position place(const Setup& st, double rotation, double side) {
   p.b = s.b;
   p.p = p.a + turned(st.offset0, s.cosCoupler, s.sinCoupler);
   const Point ra = p.a - k.a0, rc = p.b - p.a, rb = p.b - k.b0;
-  p.crankAngle = direction(ra);
-  p.couplerAngle = direction(rc);
-  p.rockerAngle = direction(rb);
+  // The driver's direction is known; the two others are measured.
+  const double driven = turnDegrees(st.driverDirection + rotation);
+  p.crankAngle = st.driver == Driver::Crank ? driven : direction(ra);
+  p.couplerAngle = st.driver == Driver::Coupler ? driven : direction(rc);
+  p.rockerAngle = st.driver == Driver::Rocker ? driven : direction(rb);
   const double parallel = cross(ra, rb);
-  p.centreExists = std::fabs(parallel) > kInLine * length(ra) * length(rb);
+  // |ra| and |rb| are the crank's and rocker's lengths, kept to rounding.
+  p.centreExists = std::fabs(parallel) > kInLine * st.lengths.crank * st.lengths.rocker;
   if (p.centreExists) p.centre = k.a0 + (cross(k.b0 - k.a0, rb) / parallel) * ra;
-  const Point toA = p.a - p.b, toB0 = k.b0 - p.b;
-  p.transmissionAngle = std::atan2(std::fabs(cross(toA, toB0)), dot(toA, toB0)) / kRadian;
+  // Between B->A and B->B0, whose directions are the coupler's and rocker's turned half round.
+  p.transmissionAngle = std::fabs(turnDegrees(p.rockerAngle - p.couplerAngle));
   return p;
 }
 
@@ -335,6 +367,7 @@ bool closesCircuit(const Facts& f, const Motion& m) {
 // Golden-section search of the transmission angle's extreme between two travels.
 Extreme refine(const Setup& st, const Facts& f, const Motion& m, double lo, double hi,
                bool largest) {
+  const double start = lo, end = hi;
   const double g = (std::sqrt(5.0) - 1) / 2;
   auto value = [&](double t) {
     const double mu = atTravel(st, f, m, t).transmissionAngle;
@@ -357,8 +390,44 @@ Extreme refine(const Setup& st, const Facts& f, const Motion& m, double lo, doub
       f2 = value(x2);
     }
   }
-  const Position p = atTravel(st, f, m, (lo + hi) / 2);
-  return {p.transmissionAngle, p.travel, p.driverAngle};
+  Position best = atTravel(st, f, m, (lo + hi) / 2);
+  // Comparing values finds a smooth extreme's place only to the square root of the rounding;
+  // there the coupler and rocker turn at the same rate, a sign change that bisection finds to
+  // full precision. (At a kink, where the angle passes 0 or 180, the search above stands.)
+  Motion unit = m;
+  unit.speed = 1;
+  unit.acceleration = 0;
+  auto rateGap = [&](double t) {
+    const Position p = atTravel(st, f, unit, t);
+    return p.rockerVelocity - p.couplerVelocity;
+  };
+  double a = start, b = end;
+  double ga = rateGap(a);
+  if ((ga < 0) != (rateGap(b) < 0)) {
+    for (int n = 0; n < 200 && b - a > 0; ++n) {
+      const double mid = (a + b) / 2;
+      if (mid <= a || mid >= b) break;
+      const double gm = rateGap(mid);
+      if ((gm < 0) == (ga < 0)) {
+        a = mid;
+        ga = gm;
+      } else {
+        b = mid;
+      }
+    }
+    const Position p = atTravel(st, f, m, (a + b) / 2);
+    const double gain = largest ? p.transmissionAngle - best.transmissionAngle
+                                : best.transmissionAngle - p.transmissionAngle;
+    if (gain >= -1e-12) best = p;
+  }
+  // An extreme at a position itself (the first one, often) is named there.
+  for (double t : {start, end}) {
+    const Position p = atTravel(st, f, m, t);
+    const double gain = largest ? p.transmissionAngle - best.transmissionAngle
+                                : best.transmissionAngle - p.transmissionAngle;
+    if (gain >= -1e-12) best = p;
+  }
+  return {best.transmissionAngle, best.travel, best.driverAngle};
 }
 
 }  // namespace
@@ -598,10 +667,11 @@ Summary analyseMotion(const Linkage& linkage, const Facts& f, const Motion& m,
       }
     }
     const bool first = index == 0;
-    if (first || p.transmissionAngle < low.value) {
+    // Ties to rounding keep the first place, as a closed circuit meets its start again.
+    if (first || p.transmissionAngle < low.value - 1e-12) {
       low = {p.transmissionAngle, p.travel, first ? p.travel : lastTravel, p.travel, true};
     }
-    if (first || p.transmissionAngle > high.value) {
+    if (first || p.transmissionAngle > high.value + 1e-12) {
       high = {p.transmissionAngle, p.travel, first ? p.travel : lastTravel, p.travel, true};
     }
     lastTravel = p.travel;

@@ -1,10 +1,13 @@
 // The table, CSV, JSON and facts writers of an analysis, and the number text they share.
 #include "analysis/report_writers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <thread>
+#include <vector>
 
 namespace torvek::analysis {
 
@@ -16,6 +19,21 @@ constexpr std::size_t kChunk = 1 << 16;
 
 constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9, 1e10,
                                    1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20};
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// v < 10^8 as exactly eight digits.
+void writeEightDigits(char* p, std::uint32_t v) {
+  for (int i = 3; i >= 0; --i) {
+    const std::uint32_t pair = v % 100;
+    v /= 100;
+    p[2 * i] = kDigitPairs[2 * pair];
+    p[2 * i + 1] = kDigitPairs[2 * pair + 1];
+  }
+}
 
 // Rows into the stream, whole.
 class RowBuffer {
@@ -248,7 +266,7 @@ class TableWriter : public ReportWriter {
 
 class CsvWriter : public ReportWriter {
  public:
-  explicit CsvWriter(std::ostream& out) : rows_(out) {}
+  explicit CsvWriter(std::ostream& out) : rows_(out) { batch_.reserve(kBatch); }
   void begin(const Report&) override {
     rows_.text += "step";
     for (const Column& col : kColumns) {
@@ -258,20 +276,56 @@ class CsvWriter : public ReportWriter {
     rows_.text += '\n';
   }
   void position(const Position& p) override {
-    std::string& t = rows_.text;
-    appendInteger(t, p.step);
-    for (const Column& col : kColumns) {
-      t += ',';
-      if (col.centre && !p.centreExists) continue;
-      appendNumber(t, col.value(p));
-    }
-    t += '\n';
-    rows_.rowDone();
+    batch_.push_back(p);
+    if (batch_.size() == kBatch) writeBatch();
   }
-  void end(const Summary&) override { rows_.finish(); }
+  void end(const Summary&) override {
+    writeBatch();
+    rows_.finish();
+  }
 
  private:
+  // The number text is most of a CSV's time, and rows do not depend on each other: a batch
+  // of rows is written in parts side by side, one per core, and the parts are joined in order.
+  static constexpr std::size_t kBatch = 8192;
+  static constexpr std::size_t kRowsPerPart = 1024;
+
+  static void appendRow(std::string& t, const Position& p) {
+    char row[64 * std::size(kColumns) + 32];
+    char* q = std::to_chars(row, row + 32, p.step).ptr;
+    for (const Column& col : kColumns) {
+      *q++ = ',';
+      if (col.centre && !p.centreExists) continue;
+      q = writeNumber(q, col.value(p));
+    }
+    *q++ = '\n';
+    t.append(row, q);
+  }
+
+  void writeBatch() {
+    const std::size_t n = batch_.size();
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t parts =
+        std::clamp<std::size_t>(n / kRowsPerPart, 1, std::min<std::size_t>(cores, 8));
+    std::vector<std::string> text(parts);
+    auto write = [&](std::size_t part) {
+      const std::size_t from = n * part / parts, to = n * (part + 1) / parts;
+      text[part].reserve((to - from) * 400);
+      for (std::size_t i = from; i < to; ++i) appendRow(text[part], batch_[i]);
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t part = 1; part < parts; ++part) helpers.emplace_back(write, part);
+    write(0);
+    for (std::thread& helper : helpers) helper.join();
+    for (const std::string& part : text) {
+      rows_.text += part;
+      rows_.rowDone();
+    }
+    batch_.clear();
+  }
+
   RowBuffer rows_;
+  std::vector<Position> batch_;
 };
 
 // ---- JSON --------------------------------------------------------------------------------
@@ -497,22 +551,21 @@ class FactsCsvWriter : public ReportWriter {
 
 }  // namespace
 
-void appendNumber(std::string& out, double v) {
+char* writeNumber(char* q, double v) {
   if (v == 0) {
-    out += '0';
-    return;
+    *q++ = '0';
+    return q;
   }
   if (!std::isfinite(v)) {
-    out += std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf";
-    return;
+    const char* word = std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf";
+    while (*word) *q++ = *word++;
+    return q;
   }
   const double a = std::fabs(v);
   // Fifteen significant digits by one scaling and one rounding, which is several times faster
   // than the library's shortest form; outside this span the library does it.
   if (a < 1e-5 || a >= 1e15) {
-    char text[40];
-    out.append(text, std::to_chars(text, text + sizeof text, v).ptr);
-    return;
+    return std::to_chars(q, q + 32, v).ptr;
   }
   int whole = 1;  // digits before the point, 1e-5 <= a < 1e15 gives -4 .. 15
   if (a >= 1) {
@@ -522,29 +575,40 @@ void appendNumber(std::string& out, double v) {
     while (a * kPowersOfTen[-whole + 1] < 1) --whole;
   }
   int decimals = 15 - whole;
-  std::uint64_t m = static_cast<std::uint64_t>(std::llround(a * kPowersOfTen[decimals]));
-  while (decimals > 0 && m % 10 == 0) {
-    m /= 10;
+  // a * 10^decimals < 10^15 + 1: whole in an unsigned 64-bit integer, rounded half up, then
+  // written as sixteen digits in two independent halves of eight, two digits at a time.
+  const std::uint64_t m =
+      static_cast<std::uint64_t>(static_cast<std::int64_t>(a * kPowersOfTen[decimals] + 0.5));
+  char d[16];
+  writeEightDigits(d, static_cast<std::uint32_t>(m / 100000000));
+  writeEightDigits(d + 8, static_cast<std::uint32_t>(m % 100000000));
+  int first = 0;  // the first significant digit
+  while (first < 15 && d[first] == '0') ++first;
+  int end = 16;  // trailing zeros of the decimals are dropped
+  while (decimals > 0 && d[end - 1] == '0') {
+    --end;
     --decimals;
   }
-  char digits[24];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + m % 10);
-    m /= 10;
-  } while (m != 0);
-  if (v < 0) out += '-';
-  if (n <= decimals) {  // 0.000ddd
-    out += "0.";
-    out.append(static_cast<std::size_t>(decimals - n), '0');
-    while (n > 0) out += digits[--n];
-    return;
+  if (v < 0) *q++ = '-';
+  const int point = end - decimals;  // the digits before it are the whole part
+  if (point <= first) {
+    *q++ = '0';
+    *q++ = '.';
+    for (int k = point; k < first; ++k) *q++ = '0';
+    for (int k = first; k < end; ++k) *q++ = d[k];
+  } else {
+    for (int k = first; k < point; ++k) *q++ = d[k];
+    if (decimals > 0) {
+      *q++ = '.';
+      for (int k = point; k < end; ++k) *q++ = d[k];
+    }
   }
-  while (n > decimals) out += digits[--n];
-  if (decimals > 0) {
-    out += '.';
-    while (n > 0) out += digits[--n];
-  }
+  return q;
+}
+
+void appendNumber(std::string& out, double v) {
+  char text[40];
+  out.append(text, writeNumber(text, v));
 }
 
 std::string stopSentence(const Report& r, const Stop& s) {

@@ -35,8 +35,11 @@ std::unique_ptr<ReportWriter> makeFactsCsvWriter(std::ostream& out);
 // The plot: coupler curve, both centrodes, the linkage, its limits, axes, legend, animation.
 std::unique_ptr<ReportWriter> makeSvgWriter(std::ostream& out);
 
-// The shortest text that reads back as the same double ("0" for both zeros).
+// A double as 15 significant digits without trailing zeros ("0" for both zeros; outside
+// 1e-5 <= |value| < 1e15 the shortest text that reads back as the same double).
 void appendNumber(std::string& out, double value);
+// The same text written at `at`, which has room for 32 characters; returns its end.
+char* writeNumber(char* at, double value);
 
 // The stop at a limit in one sentence, as the table and the command line say it.
 std::string stopSentence(const Report& report, const Stop& stop);

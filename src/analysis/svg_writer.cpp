@@ -16,7 +16,7 @@ constexpr std::size_t kMaxCurvePoints = 20000;  // per curve; more steps are thi
 constexpr std::size_t kMaxFrames = 360;         // of the animation
 constexpr double kPlotSize = 760;               // the longer side of the plot area, px
 constexpr double kMargin = 70;                  // room for the tick labels
-constexpr double kLegendHeight = 96;
+constexpr double kLegendHeight = 130;
 
 struct Sample {
   Point p, centre, moving;
@@ -285,7 +285,7 @@ void SvgWriter::write() {
   if (!all_.empty() && (all_.size() - 1) % every != 0) {
     frames.push_back({all_.back().a, all_.back().b, all_.back().p, all_.back().travel});
   }
-  t += "<g id=\"animation\" stroke=\"#ff7f0e\" stroke-width=\"2\">\n";
+  t += "<g id=\"animation\" stroke=\"#ff7f0e\" stroke-width=\"2\" stroke-opacity=\"0.85\">\n";
   if (frames.size() >= 2 && frames.back().travel > frames.front().travel) {
     const double total = frames.back().travel - frames.front().travel;
     const double speed = std::fabs(report_.motion.speed);
@@ -358,7 +358,7 @@ void SvgWriter::write() {
   t += "<g id=\"legend\">\n";
   const double top = kMargin + plotH + 52;
   for (int n = 0; n < 6; ++n) {
-    const double x = kMargin + (n % 2) * (plotW / 2), y = top + (n / 2) * 18;
+    const double x = kMargin, y = top + n * 18;
     std::snprintf(buf, sizeof buf,
                   "<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\" stroke=\"%s\" "
                   "stroke-width=\"2.5\"%s%s%s/><text x=\"%.2f\" y=\"%.2f\">%s</text>\n",

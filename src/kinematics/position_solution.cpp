@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "base/numbers.h"
+#include "kinematics/settled_rounding.h"
 
 namespace torvek {
 
@@ -27,36 +28,6 @@ Extended halfAngleTangent(float r, float rOther, float k1, float k3, float den) 
     return (wide(k1) + wide(k3)) / wide(rOther);
   }
   return wide(r) / wide(den);
-}
-
-// Most stored quantities are found in double and only checked against the extended formula's
-// rounding. Either evaluation of a formula lies within `bound` of its exact value: in double
-// each of the n roundings moves it by at most 2^-53 of the sum of the magnitudes of the terms,
-// in extended by 2^-64 of it; bound = n 2^-50 of that sum leaves room for both and for the
-// rounding of the margin's own ends. When every value within the bound of the double result
-// rounds to one float, the extended result (also within it, the exact value lying between)
-// rounds to that float too, and it is stored. Otherwise, and for a zero (whose sign the two
-// sums may give differently) or a result that does not fit a float, the extended formula is
-// evaluated as written, as it always was.
-template <typename Formula>
-float storeChecked(double value, double bound, Formula extended) {
-  const float low = static_cast<float>(value - bound);
-  // Finite and not zero: the magnitude's bits, less one, below those of the largest float.
-  const std::uint32_t magnitude = std::bit_cast<std::uint32_t>(low) & 0x7FFFFFFFu;
-  if (low == static_cast<float>(value + bound) && magnitude - 1 < 0x7F7FFFFFu) return low;
-  return storeFloat(extended());
-}
-
-// A sum of terms each exact in a double (a float, or the product of two floats and a power of
-// two), summed in the order given.
-template <std::size_t N, typename Formula>
-float storeSum(const double (&terms)[N], Formula extended) {
-  double sum = 0, magnitude = 0;
-  for (const double term : terms) {
-    sum += term;
-    magnitude += std::fabs(term);
-  }
-  return storeChecked(sum, magnitude * (static_cast<double>(N) * 0x1p-50), extended);
 }
 
 // The arctangent of tan(phi / 2) of halfAngleTangent, its quotient found in double for the

@@ -1,6 +1,7 @@
 // The console text services: the grid, the cursor, line ends, items and the ends of the run.
 #include "screen/console.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -139,15 +140,14 @@ void printNumber(Console& console, float value, bool endsLine) {
   const std::string_view format = state.activeFormat;
   const std::string_view before = format.substr(0, state.fieldStart);
   const std::string_view after = format.substr(state.fieldStart + state.fieldLength);
-  char text[128];
-  if (before.size() + kFixedFieldMax + after.size() <= sizeof text) {
-    std::memcpy(text, before.data(), before.size());
-    if (const std::size_t length = fixedTableField(value, text + before.size()); length != 0) {
-      std::memcpy(text + before.size() + length, after.data(), after.size());
-      writeText(console, std::string_view(text, before.size() + length + after.size()));
-    } else {
-      writeFormatted(console, before, value, after);
+  const std::size_t length =
+      console.formatFits ? fixedTableField(value, console.formatText.data() + before.size()) : 0;
+  if (length != 0) {
+    char* const text = console.formatText.data();
+    for (std::size_t i = 0; i < after.size(); i += 16) {
+      std::memcpy(text + before.size() + length + i, console.formatAfter.data() + i, 16);
     }
+    writeText(console, std::string_view(text, before.size() + length + after.size()));
   } else {
     writeFormatted(console, before, value, after);
   }
@@ -162,6 +162,13 @@ void beginFormattedPrint(Console& console, std::string_view format) {
   console.state.activeFormat.assign(format);  // keeps its room from the last row
   console.state.fieldStart = field.start;
   console.state.fieldLength = field.length;
+  const std::size_t after = format.size() - field.start - field.length;
+  const std::size_t afterPieces = (after + 15) / 16 * 16;
+  console.formatFits = field.start + kFixedFieldMax + afterPieces <= console.formatText.size();
+  if (console.formatFits) {
+    std::copy_n(format.data(), field.start, console.formatText.data());
+    std::copy_n(format.data() + field.start + field.length, after, console.formatAfter.data());
+  }
 }
 
 void presentScreen(Console& console, bool cursorShown) {

@@ -2,6 +2,7 @@
 // printing texts and numbers, key reads, and the two ways the program ends.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -46,6 +47,12 @@ struct Console {
   KeyObserver* keyObserver = nullptr;
   // The text of a formatted number, kept so that a table row is formatted without allocating.
   std::string formatted;
+  // The active format's literals laid out for its numbers: the text before the field at the
+  // start of formatText, the text after it in formatAfter, padded to whole 16-byte pieces.
+  // Empty (formatFits false) for a format too long for them.
+  bool formatFits = false;
+  std::array<char, 128> formatText{};
+  std::array<char, 128> formatAfter{};
 };
 
 // Screen modes and the grid.

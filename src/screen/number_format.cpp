@@ -89,28 +89,27 @@ std::size_t fixedTableField(float value, char* field) {
   const std::uint32_t decimals = thousandths % 1000;
   const bool negative = value < 0;
 
-  // Written from the right: three decimals, the point, the whole part ("0" for none).
-  char out[16];
-  char* first = out + sizeof out;
-  *--first = static_cast<char>('0' + decimals % 10);
-  *--first = static_cast<char>('0' + decimals / 10 % 10);
-  *--first = static_cast<char>('0' + decimals / 100);
-  *--first = '.';
-  const char* const point = first;
-  if (whole == 0) *--first = '0';
-  for (; whole != 0; whole /= 10) *--first = static_cast<char>('0' + whole % 10);
-  const int k = thousandths >= 1000 ? static_cast<int>(point - first) : 0;  // whole digits
+  // The whole digits (none below 1) and with them the length, so that every character is
+  // written once, in place, from the right: three decimals, the point, the whole part ("0"
+  // for none), the sign, and the "%" of a field that does not fit or the blanks before it.
+  int k = 0;
+  for (std::uint32_t rest = whole; rest != 0; rest /= 10) ++k;
   const int s = negative ? 1 : 0;
   if (k + s > 7) return 0;
-  if (negative) *--first = '-';
-  if (k + s > 3) {
-    *--first = '%';
-  } else {
-    while (out + sizeof out - first < 7) *--first = ' ';
-  }
-  const auto length = static_cast<std::size_t>(out + sizeof out - first);
-  std::memcpy(field, first, length);
-  return length;
+  const bool overflows = k + s > 3;
+  const int used = (k == 0 ? 1 : k) + s + 4;  // digits, sign, point and decimals
+  const int length = overflows ? used + 1 : 7;
+  char* p = field + length;
+  *--p = static_cast<char>('0' + decimals % 10);
+  *--p = static_cast<char>('0' + decimals / 10 % 10);
+  *--p = static_cast<char>('0' + decimals / 100);
+  *--p = '.';
+  if (k == 0) *--p = '0';
+  for (; whole != 0; whole /= 10) *--p = static_cast<char>('0' + whole % 10);
+  if (negative) *--p = '-';
+  if (overflows) *--p = '%';
+  while (p > field) *--p = ' ';
+  return static_cast<std::size_t>(length);
 }
 
 void appendTableFieldText(float value, std::string& text) {

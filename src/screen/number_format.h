@@ -17,7 +17,8 @@ std::string standardNumberText(float value);
 // 1.5 -> "  1.500", -360 -> "%-360.000", 1000 -> "%1000.000".
 std::string tableFieldText(float value);
 // The field of a value below a million in magnitude whose fixed form fits ("%" and seven
-// places at most), written to field; its length, or 0 (nothing written) for any other value.
+// places at most), written to field, which must have room for kFixedFieldMax characters (all
+// of them may be written); its length, or 0 (nothing written) for any other value.
 inline constexpr std::size_t kFixedFieldMax = 16;
 std::size_t fixedTableField(float value, char* field);
 // The same field appended to text, without a string of its own for the common values.

@@ -1,6 +1,6 @@
-// The solver's stored floats against the plain extended evaluation of every formula: the
-// solver finds most of them in double and checks the rounding, and must store exactly the
-// same floats (and stop at the same overflows) for linkages of every kind and scale.
+// The solver's and the instant centre's stored floats against the plain extended evaluation of
+// every formula: they find most of them in double and check the rounding, and must store
+// exactly the same floats (and stop at the same overflows) for linkages of every kind and scale.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +12,7 @@
 
 #include "base/fatal_error.h"
 #include "base/numbers.h"
+#include "kinematics/instant_centre.h"
 #include "kinematics/position_solution.h"
 
 namespace torvek {
@@ -77,6 +78,46 @@ PositionSolution solveInExtended(float theta, const LinkageData& data, const Lin
   solution.cosTheta = cosTheta;
   solution.sinTheta = sinTheta;
   return solution;
+}
+
+// The instant centre as its formulas read, each in extended.
+float directionInExtended(float x, float y) {
+  const float safeX = std::fabs(x) < kTinyDenominator ? kTinyDenominator : x;
+  const float q = storeFloat(wide(y) / wide(safeX));
+  float a = storeFloat(ext::atan(wide(q)));
+  if (std::fabs(a) < kAxisTolerance) return 0;
+  const float pi = storeFloat(4 * ext::atan(Extended{1}));
+  if (x > 0 && y < 0) a = storeFloat(2 * wide(pi) + wide(a));
+  if (x < 0 && y > 0) a = storeFloat(wide(a) + wide(pi));
+  if (x < 0 && y < 0) a = storeFloat(wide(a) + wide(pi));
+  return a;
+}
+
+PlanePoint centreInExtended(const LinkageData& d, const PositionSolution& s) {
+  const float alpha = directionInExtended(storeFloat(wide(s.AX) - wide(d.A0x)),
+                                          storeFloat(wide(s.AY) - wide(d.A0y)));
+  const float cosAlpha = storeFloat(ext::cos(wide(alpha)));
+  const float sinAlpha = storeFloat(ext::sin(wide(alpha)));
+  const float beta = directionInExtended(storeFloat(wide(s.BX) - wide(d.B0x)),
+                                         storeFloat(wide(s.BY) - wide(d.B0y)));
+  const float cosBeta = storeFloat(ext::cos(wide(beta)));
+  const float sinBeta = storeFloat(ext::sin(wide(beta)));
+  const float num = storeFloat((wide(d.B0y) - wide(d.A0y)) * wide(cosBeta) -
+                               (wide(d.B0x) - wide(d.A0x)) * wide(sinBeta));
+  float den = storeFloat(wide(sinAlpha) * wide(cosBeta) - wide(cosAlpha) * wide(sinBeta));
+  if (den == 0) den = kTinyDenominator;
+  const float t = storeFloat(wide(num) / wide(den));
+  return {storeFloat(wide(cosAlpha) * wide(t) + wide(d.A0x)),
+          storeFloat(wide(sinAlpha) * wide(t) + wide(d.A0y))};
+}
+
+template <typename Centre>
+std::optional<PlanePoint> centreOf(Centre centre, const LinkageData& d, const PositionSolution& s) {
+  try {
+    return centre(d, s);
+  } catch (const FatalError&) {
+    return std::nullopt;
+  }
 }
 
 // Bit for bit, so that a zero's sign counts too.
@@ -147,6 +188,16 @@ TEST(SolverRounding, StoresTheFloatsOfThePlainExtendedFormulas) {
       ASSERT_TRUE(same(fast, plain)) << "linkage " << linkageIndex << ", step " << step;
       ++compared;
       if (!fast) break;
+      if (!fast->assembled) continue;
+      const auto centre = centreOf(instantCentre, data, *fast);
+      const auto centreExpected = centreOf(centreInExtended, data, *fast);
+      ASSERT_EQ(centre.has_value(), centreExpected.has_value()) << "linkage " << linkageIndex;
+      if (centre) {
+        ASSERT_TRUE(sameFloat(centre->x, centreExpected->x) &&
+                    sameFloat(centre->y, centreExpected->y))
+            << "centre of linkage " << linkageIndex << ", step " << step << ": " << centre->x
+            << ", " << centre->y << " against " << centreExpected->x << ", " << centreExpected->y;
+      }
     }
   }
   EXPECT_GT(compared, 200000);

@@ -1,0 +1,167 @@
+// The analysis mode's speed: positions per second in the core with every column, the CSV
+// writer on top, and a whole `torvek analyse` process, each beside a reference.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis.h"
+#include "analysis/report_writers.h"
+#include "kinematics/instant_centre.h"
+#include "kinematics/position_solution.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace torvek;
+using namespace torvek::analysis;
+
+// A textbook crank-rocker: ground 4, crank 1, coupler 4, rocker 3, a coupler point.
+const Linkage kCrankRocker{
+    {0, 0}, {1, 0}, {4, 0}, {3.6666666666666667, 2.9814239699997196}, {2.5, 1.5}};
+
+Motion fullTurn(Driver driver, bool throughLimits) {
+  Motion m;
+  m.driver = driver;
+  m.stepDegrees = 0.01;
+  m.throughLimits = throughLimits;
+  m.wholeCircuit = throughLimits;
+  return m;
+}
+
+// A full turn of the crank in steps of 0.01 degree (36,001 positions) with every column.
+void BM_AnalysisCoreCrankFullTurn(benchmark::State& state) {
+  const Motion m = fullTurn(Driver::Crank, false);
+  const Facts f = linkageFacts(kCrankRocker, m.driver);
+  std::int64_t positions = 0;
+  for (auto _ : state) {
+    double sum = 0;
+    const Summary s = analyseMotion(kCrankRocker, f, m, [&](const Position& p) {
+      sum += p.pAccelerationMagnitude + p.transmissionAngle;
+    });
+    benchmark::DoNotOptimize(sum);
+    positions += s.positions;
+  }
+  state.counters["positions/s"] =
+      benchmark::Counter(static_cast<double>(positions), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_AnalysisCoreCrankFullTurn)->Unit(benchmark::kMillisecond);
+
+// The coupler driving the same linkage round its whole circuit through both limits.
+void BM_AnalysisCoreCouplerCircuit(benchmark::State& state) {
+  const Motion m = fullTurn(Driver::Coupler, true);
+  const Facts f = linkageFacts(kCrankRocker, m.driver);
+  std::int64_t positions = 0;
+  for (auto _ : state) {
+    double sum = 0;
+    const Summary s = analyseMotion(kCrankRocker, f, m, [&](const Position& p) {
+      sum += p.pAccelerationMagnitude + p.transmissionAngle;
+    });
+    benchmark::DoNotOptimize(sum);
+    positions += s.positions;
+  }
+  state.counters["positions/s"] =
+      benchmark::Counter(static_cast<double>(positions), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_AnalysisCoreCouplerCircuit)->Unit(benchmark::kMillisecond);
+
+// Reference: the interactive program's own solver, instant centre and coupler point (floats at
+// extended precision, positions only) over 36,001 coupler angles of a turning coupler.
+void BM_InteractiveSolverReference(benchmark::State& state) {
+  LinkageData data;
+  data.A0x = 0, data.A0y = 0, data.A1x = 0, data.A1y = 3;
+  data.B0x = 4, data.B0y = 0, data.B1x = 1, data.B1y = 3, data.P1x = 2, data.P1y = 4;
+  const LinkVectors links = prepareLinkVectors(data);
+  std::int64_t positions = 0;
+  for (auto _ : state) {
+    float previous = 0;
+    float sum = 0;
+    for (int i = 0; i <= 36000; ++i) {
+      const float theta = static_cast<float>(i) * 0.01f * 0.0174533f;
+      const PositionSolution s = solvePosition(theta, data, links, previous);
+      const PlanePoint c = instantCentre(data, s);
+      const PlanePoint p = couplerPoint(data, s);
+      sum += c.x + p.y;
+    }
+    benchmark::DoNotOptimize(sum);
+    positions += 36001;
+  }
+  state.counters["positions/s"] =
+      benchmark::Counter(static_cast<double>(positions), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_InteractiveSolverReference)->Unit(benchmark::kMillisecond);
+
+// A stream that takes everything and keeps nothing.
+class Discard : public std::streambuf {
+ protected:
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+  int overflow(int c) override { return c; }
+};
+
+// The core and the CSV writer together: the full turn's 36,001 rows of 28 columns.
+void BM_AnalysisCsvCrankFullTurn(benchmark::State& state) {
+  const Motion m = fullTurn(Driver::Crank, false);
+  Report report{kCrankRocker, m, linkageFacts(kCrankRocker, m.driver)};
+  Discard discard;
+  std::ostream out(&discard);
+  for (auto _ : state) {
+    const auto writer = makeCsvWriter(out);
+    writer->begin(report);
+    const Summary s = analyseMotion(kCrankRocker, report.facts, m,
+                                    [&](const Position& p) { writer->position(p); });
+    writer->end(s);
+  }
+  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * 36001,
+                                                benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_AnalysisCsvCrankFullTurn)->Unit(benchmark::kMillisecond);
+
+int runProcess(const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv = arguments;
+  std::vector<char*> pointers;
+  for (std::string& a : argv) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 01 /* O_WRONLY */, 0);
+  pid_t pid = 0;
+  int status = -1;
+  if (posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, pointers.data(), environ) == 0) {
+    waitpid(pid, &status, 0);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  return status;
+}
+
+// The whole process: `torvek analyse` of a full turn of the crank in 0.01 degree steps to a
+// CSV file, from the start of the process to its exit.
+void BM_AnalyseProcessFullTurnCsv(benchmark::State& state) {
+  const std::string output = "/tmp/torvek-bench-analyse.csv";
+  for (auto _ : state) {
+    const int status =
+        runProcess({TORVEK_BINARY, "analyse", "--a0", "0,0", "--a1", "1,0", "--b0", "4,0", "--b1",
+                    "3.6666666666666667,2.9814239699997196", "--p1", "2.5,1.5", "--driver", "crank",
+                    "--step", "0.01", "--output", output});
+    if (status != 0) state.SkipWithError("torvek analyse failed");
+  }
+  std::remove(output.c_str());
+}
+BENCHMARK(BM_AnalyseProcessFullTurnCsv)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Reference: the same process doing nothing but start and stop (`torvek --version`).
+void BM_ProcessStartReference(benchmark::State& state) {
+  for (auto _ : state) {
+    if (runProcess({TORVEK_BINARY, "--version"}) != 0) state.SkipWithError("torvek failed");
+  }
+}
+BENCHMARK(BM_ProcessStartReference)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
