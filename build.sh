@@ -73,6 +73,7 @@ case "$command" in
       "-DCMAKE_EXE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)" \
       "-DCMAKE_SHARED_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)" \
       "-DCMAKE_MODULE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)"
+    rm -f build-package/torvek_*_amd64.deb
     (cd build-package && cpack -G DEB >/dev/null)
     deb=$(ls build-package/torvek_*_amd64.deb)
     lintian --fail-on error "$deb"
