@@ -172,9 +172,15 @@ TEST_F(AnalyseTest, OutputsThatCannotBeWrittenAreStatus73BeforeTheRun) {
     EXPECT_TRUE(r.out.empty()) << option;
   }
   if (fs::exists("/dev/full")) {
+    // A file that takes nothing: found out when the rows are handed over, one line, 73.
     const Result full = analyse(dir, with(kTurning, {"--output", "/dev/full"}));
     EXPECT_EQ(full.status, 73) << full.err;
+    EXPECT_EQ(lineCount(full.err), 1) << full.err;
+    EXPECT_NE(full.err.find("/dev/full"), std::string::npos) << full.err;
   }
+  const Result help = analyse(dir, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: torvek analyse --a0 X,Y", 0), 0u) << help.out;
 }
 
 TEST_F(AnalyseTest, CsvWhenNotATerminalAndEveryFormatHasEveryPosition) {
