@@ -82,7 +82,8 @@ install(FILES ${data_out}/torvek-manual DESTINATION ${CMAKE_INSTALL_DATADIR}/doc
 file(GLOB example_keys CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/manual/*.keys)
 install(FILES ${example_keys} ${CMAKE_SOURCE_DIR}/docs/manual/pictures.sh
         DESTINATION ${doc_dir}/examples)
-file(GLOB readme_pictures CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.png)
+file(GLOB readme_pictures CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.png
+     ${CMAKE_SOURCE_DIR}/docs/*.svg)
 install(FILES ${readme_pictures} DESTINATION ${doc_dir}/docs)
 
 # The Debian package: torvek_VERSION_amd64.deb.

@@ -27,9 +27,12 @@ case "$mode" in
     deb=$scratch/cpack/torvek_${version}_amd64.deb
     [ -f "$deb" ] || { cat "$scratch/cpack.log" >&2; fail "no $(basename "$deb")"; exit 1; }
     depends=$(dpkg-deb --field "$deb" Depends)
-    for library in libc6 libstdc++6 libpng16-16; do
+    for library in libc6 libpng16-16; do
       [[ $depends == *"$library "* ]] || fail "Depends lacks $library: $depends"
     done
+    # The program carries its own C++ runtime; the window module uses the shared one.
+    [[ "$depends $(dpkg-deb --field "$deb" Recommends)" == *"libstdc++6 "* ]] ||
+      fail "neither Depends nor Recommends has libstdc++6"
     # Modules loaded only when chosen bring only Recommends.
     # (Whole outputs are taken before they are searched: grep -q would stop reading early, and
     # under pipefail the writer's broken pipe would count as a failure.)
