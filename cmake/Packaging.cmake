@@ -39,7 +39,7 @@ add_custom_command(
 add_custom_command(
   OUTPUT ${data_out}/manual.html
   COMMAND ${CMAKE_COMMAND} -E make_directory ${data_out}
-  COMMAND ${TORVEK_PANDOC} --standalone --self-contained --from markdown --to html5
+  COMMAND ${TORVEK_PANDOC} --standalone --self-contained --toc --from markdown --to html5
           --metadata "title=TORVEK manual" --resource-path ${CMAKE_SOURCE_DIR}/docs
           --output ${data_out}/manual.html ${manual}
   DEPENDS ${manual} ${manual_pictures}
