@@ -123,7 +123,7 @@ if(TORVEK_TESTS)
   foreach(mode destdir deb)
     add_test(NAME package_install_${mode}
              COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/install_test.sh ${mode}
-                     ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
+                     ${CMAKE_BINARY_DIR} ${PROJECT_VERSION} ${CMAKE_SOURCE_DIR})
     set_tests_properties(package_install_${mode} PROPERTIES LABELS package)
   endforeach()
 endif()
