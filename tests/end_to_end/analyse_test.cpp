@@ -391,5 +391,29 @@ TEST_F(AnalyseTest, ThePlotIsWellFormedSvgWithItsElementsAndAnAnimation) {
   }
 }
 
+// In a browser the animation runs: headless Chromium's screenshots of the plot after 0.2 s and
+// after 3 s of the page's own time differ.
+TEST_F(AnalyseTest, ThePlotMovesInABrowser) {
+  if (std::system("command -v chromium >/dev/null 2>&1") != 0) GTEST_SKIP() << "no chromium";
+  const fs::path dir = directory();
+  const Result r = analyse(dir, with(kTurning, {"--p1", "2,4", "--step", "1", "--plot", "plot.svg",
+                                                "--output", "rows.csv"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto shot = [&](const std::string& name, int milliseconds) {
+    const std::string command =
+        "cd '" + dir.string() + "' && timeout 120 chromium --headless=new --no-sandbox " +
+        "--disable-gpu --hide-scrollbars --user-data-dir=profile --window-size=820,1000 " +
+        "--virtual-time-budget=" + std::to_string(milliseconds) + " --screenshot=" + name +
+        " file://" + (dir / "plot.svg").string() + " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return readFile(dir / name);
+  };
+  const std::string early = shot("early.png", 200);
+  const std::string late = shot("late.png", 3000);
+  ASSERT_FALSE(early.empty());
+  ASSERT_FALSE(late.empty());
+  EXPECT_TRUE(early != late) << "the two pictures are the same";
+}
+
 }  // namespace
 }  // namespace torvek::testing
