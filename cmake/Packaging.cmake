@@ -39,7 +39,7 @@ add_custom_command(
 add_custom_command(
   OUTPUT ${data_out}/manual.html
   COMMAND ${CMAKE_COMMAND} -E make_directory ${data_out}
-  COMMAND ${TORVEK_PANDOC} --standalone --self-contained --from markdown --to html5
+  COMMAND ${TORVEK_PANDOC} --standalone --self-contained --toc --from markdown --to html5
           --metadata "title=TORVEK manual" --resource-path ${CMAKE_SOURCE_DIR}/docs
           --output ${data_out}/manual.html ${manual}
   DEPENDS ${manual} ${manual_pictures}
@@ -123,7 +123,7 @@ if(TORVEK_TESTS)
   foreach(mode destdir deb)
     add_test(NAME package_install_${mode}
              COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/install_test.sh ${mode}
-                     ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
+                     ${CMAKE_BINARY_DIR} ${PROJECT_VERSION} ${CMAKE_SOURCE_DIR})
     set_tests_properties(package_install_${mode} PROPERTIES LABELS package)
   endforeach()
 endif()
