@@ -12,7 +12,8 @@ cd "$(dirname "$0")"
 packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libx11-dev libpng-dev
   libgtest-dev googletest libbenchmark-dev console-setup-linux
   xvfb xdotool x11-utils imagemagick tmux clang libclang-rt-14-dev
-  pandoc dpkg-dev lintian man-db desktop-file-utils librsvg2-bin libxml2-utils fonts-dejavu-core)
+  pandoc dpkg-dev lintian man-db desktop-file-utils librsvg2-bin libxml2-utils fonts-dejavu-core
+  hyperfine time)
 
 # The browser build's tools; node and npm come with nodejs unless the machine has them already.
 web_packages=(cmake ninja-build console-setup-linux python3 emscripten binaryen chromium
@@ -73,6 +74,7 @@ case "$command" in
       "-DCMAKE_EXE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)" \
       "-DCMAKE_SHARED_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)" \
       "-DCMAKE_MODULE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)"
+    rm -f build-package/torvek_*_amd64.deb
     (cd build-package && cpack -G DEB >/dev/null)
     deb=$(ls build-package/torvek_*_amd64.deb)
     lintian --fail-on error "$deb"

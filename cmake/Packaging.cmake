@@ -39,7 +39,7 @@ add_custom_command(
 add_custom_command(
   OUTPUT ${data_out}/manual.html
   COMMAND ${CMAKE_COMMAND} -E make_directory ${data_out}
-  COMMAND ${TORVEK_PANDOC} --standalone --self-contained --from markdown --to html5
+  COMMAND ${TORVEK_PANDOC} --standalone --self-contained --toc --from markdown --to html5
           --metadata "title=TORVEK manual" --resource-path ${CMAKE_SOURCE_DIR}/docs
           --output ${data_out}/manual.html ${manual}
   DEPENDS ${manual} ${manual_pictures}
@@ -82,7 +82,8 @@ install(FILES ${data_out}/torvek-manual DESTINATION ${CMAKE_INSTALL_DATADIR}/doc
 file(GLOB example_keys CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/manual/*.keys)
 install(FILES ${example_keys} ${CMAKE_SOURCE_DIR}/docs/manual/pictures.sh
         DESTINATION ${doc_dir}/examples)
-file(GLOB readme_pictures CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.png)
+file(GLOB readme_pictures CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.png
+     ${CMAKE_SOURCE_DIR}/docs/*.svg)
 install(FILES ${readme_pictures} DESTINATION ${doc_dir}/docs)
 
 # The Debian package: torvek_VERSION_amd64.deb.
@@ -122,7 +123,7 @@ if(TORVEK_TESTS)
   foreach(mode destdir deb)
     add_test(NAME package_install_${mode}
              COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/install_test.sh ${mode}
-                     ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
+                     ${CMAKE_BINARY_DIR} ${PROJECT_VERSION} ${CMAKE_SOURCE_DIR})
     set_tests_properties(package_install_${mode} PROPERTIES LABELS package)
   endforeach()
 endif()

@@ -206,8 +206,12 @@ int runAnalyseCommand(int argc, char** argv) {
     return fail(kUsage, e.message);
   }
   if (o.help) {
+    // As the program's own --help: a text that cannot be written is status 1 and a message.
     std::fputs(analyseUsageText().c_str(), stdout);
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kOk : kCannotCreate;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      return fail(1, std::string("cannot write to standard output: ") + std::strerror(errno));
+    }
+    return kOk;
   }
   if (const auto problem = assemblyProblem(o.linkage, o.motion.driver)) {
     return fail(kCannotAssemble,

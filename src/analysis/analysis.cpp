@@ -636,6 +636,15 @@ Position positionAtTravel(const Linkage& linkage, const Facts& f, const Motion& 
   return atTravel(prepare(linkage, m.driver), f, m, travel);
 }
 
+Point seenFromCoupler(const Linkage& k, const Position& p, Point fixed) {
+  // The coupler's rotation from the first position, from its two directions.
+  const Point first = k.b1 - k.a1, now = p.b - p.a;
+  const double scale = 1 / (length(first) * length(now));
+  const double c = dot(first, now) * scale, s = cross(first, now) * scale;
+  const Point rel = fixed - p.a;
+  return {k.a1.x + c * rel.x + s * rel.y, k.a1.y - s * rel.x + c * rel.y};
+}
+
 double assemblyDiscriminant(const Linkage& linkage, Driver driver, double driverAngle) {
   const Setup st = prepare(linkage, driver);
   const double r = driverAngle * kRadian;

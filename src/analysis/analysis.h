@@ -141,6 +141,11 @@ Summary analyseMotion(const Linkage& linkage, const Facts& facts, const Motion& 
 Position positionAtTravel(const Linkage& linkage, const Facts& facts, const Motion& motion,
                           double travelDegrees);
 
+// A point of the fixed plane as the coupler sees it at this position, put back with the coupler
+// in its first position. Of the instant centres, these points are the moving centrode, which
+// rolls on the fixed one.
+Point seenFromCoupler(const Linkage& linkage, const Position& position, Point fixed);
+
 // The assembly discriminant of the driven dyad at a driver rotation (degrees) from the first
 // position, scaled to be dimensionless: zero at a limit, negative where it cannot assemble.
 double assemblyDiscriminant(const Linkage& linkage, Driver driver, double driverAngle);

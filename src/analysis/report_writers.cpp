@@ -562,8 +562,8 @@ char* writeNumber(char* q, double v) {
     return q;
   }
   const double a = std::fabs(v);
-  // Fifteen significant digits by one scaling and one rounding, which is several times faster
-  // than the library's shortest form; outside this span the library does it.
+  // Fifteen significant digits by one scaling and one rounding, cheaper than the library's
+  // shortest form; outside this span the library does it.
   if (a < 1e-5 || a >= 1e15) {
     return std::to_chars(q, q + 32, v).ptr;
   }

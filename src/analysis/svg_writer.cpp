@@ -116,7 +116,6 @@ std::string SvgWriter::path(const std::vector<Point>& points, const std::vector<
 void SvgWriter::write() {
   const Linkage& k = report_.linkage;
   const Facts& f = report_.facts;
-  const double couplerStart = std::atan2(k.b1.y - k.a1.y, k.b1.x - k.a1.x);
 
   std::vector<Point> curve, fixed, moving;
   std::vector<bool> always, centres;
@@ -130,12 +129,7 @@ void SvgWriter::write() {
     base.take(p.b);
     fixed.push_back(p.centre);
     centres.push_back(p.centreExists);
-    // The instant centre seen from the coupler, put back with the coupler in its first
-    // position: the moving centrode, which rolls on the fixed one.
-    const double turn = p.couplerAngle * std::numbers::pi / 180 - couplerStart;
-    const double c = std::cos(turn), s = std::sin(turn);
-    const Point rel = {p.centre.x - p.a.x, p.centre.y - p.a.y};
-    moving.push_back({k.a1.x + c * rel.x + s * rel.y, k.a1.y - s * rel.x + c * rel.y});
+    moving.push_back(seenFromCoupler(k, p, p.centre));
   }
   for (const std::optional<Limit>* l : {&f.forwardLimit, &f.backwardLimit}) {
     if (!*l) continue;

@@ -28,7 +28,8 @@ std::string usageText() {
          "              [--csv FILE] [--pictures DIR] [--record FILE] [--help] [--version]\n"
          "\n"
          "Displacement analysis of a coupler-driven planar four-bar linkage. The program\n"
-         "asks for everything it needs; the options only choose where it is shown.\n"
+         "asks for everything it needs; the options choose where it is shown and which of\n"
+         "its results are kept in files.\n"
          "\n"
          "  --surface S       " +
          described +

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <deque>
+#include <new>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -118,7 +119,9 @@ class SdlSurface : public Surface {
   void printScreen();
   bool audioReady();
 
-  void stopIfSignalled() const { host_.stopIfSignalled(); }
+  void stopIfSignalled() const {
+    if (const int signal = host_.pendingStopSignal()) throw ProgramExit{128 + signal};
+  }
 
   SDL_Window* window_;
   SDL_Renderer* renderer_;
@@ -526,8 +529,69 @@ std::unique_ptr<Surface> openWindowSurface(const WindowOptions& options, const W
 
 }  // namespace torvek
 
-// The module's entry (the only symbol it exports), looked up by window_module.cpp.
+namespace torvek {
+namespace {
+
+// The window's calls with every exception caught on this side of the boundary and handed back
+// as an escape (window_module.h).
+class EscapingWindow final : public WindowCalls {
+ public:
+  explicit EscapingWindow(std::unique_ptr<Surface> surface) : surface_(std::move(surface)) {}
+
+  void present(const Frame& frame, WindowEscape& escape) noexcept override {
+    guard(escape, [&] { surface_->present(frame); });
+  }
+  std::optional<Key> nextKey(bool wait, WindowEscape& escape) noexcept override {
+    std::optional<Key> key;
+    guard(escape, [&] { key = surface_->nextKey(wait); });
+    return key;
+  }
+  void discardTypeAhead(WindowEscape& escape) noexcept override {
+    guard(escape, [&] { surface_->discardTypeAhead(); });
+  }
+  void beep(WindowEscape& escape) noexcept override {
+    guard(escape, [&] { surface_->beep(); });
+  }
+  void shortPause(const Frame& frame, WindowEscape& escape) noexcept override {
+    guard(escape, [&] { surface_->shortPause(frame); });
+  }
+  void restore(WindowEscape& escape) noexcept override {
+    guard(escape, [&] { surface_->restore(); });
+  }
+
+ private:
+  template <typename Call>
+  static void guard(WindowEscape& escape, const Call& call) noexcept {
+    try {
+      call();
+    } catch (const ProgramExit& exit) {
+      escape.kind = WindowEscape::Kind::Exit;
+      escape.status = exit.status;
+    } catch (const std::bad_alloc&) {
+      escape.kind = WindowEscape::Kind::OutOfMemory;
+    } catch (const std::exception& error) {
+      escape.kind = WindowEscape::Kind::Error;
+      escape.message = error.what();
+    }
+  }
+
+  std::unique_ptr<Surface> surface_;
+};
+
+}  // namespace
+}  // namespace torvek
+
+// The module's entry (the only symbol it exports), looked up by window_module.cpp. Nothing is
+// thrown out of it either.
 extern "C" __attribute__((visibility("default"))) void torvekOpenWindow(
-    torvek::WindowModuleCall& call) {
-  call.surface = torvek::openWindowSurface(call.options, call.host, call.failure);
+    torvek::WindowModuleCall& call) noexcept {
+  try {
+    if (auto surface = torvek::openWindowSurface(call.options, call.host, call.failure)) {
+      call.window = std::make_unique<torvek::EscapingWindow>(std::move(surface));
+    }
+  } catch (const std::exception& error) {
+    call.window.reset();
+    call.failure.status = torvek::exitstatus::kUnavailable;
+    call.failure.message = std::string("cannot open a window: ") + error.what();
+  }
 }

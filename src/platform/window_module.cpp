@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/picture_files.h"
@@ -27,6 +29,70 @@ std::string executableFolder() {
   const std::string file(path, static_cast<std::size_t>(length));
   const std::size_t slash = file.rfind('/');
   return slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+}
+
+// Throws on the program's side what the module could not throw across.
+void rethrow(WindowEscape& escape) {
+  switch (escape.kind) {
+    case WindowEscape::Kind::None:
+      return;
+    case WindowEscape::Kind::Exit:
+      throw ProgramExit{escape.status};
+    case WindowEscape::Kind::OutOfMemory:
+      throw std::bad_alloc();
+    case WindowEscape::Kind::Error:
+      throw std::runtime_error(escape.message);
+  }
+}
+
+// The window as the program sees it: a Surface whose calls go into the module.
+class ModuleSurface final : public Surface {
+ public:
+  explicit ModuleSurface(std::unique_ptr<WindowCalls> window) : window_(std::move(window)) {}
+
+  void present(const Frame& frame) override {
+    call([&](WindowEscape& e) { window_->present(frame, e); });
+  }
+  std::optional<Key> nextKey(bool wait) override {
+    WindowEscape escape;
+    const std::optional<Key> key = window_->nextKey(wait, escape);
+    rethrow(escape);
+    return key;
+  }
+  void discardTypeAhead() override {
+    call([&](WindowEscape& e) { window_->discardTypeAhead(e); });
+  }
+  void beep() override {
+    call([&](WindowEscape& e) { window_->beep(e); });
+  }
+  void shortPause(const Frame& frame) override {
+    call([&](WindowEscape& e) { window_->shortPause(frame, e); });
+  }
+  void restore() override {
+    call([&](WindowEscape& e) { window_->restore(e); });
+  }
+
+ private:
+  template <typename Call>
+  void call(const Call& into) {
+    WindowEscape escape;
+    into(escape);
+    rethrow(escape);
+  }
+
+  std::unique_ptr<WindowCalls> window_;
+};
+
+int pendingStopSignalOfProgram() {
+  return pendingStopSignal();
+}
+
+void printScreenQuietly(const std::string& folder, const Frame& frame) {
+  try {
+    printScreenTellingFailures(folder, frame);
+  } catch (...) {
+    // Nothing may cross into the module; a screen that could not be saved was already told.
+  }
 }
 
 }  // namespace
@@ -58,11 +124,14 @@ std::unique_ptr<Surface> openWindowFromModule(const WindowOptions& options,
     WindowModuleCall call;
     call.options = options;
     call.host.stopSignalFd = stopSignalFd();
-    call.host.stopIfSignalled = stopIfSignalled;
-    call.host.printScreen = printScreenTellingFailures;
+    call.host.pendingStopSignal = pendingStopSignalOfProgram;
+    call.host.printScreen = printScreenQuietly;
     entry(call);
-    if (!call.surface) failure = call.failure;
-    return std::move(call.surface);
+    if (!call.window) {
+      failure = call.failure;
+      return nullptr;
+    }
+    return std::make_unique<ModuleSurface>(std::move(call.window));
   }
   failure.message = "the window surface is not installed (no " +
                     std::filesystem::path(places.back()).lexically_normal().string() + ")";

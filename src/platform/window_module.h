@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/surface.h"
@@ -17,13 +18,36 @@ struct WindowOptions {
 };
 
 // What the program lends the module: the module keeps no state of its own beyond its window,
-// so the stop signals it acts on are the program's.
+// so the stop signals it acts on are the program's. None of these throws.
 struct WindowHost {
   int stopSignalFd = -1;
-  void (*stopIfSignalled)() = nullptr;
+  int (*pendingStopSignal)() = nullptr;  // the signal that asked for the stop, or 0
   // Saves a frame as a dated PNG in the folder (picture_files.h), telling stderr of a failure;
   // the PNG encoder stays in the program.
   void (*printScreen)(const std::string& folder, const Frame& frame) = nullptr;
+};
+
+// The program carries its own C++ runtime (it starts faster without loading the shared one)
+// while the module uses the shared one, so no exception may cross between them. Each call of
+// the window returns what would have been thrown as an escape, and the program throws it again
+// on its own side (window_module.cpp).
+struct WindowEscape {
+  enum class Kind { None, Exit, OutOfMemory, Error };
+  Kind kind = Kind::None;
+  int status = 0;       // of an Exit (ProgramExit)
+  std::string message;  // of an Error (std::runtime_error)
+};
+
+// The window's side of the Surface calls; see Surface for what each does.
+class WindowCalls {
+ public:
+  virtual ~WindowCalls() = default;
+  virtual void present(const Frame& frame, WindowEscape& escape) noexcept = 0;
+  virtual std::optional<Key> nextKey(bool wait, WindowEscape& escape) noexcept = 0;
+  virtual void discardTypeAhead(WindowEscape& escape) noexcept = 0;
+  virtual void beep(WindowEscape& escape) noexcept = 0;
+  virtual void shortPause(const Frame& frame, WindowEscape& escape) noexcept = 0;
+  virtual void restore(WindowEscape& escape) noexcept = 0;
 };
 
 // The one call across the boundary. The module and the program are built together from the
@@ -31,7 +55,7 @@ struct WindowHost {
 struct WindowModuleCall {
   WindowOptions options;
   WindowHost host;
-  std::unique_ptr<Surface> surface;  // set by the module, or null with the failure filled in
+  std::unique_ptr<WindowCalls> window;  // set by the module, or null with the failure filled in
   SurfaceFailure failure;
 };
 

@@ -263,6 +263,27 @@ TEST(AnalysisCore, ACircuitThroughTheLimitsEndsWhereItStarted) {
   EXPECT_GT(oscillating, 6);
 }
 
+// The assembly is held by its sign, not by nearness to the last step: coarse steps land on the
+// same positions as fine ones, also next to a change point, where the two assemblies come close.
+TEST(AnalysisCore, CoarseStepsKeepTheAssemblyOfFineOnes) {
+  for (const Case& c : cases()) {
+    const Facts f = linkageFacts(c.linkage, c.driver);
+    for (bool through : {false, true}) {
+      Motion fine = circuit(c.driver, 0.5), coarse = circuit(c.driver, 22.5);
+      fine.throughLimits = coarse.throughLimits = through;
+      fine.wholeCircuit = coarse.wholeCircuit = false;
+      const std::vector<Position> fineRows = run(c.linkage, f, fine);
+      for (const Position& p : run(c.linkage, f, coarse)) {
+        const std::size_t at = static_cast<std::size_t>(p.step) * 45;
+        ASSERT_LT(at, fineRows.size()) << label(c);
+        EXPECT_LT(distance(p.a, fineRows[at].a), 1e-9) << label(c) << " step " << p.step;
+        EXPECT_LT(distance(p.b, fineRows[at].b), 1e-9) << label(c) << " step " << p.step;
+        EXPECT_EQ(p.branch, fineRows[at].branch) << label(c);
+      }
+    }
+  }
+}
+
 TEST(AnalysisCore, TransmissionAngleByTheLawOfCosines) {
   for (const Case& c : cases()) {
     const Facts f = linkageFacts(c.linkage, c.driver);
@@ -381,6 +402,41 @@ TEST(AnalysisCore, InstantCentreOnCrankAndRockerLines) {
   m.stepDegrees = 10;
   m.rangeDegrees = 100;
   for (const Position& p : run(parallelogram, f, m)) EXPECT_FALSE(p.centreExists) << p.step;
+}
+
+// The moving centrode rolls on the fixed one without slipping: over a motion both have the same
+// arc length, and they touch at the first position's instant centre.
+TEST(AnalysisCore, MovingCentrodeRollsOnTheFixedOne) {
+  int rolled = 0;
+  for (const Case& c : cases()) {
+    const Facts f = linkageFacts(c.linkage, c.driver);
+    Motion m = circuit(c.driver, 0.02);
+    double fixedLength = 0, movingLength = 0;
+    bool first = true, broken = false;
+    Point lastFixed, lastMoving;
+    for (const Position& p : run(c.linkage, f, m)) {
+      // A centre far out or absent (crank and rocker parallel) breaks the curves: skipped.
+      if (!p.centreExists || std::hypot(p.centre.x, p.centre.y) > 50) {
+        broken = true;
+        break;
+      }
+      const Point moving = seenFromCoupler(c.linkage, p, p.centre);
+      if (first) {
+        EXPECT_LT(distance(moving, p.centre), 1e-12) << label(c);
+      } else {
+        fixedLength += distance(p.centre, lastFixed);
+        movingLength += distance(moving, lastMoving);
+      }
+      first = false;
+      lastFixed = p.centre;
+      lastMoving = moving;
+    }
+    if (broken) continue;
+    EXPECT_NEAR(movingLength, fixedLength, 1e-4 * fixedLength) << label(c);
+    EXPECT_GT(fixedLength, 0) << label(c);
+    ++rolled;
+  }
+  EXPECT_GE(rolled, 3);
 }
 
 TEST(AnalysisCore, ProblemsOfTheFirstPosition) {

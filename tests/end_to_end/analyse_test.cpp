@@ -172,9 +172,15 @@ TEST_F(AnalyseTest, OutputsThatCannotBeWrittenAreStatus73BeforeTheRun) {
     EXPECT_TRUE(r.out.empty()) << option;
   }
   if (fs::exists("/dev/full")) {
+    // A file that takes nothing: found out when the rows are handed over, one line, 73.
     const Result full = analyse(dir, with(kTurning, {"--output", "/dev/full"}));
     EXPECT_EQ(full.status, 73) << full.err;
+    EXPECT_EQ(lineCount(full.err), 1) << full.err;
+    EXPECT_NE(full.err.find("/dev/full"), std::string::npos) << full.err;
   }
+  const Result help = analyse(dir, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: torvek analyse --a0 X,Y", 0), 0u) << help.out;
 }
 
 TEST_F(AnalyseTest, CsvWhenNotATerminalAndEveryFormatHasEveryPosition) {
@@ -383,6 +389,30 @@ TEST_F(AnalyseTest, ThePlotIsWellFormedSvgWithItsElementsAndAnAnimation) {
     // A closed circuit ends its animation where it began.
     EXPECT_EQ(v.front(), v.back()) << n;
   }
+}
+
+// In a browser the animation runs: headless Chromium's screenshots of the plot after 0.2 s and
+// after 3 s of the page's own time differ.
+TEST_F(AnalyseTest, ThePlotMovesInABrowser) {
+  if (std::system("command -v chromium >/dev/null 2>&1") != 0) GTEST_SKIP() << "no chromium";
+  const fs::path dir = directory();
+  const Result r = analyse(dir, with(kTurning, {"--p1", "2,4", "--step", "1", "--plot", "plot.svg",
+                                                "--output", "rows.csv"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto shot = [&](const std::string& name, int milliseconds) {
+    const std::string command =
+        "cd '" + dir.string() + "' && timeout 120 chromium --headless=new --no-sandbox " +
+        "--disable-gpu --hide-scrollbars --user-data-dir=profile --window-size=820,1000 " +
+        "--virtual-time-budget=" + std::to_string(milliseconds) + " --screenshot=" + name +
+        " file://" + (dir / "plot.svg").string() + " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return readFile(dir / name);
+  };
+  const std::string early = shot("early.png", 200);
+  const std::string late = shot("late.png", 3000);
+  ASSERT_FALSE(early.empty());
+  ASSERT_FALSE(late.empty());
+  EXPECT_TRUE(early != late) << "the two pictures are the same";
 }
 
 }  // namespace

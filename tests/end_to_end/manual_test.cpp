@@ -96,6 +96,25 @@ TEST(Manual, EveryTableAndTranscriptIsWhatTheProgramPrints) {
   }
 }
 
+TEST(Manual, TheAnalysisFactsAreWhatTheAnalysisWrites) {
+  const std::vector<MarkedBlock> blocks = markedBlocks("analyse facts: ");
+  ASSERT_GE(blocks.size(), 1u);
+  for (const MarkedBlock& block : blocks) {
+    SCOPED_TRACE("manual.md line " + std::to_string(block.line));
+    std::vector<std::string> arguments = {"analyse"};
+    std::istringstream words(block.argument);
+    for (std::string word; words >> word;) arguments.push_back(word);
+    for (const char* output : {"--format", "csv", "--output", "rows.csv", "--facts", "facts.csv"}) {
+      arguments.push_back(output);
+    }
+    const fs::path directory = freshDirectory("manual-analyse");
+    const auto run = runArguments(directory, arguments);
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_EQ(trimmedLines(readFile(directory / "facts.csv")), trimmedLines(block.text));
+    fs::remove_all(directory);
+  }
+}
+
 // The keys of a script up to its line "# picture: NAME", or empty when it has none.
 std::string keysBeforePicture(const std::string& script, const std::string& name) {
   const std::string marker = "# picture: " + name + "\n";

@@ -621,10 +621,27 @@ TEST_F(WindowTest, AltEnterLaysThePictureOutForTheSizeTheWindowHas) {
 // Without a window manager nothing stops another program from making the window huge; the
 // window takes itself back to the size of the display and goes on.
 TEST_F(WindowTest, AHugeWindowIsTakenBackToTheDisplaysSize) {
+  const testing::Run headless = runHeadless("window-huge", "");
+  ASSERT_EQ(headless.status, 3) << headless.stderrText;
+  ASSERT_FALSE(headless.snapshots.empty());
+  const std::optional<Cell> cursor = promptCursor(headless.lastSnapshot());
+  ASSERT_TRUE(cursor.has_value()) << headless.lastSnapshot();
+  const fs::path snapshot = directory_ / "huge.png";
+  fs::copy_file(headless.snapshotPng(headless.snapshots.size()), snapshot);
+  fs::remove_all(headless.directory);
+  const std::optional<Picture> native = readPng(snapshot);
+  ASSERT_TRUE(native.has_value());
+  const std::optional<Picture> first = expectedPicture(snapshot, 1280, 960);
+  ASSERT_TRUE(first.has_value());
   for (const char* side : {"65535", "32767"}) {
     SCOPED_TRACE(side);
+    label_ = std::string("huge-") + side;
     const unsigned long window = startProgram({});
     ASSERT_NE(window, 0u) << "no window named TORVEK; see " << directory_ / "torvek.stderr";
+    // Resized once the program waits at its first prompt, as a user would.
+    expectWindowShows(window, *first,
+                      windowCell(*cursor, native->width, native->height, 16, 1280, 960));
+    if (HasFailure()) return;
     tool({"xdotool", "windowsize", std::to_string(window), side, side});
     const auto deadline = Clock::now() + kPatience;
     std::string geometry;

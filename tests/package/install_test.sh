@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs the build as a user would get it, twice: `cmake --install` into a scratch DESTDIR,
-# and the Debian package made by CPack unpacked into a scratch root. Each installed program
+# and the Debian package made by CPack installed by dpkg into a scratch root (unpacked with
+# dpkg -x when not run as root). Each installed program
 # must run headless from its installed path alone (on a key script installed beside it), and
 # its manual page must read cleanly with man -l.
-#   tests/package/install_test.sh destdir|deb BUILD_DIR VERSION
+#   tests/package/install_test.sh destdir|deb BUILD_DIR VERSION SOURCE_DIR
 set -euo pipefail
 mode=$1
 build=$(cd "$2" && pwd)
 version=$3
+source=$(cd "$4" && pwd)
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/torvek-install.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -27,9 +29,12 @@ case "$mode" in
     deb=$scratch/cpack/torvek_${version}_amd64.deb
     [ -f "$deb" ] || { cat "$scratch/cpack.log" >&2; fail "no $(basename "$deb")"; exit 1; }
     depends=$(dpkg-deb --field "$deb" Depends)
-    for library in libc6 libstdc++6 libpng16-16; do
+    for library in libc6 libpng16-16; do
       [[ $depends == *"$library "* ]] || fail "Depends lacks $library: $depends"
     done
+    # The program carries its own C++ runtime; the window module uses the shared one.
+    [[ "$depends $(dpkg-deb --field "$deb" Recommends)" == *"libstdc++6 "* ]] ||
+      fail "neither Depends nor Recommends has libstdc++6"
     # Modules loaded only when chosen bring only Recommends.
     # (Whole outputs are taken before they are searched: grep -q would stop reading early, and
     # under pipefail the writer's broken pipe would count as a failure.)
@@ -46,10 +51,24 @@ case "$mode" in
       cat "$scratch/lintian.log" >&2
       fail "lintian reports errors"
     }
-    dpkg -x "$deb" "$root"
+    if [ "$(id -u)" -eq 0 ]; then
+      # dpkg itself installs it into the scratch root, whose package database is a copy of
+      # this machine's: the Depends must then be met by the packages installed here, without
+      # forcing anything.
+      mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+      cp /var/lib/dpkg/status "$root/var/lib/dpkg/status"
+      dpkg --root="$root" --log=/dev/null -i "$deb" >"$scratch/dpkg.log" 2>&1 || {
+        cat "$scratch/dpkg.log" >&2
+        fail "dpkg cannot install the package"
+      }
+      [ "$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status}' torvek)" = \
+        "install ok installed" ] || fail "dpkg does not list the package as installed"
+    else
+      dpkg -x "$deb" "$root"
+    fi
     ;;
   *)
-    echo "usage: install_test.sh destdir|deb BUILD_DIR VERSION" >&2
+    echo "usage: install_test.sh destdir|deb BUILD_DIR VERSION SOURCE_DIR" >&2
     exit 64
     ;;
 esac
@@ -117,6 +136,17 @@ for heading in NAME SYNOPSIS DESCRIPTION OPTIONS 'EXIT STATUS' FILES; do
 done
 grep -q 'torvek - displacement analysis of a coupler-driven four-bar linkage' <<<"$text" ||
   fail "the manual page's NAME line is not the whatis entry"
+# Made from the manual, it has every section of the manual, and every row of its tables.
+sections=$(awk '/^```/ { code = !code } !code && /^# / { print toupper(substr($0, 3)) }' \
+  "$source/docs/manual.md")
+while IFS= read -r section; do
+  grep -qxF "$section" <<<"$text" || fail "the manual page lacks the section $section"
+done <<<"$sections"
+rows=$(grep -E '^ +-?[0-9]+\.[0-9]{3}( +-?[0-9]+\.[0-9]{3}){6}' "$source/docs/manual.md")
+[ "$(wc -l <<<"$rows")" -gt 50 ] || fail "the manual's table rows are not found"
+while IFS= read -r row; do
+  grep -qF -- "$(sed 's/ *$//' <<<"$row")" <<<"$text" || fail "the manual page lacks the row $row"
+done <<<"$rows"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failures ($mode)" >&2
