@@ -362,7 +362,13 @@ bool pretendFullScreenWindowManager(const std::string& display) {
   auto closeDisplay = reinterpret_cast<int (*)(Display*)>(::dlsym(xlib, "XCloseDisplay"));
   bool done = false;
   if (openDisplay && internAtom && rootWindow && changeProperty && sync && closeDisplay) {
-    if (Display* connection = openDisplay(display.c_str())) {
+    // A busy server may turn a connection away for a moment.
+    Display* connection = nullptr;
+    for (const auto deadline = Clock::now() + kPatience;
+         (connection = openDisplay(display.c_str())) == nullptr && Clock::now() < deadline;) {
+      std::this_thread::sleep_for(100ms);
+    }
+    if (connection != nullptr) {
       const Window root = rootWindow(connection);
       const long check[] = {static_cast<long>(root)};
       const long supported[] = {
