@@ -89,9 +89,9 @@ std::size_t fixedTableField(float value, char* field) {
   const std::uint32_t decimals = thousandths % 1000;
   const bool negative = value < 0;
 
-  // The whole digits (none below 1) and with them the length, so that every character is
-  // written once, in place, from the right: three decimals, the point, the whole part ("0"
-  // for none), the sign, and the "%" of a field that does not fit or the blanks before it.
+  // The whole digits (none below 1) and with them the length, so that the field is written in
+  // place: blanks first, then from the right three decimals, the point, the whole part ("0"
+  // for none), the sign, and the "%" of a field that does not fit.
   int k = 0;
   for (std::uint32_t rest = whole; rest != 0; rest /= 10) ++k;
   const int s = negative ? 1 : 0;
@@ -99,6 +99,7 @@ std::size_t fixedTableField(float value, char* field) {
   const bool overflows = k + s > 3;
   const int used = (k == 0 ? 1 : k) + s + 4;  // digits, sign, point and decimals
   const int length = overflows ? used + 1 : 7;
+  std::memcpy(field, "        ", 8);  // the blanks before a short field, in one store
   char* p = field + length;
   *--p = static_cast<char>('0' + decimals % 10);
   *--p = static_cast<char>('0' + decimals / 10 % 10);
@@ -108,7 +109,6 @@ std::size_t fixedTableField(float value, char* field) {
   for (; whole != 0; whole /= 10) *--p = static_cast<char>('0' + whole % 10);
   if (negative) *--p = '-';
   if (overflows) *--p = '%';
-  while (p > field) *--p = ' ';
   return static_cast<std::size_t>(length);
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build as a user would get it, twice: `cmake --install` into a scratch DESTDIR,
-# and the Debian package made by CPack unpacked into a scratch root. Each installed program
+# and the Debian package made by CPack installed by dpkg into a scratch root (unpacked with
+# dpkg -x when not run as root). Each installed program
 # must run headless from its installed path alone (on a key script installed beside it), and
 # its manual page must read cleanly with man -l.
 #   tests/package/install_test.sh destdir|deb BUILD_DIR VERSION SOURCE_DIR
@@ -50,7 +51,21 @@ case "$mode" in
       cat "$scratch/lintian.log" >&2
       fail "lintian reports errors"
     }
-    dpkg -x "$deb" "$root"
+    if [ "$(id -u)" -eq 0 ]; then
+      # dpkg itself installs it into the scratch root, whose package database is a copy of
+      # this machine's: the Depends must then be met by the packages installed here, without
+      # forcing anything.
+      mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+      cp /var/lib/dpkg/status "$root/var/lib/dpkg/status"
+      dpkg --root="$root" --log=/dev/null -i "$deb" >"$scratch/dpkg.log" 2>&1 || {
+        cat "$scratch/dpkg.log" >&2
+        fail "dpkg cannot install the package"
+      }
+      [ "$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status}' torvek)" = \
+        "install ok installed" ] || fail "dpkg does not list the package as installed"
+    else
+      dpkg -x "$deb" "$root"
+    fi
     ;;
   *)
     echo "usage: install_test.sh destdir|deb BUILD_DIR VERSION SOURCE_DIR" >&2
