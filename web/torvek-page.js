@@ -103,7 +103,8 @@
           image.data.set(rgba);
           context.putImageData(image, 0, 0);
         }
-        if (this.firstScreenMs === null) this.firstScreenMs = performance.now() - pageStart;
+        // From the start of the page's navigation, as the browser counts it.
+        if (this.firstScreenMs === null) this.firstScreenMs = performance.now();
       },
       nextKey() {
         ++this.waits;
@@ -166,6 +167,12 @@
     again.focus();
   }
 
+  // The program's exit unwinds out of a resumed key wait as an ExitStatus: that is its end,
+  // reported through onExit, not an error.
+  window.addEventListener("unhandledrejection", (event) => {
+    if (event.reason && event.reason.name === "ExitStatus") event.preventDefault();
+  });
+
   canvas.addEventListener("keydown", (event) => {
     const number = keyNumber(event);
     if (number === null) return;
@@ -175,6 +182,5 @@
   });
   canvas.addEventListener("mousedown", (event) => { event.preventDefault(); canvas.focus(); });
 
-  const pageStart = performance.now();
   startSession();
 })();

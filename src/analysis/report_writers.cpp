@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -565,7 +566,16 @@ char* writeNumber(char* q, double v) {
   // Fifteen significant digits by one scaling and one rounding, cheaper than the library's
   // shortest form; outside this span the library does it.
   if (a < 1e-5 || a >= 1e15) {
+#if defined(__cpp_lib_to_chars)
     return std::to_chars(q, q + 32, v).ptr;
+#else
+    // A library without the floating-point to_chars (the browser build's): the fewest
+    // significant digits that read back as the same double, in printf's %g form.
+    for (int digits = 1;; ++digits) {
+      const int length = std::snprintf(q, 32, "%.*g", digits, v);
+      if (digits >= 17 || std::strtod(q, nullptr) == v) return q + length;
+    }
+#endif
   }
   int whole = 1;  // digits before the point, 1e-5 <= a < 1e15 gives -4 .. 15
   if (a >= 1) {

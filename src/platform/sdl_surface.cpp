@@ -29,8 +29,8 @@ constexpr int kMinimumWindowWidth = 320;
 constexpr int kMinimumWindowHeight = 240;
 // The largest window whatever the displays: beyond it the renderer's buffers overflow.
 constexpr int kLargestWindowSide = 16384;
-// How long a window manager may take to make the window full screen before the size it then
-// has is taken as its answer.
+// How long the window system may take to answer Alt+Enter before the size the window then has
+// is taken as its answer.
 constexpr Uint32 kFullScreenAnswerMilliseconds = 1000;
 
 // The beep: 100 ms of an 800 Hz square wave.
@@ -114,7 +114,7 @@ class SdlSurface : public Surface {
   void handle(const SDL_Event& event);
   void toggleFullScreen();
   bool sizeWithinLimit();
-  void followRealSize();
+  void followRealSize(bool answerDue);
   int millisecondsToSizeCheck() const;
   void printScreen();
   bool audioReady();
@@ -142,8 +142,7 @@ class SdlSurface : public Surface {
   // place before, to go back to.
   bool selfMadeFullScreen_ = false;
   SDL_Rect windowedPlace_{};
-  // After a window manager was asked for full screen: when to check the size it gave (0: no
-  // check pending).
+  // After Alt+Enter: when to check the size the window was given (0: no check pending).
   Uint32 sizeCheckAt_ = 0;
 
   enum class Audio { NotOpened, Open, Unavailable };
@@ -207,20 +206,24 @@ bool SdlSurface::sizeWithinLimit() {
   return false;
 }
 
-// SDL takes a window for full screen, at the size of its display, as soon as it asks for it;
-// where the request was not followed (a window manager that ignores it) that size is wrong and
-// the picture would be laid out for a screen the window does not fill. The window system's own
-// size is the one that counts: the full screen that did not come is given up.
-void SdlSurface::followRealSize() {
-  sizeCheckAt_ = 0;
-  // Out of full screen SDL's size is the one the window system reported.
-  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) == 0) return;
+// SDL takes a window for full screen, at the size of its display, as soon as it asks for it,
+// and may take a size it asked for as given; where the request was not followed (a window
+// manager that ignores it or refuses the size) that size is wrong and the picture would be laid
+// out for a screen the window does not fill. The window system's own size is the one that
+// counts: the full screen that did not come is given up. This is done when the answer to
+// Alt+Enter is due, and whenever the size changes while SDL takes the window for full screen;
+// at any other time SDL's size is the one the window system reported.
+void SdlSurface::followRealSize(bool answerDue) {
+  if (answerDue) sizeCheckAt_ = 0;
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  if (!answerDue && !full) return;
   const std::optional<WindowSize> real = windowSystemSize(window_);
   if (!real) return;
   WindowSize believed;
   SDL_GetWindowSize(window_, &believed.width, &believed.height);
   if (*real == believed) return;
-  SDL_SetWindowFullscreen(window_, 0);
+  if (full) SDL_SetWindowFullscreen(window_, 0);
+  selfMadeFullScreen_ = false;
   SDL_SetWindowSize(window_, real->width, real->height);
 }
 
@@ -254,7 +257,7 @@ void SdlSurface::handle(const SDL_Event& event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           // While a window manager is still answering a request for full screen, the size it
           // reports is checked when the answer is due.
-          if (sizeCheckAt_ == 0) followRealSize();
+          if (sizeCheckAt_ == 0) followRealSize(false);
           render();
           break;
         case SDL_WINDOWEVENT_EXPOSED:
@@ -309,10 +312,8 @@ void SdlSurface::toggleFullScreen() {
     SDL_SetWindowSize(window_, windowedPlace_.w, windowedPlace_.h);
   } else if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0) {
     SDL_SetWindowFullscreen(window_, 0);
-    sizeCheckAt_ = SDL_GetTicks() + kFullScreenAnswerMilliseconds;
   } else if (windowManagerDoesFullScreen(window_)) {
     SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
-    sizeCheckAt_ = SDL_GetTicks() + kFullScreenAnswerMilliseconds;
   } else {
     // With no window manager the window system does what it is told: the window covers its
     // display, as full screen would.
@@ -325,7 +326,8 @@ void SdlSurface::toggleFullScreen() {
       SDL_SetWindowSize(window_, display.w, display.h);
     }
   }
-  if (sizeCheckAt_ == 0) followRealSize();
+  // Never 0, which means no check.
+  sizeCheckAt_ = (SDL_GetTicks() + kFullScreenAnswerMilliseconds) | 1;
   render();
 }
 
@@ -338,7 +340,7 @@ std::optional<Key> SdlSurface::nextKey(bool wait) {
   stopIfSignalled();
   while (keys_.empty()) {
     if (sizeCheckAt_ != 0 && millisecondsToSizeCheck() == 0) {
-      followRealSize();
+      followRealSize(true);
       render();
     }
     if (!wait) return std::nullopt;

@@ -1,9 +1,9 @@
 // Reading the embedded PSF fonts into code page 437 glyph tables.
 #include "screen/font.h"
 
-#include <map>
+#include <algorithm>
 #include <stdexcept>
-#include <vector>
+#include <utility>
 
 #include "platform/cp437.h"
 
@@ -16,13 +16,47 @@ extern const std::size_t fontVga16Size;
 
 namespace {
 
+constexpr std::size_t kNoGlyph = static_cast<std::size_t>(-1);
+
 struct PsfFont {
   int height = 0;
   std::size_t glyphCount = 0;
   std::size_t glyphBytes = 0;
   std::size_t glyphOffset = 0;
-  std::map<char32_t, std::size_t> glyphOf;  // Unicode character -> glyph index
+  // The first glyph whose list names the character of each code, and U+FFFD's, or kNoGlyph.
+  std::array<std::size_t, 256> glyphOfCode{};
+  std::size_t replacementGlyph = kNoGlyph;
 };
+
+// Every code by its character, sorted, so that one search finds all the codes a character of
+// the font's table stands for (U+0020 is both code 0 and the blank). Made once, with no map:
+// the fonts are read at the start of every run.
+const std::array<std::pair<char32_t, std::uint8_t>, 256>& codesByCharacter() {
+  static const auto sorted = [] {
+    std::array<std::pair<char32_t, std::uint8_t>, 256> entries{};
+    for (int code = 0; code < 256; ++code) {
+      entries[code] = {cp437ToUnicode(static_cast<std::uint8_t>(code)),
+                       static_cast<std::uint8_t>(code)};
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+  }();
+  return sorted;
+}
+
+// The glyph joins every code of the character that has none yet: the first glyph to name a
+// character is the one it keeps.
+void nameGlyph(PsfFont& font, char32_t character, std::size_t glyph) {
+  if (character == U'\uFFFD' && font.replacementGlyph == kNoGlyph) font.replacementGlyph = glyph;
+  const auto& codes = codesByCharacter();
+  const auto [first, last] =
+      std::equal_range(codes.begin(), codes.end(), std::pair<char32_t, std::uint8_t>{character, 0},
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto it = first; it != last; ++it) {
+    std::size_t& assigned = font.glyphOfCode[it->second];
+    if (assigned == kNoGlyph) assigned = glyph;
+  }
+}
 
 std::uint32_t le32(std::span<const std::uint8_t> d, std::size_t at) {
   return d[at] | (d[at + 1] << 8) | (d[at + 2] << 16) |
@@ -31,6 +65,7 @@ std::uint32_t le32(std::span<const std::uint8_t> d, std::size_t at) {
 
 PsfFont parsePsf(std::span<const std::uint8_t> d) {
   PsfFont font;
+  font.glyphOfCode.fill(kNoGlyph);
   std::size_t tableAt = 0;
   bool psf2 = false;
   if (d.size() >= 4 && d[0] == 0x36 && d[1] == 0x04) {
@@ -91,7 +126,7 @@ PsfFont parsePsf(std::span<const std::uint8_t> d) {
         continue;
       }
     }
-    if (!inSequence) font.glyphOf.emplace(value, glyph);
+    if (!inSequence) nameGlyph(font, value, glyph);
   }
   return font;
 }
@@ -120,14 +155,10 @@ CellFont loadCellFont(std::span<const std::uint8_t> psf) {
     return rows;
   };
   std::array<std::uint8_t, 16> replacement = boxGlyph(font.height);
-  if (auto it = font.glyphOf.find(U'\uFFFD'); it != font.glyphOf.end()) {
-    replacement = glyphRows(it->second);
-  }
+  if (font.replacementGlyph != kNoGlyph) replacement = glyphRows(font.replacementGlyph);
   for (int code = 0; code < 256; ++code) {
-    const char32_t character = cp437ToUnicode(static_cast<std::uint8_t>(code));
-    auto it = font.glyphOf.find(character);
-    if (it != font.glyphOf.end()) {
-      cells.glyphs[code] = glyphRows(it->second);
+    if (font.glyphOfCode[code] != kNoGlyph) {
+      cells.glyphs[code] = glyphRows(font.glyphOfCode[code]);
     } else {
       cells.glyphs[code] = replacement;
       cells.replaced[code] = true;
@@ -137,9 +168,13 @@ CellFont loadCellFont(std::span<const std::uint8_t> psf) {
 }
 
 const CellFont& cellFont(int height) {
-  static const CellFont font14 = loadCellFont({fontVga14, fontVga14Size});
+  // Each read when first asked for: a run in one screen mode reads one font.
+  if (height == 14) {
+    static const CellFont font14 = loadCellFont({fontVga14, fontVga14Size});
+    return font14;
+  }
   static const CellFont font16 = loadCellFont({fontVga16, fontVga16Size});
-  return height == 14 ? font14 : font16;
+  return font16;
 }
 
 }  // namespace torvek

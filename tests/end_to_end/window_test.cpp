@@ -362,7 +362,13 @@ bool pretendFullScreenWindowManager(const std::string& display) {
   auto closeDisplay = reinterpret_cast<int (*)(Display*)>(::dlsym(xlib, "XCloseDisplay"));
   bool done = false;
   if (openDisplay && internAtom && rootWindow && changeProperty && sync && closeDisplay) {
-    if (Display* connection = openDisplay(display.c_str())) {
+    // A busy server may turn a connection away for a moment.
+    Display* connection = nullptr;
+    for (const auto deadline = Clock::now() + kPatience;
+         (connection = openDisplay(display.c_str())) == nullptr && Clock::now() < deadline;) {
+      std::this_thread::sleep_for(100ms);
+    }
+    if (connection != nullptr) {
       const Window root = rootWindow(connection);
       const long check[] = {static_cast<long>(root)};
       const long supported[] = {
@@ -383,6 +389,65 @@ bool pretendFullScreenWindowManager(const std::string& display) {
   ::dlclose(xlib);
   return done;
 }
+
+// A window manager that maps windows and refuses every other request: no move, no resize, no
+// full screen. It runs in a child process of its own on its own connection, killed with it.
+// When `advertised`, it names itself on the root window as one that does full screen.
+class RefusingWindowManager {
+ public:
+  RefusingWindowManager(const std::string& display, bool advertised) {
+    void* xlib = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (xlib == nullptr) return;
+    auto openDisplay = reinterpret_cast<Display* (*)(const char*)>(::dlsym(xlib, "XOpenDisplay"));
+    auto rootWindow = reinterpret_cast<Window (*)(Display*)>(::dlsym(xlib, "XDefaultRootWindow"));
+    auto selectInput =
+        reinterpret_cast<int (*)(Display*, Window, long)>(::dlsym(xlib, "XSelectInput"));
+    auto sync = reinterpret_cast<int (*)(Display*, Bool)>(::dlsym(xlib, "XSync"));
+    auto nextEvent = reinterpret_cast<int (*)(Display*, XEvent*)>(::dlsym(xlib, "XNextEvent"));
+    auto mapWindow = reinterpret_cast<int (*)(Display*, Window)>(::dlsym(xlib, "XMapWindow"));
+    auto flush = reinterpret_cast<int (*)(Display*)>(::dlsym(xlib, "XFlush"));
+    auto connectionNumber = reinterpret_cast<int (*)(Display*)>(::dlsym(xlib, "XConnectionNumber"));
+    if (!openDisplay || !rootWindow || !selectInput || !sync || !nextEvent || !mapWindow ||
+        !flush || !connectionNumber) {
+      return;
+    }
+    Display* connection = openDisplay(display.c_str());
+    if (connection == nullptr) return;
+    // Taking the redirection before the fork: once this returns, every request to map,
+    // move or resize a window comes here instead of being done.
+    selectInput(connection, rootWindow(connection), SubstructureRedirectMask);
+    sync(connection, False);
+    if (advertised && !pretendFullScreenWindowManager(display)) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      for (;;) {
+        XEvent event;
+        nextEvent(connection, &event);
+        if (event.type == MapRequest) {
+          mapWindow(connection, event.xmaprequest.window);
+          flush(connection);
+        }
+        // ConfigureRequest and the client messages asking for full screen: ignored.
+      }
+    }
+    // The connection is the child's now: it ends, and the redirection with it, when the child
+    // is killed. Closed here without a word to the server, which still talks to the child.
+    ::close(connectionNumber(connection));
+  }
+  RefusingWindowManager(const RefusingWindowManager&) = delete;
+  RefusingWindowManager& operator=(const RefusingWindowManager&) = delete;
+  ~RefusingWindowManager() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  bool running() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = -1;
+};
 
 class WindowTest : public ::testing::Test {
  protected:
@@ -584,22 +649,34 @@ TEST_F(WindowTest, AltEnterLaysThePictureOutForTheSizeTheWindowHas) {
     int width;
     int height;
   };
+  enum class Manager { Absent, Refusing, Pretended, RefusingAdvertised };
   struct AltEnterCase {
     std::string name;
-    bool pretendWindowManager;
+    Manager manager;
     std::vector<Size> sizes;  // the window's size after each Alt+Enter
   };
+  // In this order: the names a pretended manager leaves on the root window stay there.
   const AltEnterCase cases[] = {
       // Nobody to make it full screen: the window covers the 1920 x 1440 display itself.
-      {"no-window-manager", false, {{1920, 1440}, {1280, 960}}},
-      // A window manager that says it does full screen but never answers: SDL's own request
-      // for the display's size is what the window gets, and what the picture must fill.
-      {"unanswered", true, {{1920, 1440}, {1280, 960}}},
+      {"no-window-manager", Manager::Absent, {{1920, 1440}, {1280, 960}}},
+      // A window manager that refuses to move or resize the window and says nothing of full
+      // screen: the window keeps its size, and the picture its layout.
+      {"refusing", Manager::Refusing, {{1280, 960}, {1280, 960}}},
+      // Names of a window manager that does full screen, but none runs: SDL's own request for
+      // the display's size is what the window gets, and what the picture must fill.
+      {"unanswered", Manager::Pretended, {{1920, 1440}, {1280, 960}}},
+      // A window manager that says it does full screen and ignores the request: SDL takes the
+      // window for full screen, but it keeps its size, and the picture is laid out for that.
+      {"ignored", Manager::RefusingAdvertised, {{1280, 960}, {1280, 960}}},
   };
   for (const AltEnterCase& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.pretendWindowManager) {
+    std::optional<RefusingWindowManager> manager;
+    if (c.manager == Manager::Pretended) {
       ASSERT_TRUE(pretendFullScreenWindowManager(display_->name())) << "libX11 is missing";
+    } else if (c.manager != Manager::Absent) {
+      manager.emplace(display_->name(), c.manager == Manager::RefusingAdvertised);
+      ASSERT_TRUE(manager->running()) << "the window manager did not start";
     }
     const unsigned long window = startProgram({});
     ASSERT_NE(window, 0u) << "no window named TORVEK; see " << directory_ / "torvek.stderr";
