@@ -406,20 +406,28 @@ class RefusingWindowManager {
     auto nextEvent = reinterpret_cast<int (*)(Display*, XEvent*)>(::dlsym(xlib, "XNextEvent"));
     auto mapWindow = reinterpret_cast<int (*)(Display*, Window)>(::dlsym(xlib, "XMapWindow"));
     auto flush = reinterpret_cast<int (*)(Display*)>(::dlsym(xlib, "XFlush"));
-    auto connectionNumber = reinterpret_cast<int (*)(Display*)>(::dlsym(xlib, "XConnectionNumber"));
     if (!openDisplay || !rootWindow || !selectInput || !sync || !nextEvent || !mapWindow ||
-        !flush || !connectionNumber) {
+        !flush) {
       return;
     }
-    Display* connection = openDisplay(display.c_str());
-    if (connection == nullptr) return;
-    // Taking the redirection before the fork: once this returns, every request to map,
-    // move or resize a window comes here instead of being done.
-    selectInput(connection, rootWindow(connection), SubstructureRedirectMask);
-    sync(connection, False);
     if (advertised && !pretendFullScreenWindowManager(display)) return;
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) return;
+    // The connection is the child's alone: it ends, and the redirection with it, when the child
+    // is killed.
     pid_ = ::fork();
     if (pid_ == 0) {
+      ::close(ready[0]);
+      Display* connection = nullptr;
+      for (int attempt = 0; connection == nullptr && attempt < 100; ++attempt) {
+        if ((connection = openDisplay(display.c_str())) == nullptr) ::usleep(100000);
+      }
+      if (connection == nullptr) ::_exit(1);
+      // Once this is done, every request to map, move or resize a window comes here instead.
+      selectInput(connection, rootWindow(connection), SubstructureRedirectMask);
+      sync(connection, False);
+      const char byte = 1;
+      if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
       for (;;) {
         XEvent event;
         nextEvent(connection, &event);
@@ -430,9 +438,17 @@ class RefusingWindowManager {
         // ConfigureRequest and the client messages asking for full screen: ignored.
       }
     }
-    // The connection is the child's now: it ends, and the redirection with it, when the child
-    // is killed. Closed here without a word to the server, which still talks to the child.
-    ::close(connectionNumber(connection));
+    ::close(ready[1]);
+    pollfd wait{ready[0], POLLIN, 0};
+    char byte = 0;
+    const bool started =
+        pid_ > 0 && ::poll(&wait, 1, 10000) == 1 && ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    if (!started && pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
   }
   RefusingWindowManager(const RefusingWindowManager&) = delete;
   RefusingWindowManager& operator=(const RefusingWindowManager&) = delete;
