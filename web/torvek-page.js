@@ -26,6 +26,7 @@
   // Keys as the program takes them: a PC key as code | scan << 8, a typed character as
   // kTypedCharacter | its code point (the program finds it in code page 437).
   const kTypedCharacter = 1 << 30;
+  const kPrintScreen = 1 << 29;
   const kShiftTab = 15 << 8;
   const extendedKeys = {
     ArrowUp: [72, 141], ArrowDown: [80, 145], ArrowLeft: [75, 115], ArrowRight: [77, 116],
@@ -37,6 +38,7 @@
   function keyNumber(event) {
     const ctrl = event.ctrlKey, alt = event.altKey;
     switch (event.key) {
+      case "PrintScreen": return kPrintScreen;
       case "Enter": return alt ? null : 13;
       case "Backspace": return 8;
       case "Tab": return event.shiftKey ? kShiftTab : 9;
@@ -73,6 +75,27 @@
     tone.start(start);
     tone.stop(start + 0.1);
     beepsEnd = start + 0.1;
+  }
+
+  // The outputs of a session, as downloads: the program writes them into its own in-memory
+  // files (--csv, --pictures), and PrintScreen hands over the screen's PNG.
+  const kCsvFile = "/torvek.csv";
+  const kPicturesFolder = "/pictures";
+
+  function download(name, bytes, type) {
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(new Blob([bytes], { type }));
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  }
+
+  function timeStamp(date) {
+    const two = (n) => String(n).padStart(2, "0");
+    return `${date.getFullYear()}${two(date.getMonth() + 1)}${two(date.getDate())}-` +
+      `${two(date.getHours())}${two(date.getMinutes())}${two(date.getSeconds())}`;
   }
 
   const endings = {
@@ -129,6 +152,36 @@
       },
       discardKeys() { this.keys.length = 0; },
       beep,
+      saved: [],
+      saveScreen(png) {
+        this.saved.push(png);
+        download(`torvek-${timeStamp(new Date())}.png`, png, "image/png");
+      },
+      program: null,
+      // The named output file's bytes, or null while it is not there.
+      outputFile(name) {
+        try {
+          return this.program.FS.readFile(name);
+        } catch (error) {
+          return null;
+        }
+      },
+      csv() {
+        return this.outputFile(kCsvFile);
+      },
+      // The last finished display's picture (png or svg) and its name, or null.
+      lastPicture(extension) {
+        let names = [];
+        try {
+          names = this.program.FS.readdir(kPicturesFolder)
+            .filter((name) => name.endsWith(`.${extension}`)).sort();
+        } catch (error) {
+          return null;
+        }
+        if (names.length === 0) return null;
+        const name = names[names.length - 1];
+        return { name, bytes: this.outputFile(`${kPicturesFolder}/${name}`) };
+      },
       type(number) {
         if (this.ended) return;
         if (this.waiter !== null) {
@@ -144,12 +197,12 @@
     window.torvekSession = session;
     createTorvek({
       torvekPage: session,
-      arguments: [],
+      arguments: ["--csv", kCsvFile, "--pictures", kPicturesFolder],
       print: () => {},
       printErr: (text) => console.error(text),
       onExit: (status) => endSession(session, status),
       onAbort: (what) => endSession(session, null, what),
-    });
+    }).then((program) => { session.program = program; });
     canvas.focus();
   }
 
@@ -179,6 +232,29 @@
     event.preventDefault();
     if (audio === null && window.AudioContext) audio = new AudioContext();
     if (window.torvekSession) window.torvekSession.type(number);
+  });
+  function offer(what, found, type) {
+    if (found === null || found.bytes === null) {
+      statusLine.textContent = `There is no ${what} yet.`;
+    } else {
+      download(found.name, found.bytes, type);
+    }
+    canvas.focus();
+  }
+  document.getElementById("save-screen").addEventListener("click", () => {
+    if (window.torvekSession) window.torvekSession.type(kPrintScreen);
+    canvas.focus();
+  });
+  document.getElementById("csv").addEventListener("click", () => {
+    const bytes = window.torvekSession ? window.torvekSession.csv() : null;
+    offer("position table", bytes && bytes.length > 0 ? { name: "torvek.csv", bytes } : null,
+      "text/csv");
+  });
+  document.getElementById("display-png").addEventListener("click", () => {
+    offer("finished display", window.torvekSession.lastPicture("png"), "image/png");
+  });
+  document.getElementById("display-svg").addEventListener("click", () => {
+    offer("finished display", window.torvekSession.lastPicture("svg"), "image/svg+xml");
   });
   canvas.addEventListener("mousedown", (event) => { event.preventDefault(); canvas.focus(); });
 

@@ -6,9 +6,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <thread>
 #include <vector>
+
+#include "base/shortest_text.h"
 
 namespace torvek::analysis {
 
@@ -569,12 +570,10 @@ char* writeNumber(char* q, double v) {
 #if defined(__cpp_lib_to_chars)
     return std::to_chars(q, q + 32, v).ptr;
 #else
-    // A library without the floating-point to_chars (the browser build's): the fewest
-    // significant digits that read back as the same double, in printf's %g form.
-    for (int digits = 1;; ++digits) {
-      const int length = std::snprintf(q, 32, "%.*g", digits, v);
-      if (digits >= 17 || std::strtod(q, nullptr) == v) return q + length;
-    }
+    // A library without the floating-point to_chars (the browser build's): the same text.
+    const std::string text = shortestText(v);
+    for (char c : text) *q++ = c;
+    return q;
 #endif
   }
   int whole = 1;  // digits before the point, 1e-5 <= a < 1e15 gives -4 .. 15

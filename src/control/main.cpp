@@ -127,5 +127,10 @@ int main(int argc, char** argv) {
   } catch (const OutputError& e) {
     return fail(e.status, e.message);
   }
+  // Stopped by a signal, with every output written out and the surface given back.
+  if (const int signal = pendingStopSignal();
+      signal != 0 && status == 128 + signal && surface->endsByStopSignal()) {
+    endByStopSignal(signal);
+  }
   return status;
 }

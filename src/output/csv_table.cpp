@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/shortest_text.h"
+
 namespace torvek {
 
 std::string csvNumber(float value) {
@@ -13,12 +15,8 @@ std::string csvNumber(float value) {
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, result.ptr);
 #else
-  // A library without the floating-point to_chars (the browser build's): the fewest
-  // significant digits that read back as the same float, in printf's %g form.
-  for (int digits = 1;; ++digits) {
-    std::snprintf(buffer, sizeof buffer, "%.*g", digits, static_cast<double>(value));
-    if (digits >= 9 || std::strtof(buffer, nullptr) == value) return buffer;
-  }
+  // A library without the floating-point to_chars (the browser build's): the same text.
+  return shortestText(value);
 #endif
 }
 

@@ -41,6 +41,10 @@ PageKey pageKey(int value) {
     if (code && *code >= 32) key = PageKey{true, *code, 0};
     return key;
   }
+  if (value == kPrintScreen) {
+    key.printScreen = true;
+    return key;
+  }
   key.valid = true;
   key.code = static_cast<std::uint8_t>(value & 0xFF);
   key.scan = static_cast<std::uint8_t>((value >> 8) & 0xFF);

@@ -7,9 +7,11 @@
 #include <emscripten.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/canvas_picture.h"
+#include "platform/frame_files.h"
 
 // clang-format off
 EM_JS(void, torvekPageShow, (const std::uint8_t* rgba, int width, int height, int changed), {
@@ -37,6 +39,9 @@ EM_JS(void, torvekPageDiscardKeys, (), {
 EM_JS(void, torvekPageBeep, (), {
   Module["torvekPage"].beep();
 });
+EM_JS(void, torvekPageSaveScreen, (const char* png, int size), {
+  Module["torvekPage"].saveScreen(HEAPU8.slice(png, png + size));
+});
 // clang-format on
 
 namespace torvek {
@@ -51,7 +56,10 @@ class CanvasSurface : public Surface {
     canvasPicture(frame, next_);
     // An unchanged frame presented again costs a comparison, not a repaint.
     const bool changed = next_ != shown_;
-    if (changed) shown_.swap(next_);
+    if (changed) {
+      shown_.swap(next_);
+      frame_ = frame;
+    }
     torvekPageShow(shown_.data(), kCanvasWidth, kCanvasHeight, changed ? 1 : 0);
   }
 
@@ -68,6 +76,7 @@ class CanvasSurface : public Surface {
         if (value < 0) return std::nullopt;
       }
       const PageKey key = pageKey(value);
+      if (key.printScreen) saveScreen();
       if (key.valid) return Key{key.code, key.scan};
     }
   }
@@ -83,6 +92,15 @@ class CanvasSurface : public Surface {
   void restore() override {}
 
  private:
+  // PrintScreen: the frame shown, at its own size and without the cursor, as the window's
+  // PrintScreen saves it; the page offers it as a download.
+  void saveScreen() {
+    if (frame_.pixels.empty()) return;
+    const std::string png = encodeFramePng(frame_);
+    torvekPageSaveScreen(png.data(), static_cast<int>(png.size()));
+  }
+
+  Frame frame_;
   std::vector<std::uint8_t> shown_;
   std::vector<std::uint8_t> next_;
 };

@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/surface.h"
 
@@ -19,12 +22,8 @@ std::atomic<int> stopSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 int wakePipe[2] = {-1, -1};
 
-extern "C" void recordStopSignal(int signal) {
-  stopSignal.store(signal, std::memory_order_relaxed);
-  if (wakePipe[1] >= 0) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t ignored = ::write(wakePipe[1], &byte, 1);
-  }
+extern "C" void onStopSignal(int signal) {
+  recordStopSignal(signal);
 }
 
 // The file-size limit is the kernel's SIGXFSZ sent to the writer itself: ignored, so that the
@@ -38,6 +37,16 @@ extern "C" void onFileSizeLimit(int signal, siginfo_t* info, void*) {
 
 }  // namespace
 
+void recordStopSignal(int signal) {
+  const int savedErrno = errno;
+  stopSignal.store(signal, std::memory_order_relaxed);
+  if (wakePipe[1] >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(wakePipe[1], &byte, 1);
+  }
+  errno = savedErrno;
+}
+
 void installStopSignals() {
   if (wakePipe[0] >= 0) return;
   if (::pipe(wakePipe) == 0) {
@@ -47,7 +56,7 @@ void installStopSignals() {
     }
   }
   struct sigaction action {};
-  action.sa_handler = recordStopSignal;
+  action.sa_handler = onStopSignal;
   sigemptyset(&action.sa_mask);
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
   struct sigaction limit {};
@@ -69,6 +78,17 @@ void stopIfSignalled() {
   if (const int signal = stopSignal.load(std::memory_order_relaxed)) {
     throw ProgramExit{128 + signal};
   }
+}
+
+[[noreturn]] void endByStopSignal(int signal) {
+  std::fflush(nullptr);
+  ::signal(signal, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signal);
+  std::_Exit(128 + signal);  // ignored after all, as by a debugger: the status says the same
 }
 
 }  // namespace torvek

@@ -71,6 +71,11 @@ class Surface {
   // Puts the device back as the program found it; called once at the end of the run.
   virtual void restore() = 0;
 
+  // Whether a run ended by a stop signal ends the process by that same signal once main has put
+  // everything back, rather than with the status 128 + its number: the terminal's, where the
+  // shell that started the program must see how it ended.
+  virtual bool endsByStopSignal() const { return false; }
+
   // The console's output as it is written (code page 437), and a line end; for transcripts.
   virtual void transcribe(std::string_view /*text*/) {}
   virtual void transcribeLineEnd() {}

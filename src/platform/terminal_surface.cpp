@@ -1,6 +1,6 @@
 // The terminal surface: raw input through termios, the self-pipe that wakes the key wait on a
-// resize, and the signal handlers that give the terminal back when the process is ended or
-// stopped, and take it again when it continues.
+// resize or a stop signal, and the signal handlers that give the terminal back when the process
+// is ended or stopped, and take it again when it continues.
 #include "platform/terminal_surface.h"
 
 #include <fcntl.h>
@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/stop_signals.h"
 #include "platform/terminal_capability.h"
 #include "platform/terminal_keys.h"
 #include "platform/terminal_renderer.h"
@@ -50,6 +51,9 @@ constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP,
                                   SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,
                                   SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
                                   SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
+// The stop signals (stop_signals.h): they end the run, not the process, so that main writes out
+// every output and gives the terminal back by the normal way, and then ends by the signal.
+constexpr int kStopSignals[] = {SIGHUP, SIGINT, SIGTERM};
 // The signals that the program has always taken over, even from an ignoring parent; the others
 // stay ignored when they were (nohup, a shell's background job).
 constexpr int kAlwaysHandled[] = {SIGHUP, SIGINT, SIGTERM, SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
@@ -113,8 +117,19 @@ void takeTerminalAgain() {
   wake();
 }
 
-// Gives the terminal back, then lets the signal do what it does by default (end the process,
-// with a core for a crash), so that the parent sees how the program ended.
+// A stop signal: recorded for the run to end at its key wait (woken at once) or within a few
+// steps of long work; the terminal stays raw until the restore.
+extern "C" void onStopRequest(int signal) {
+  const int savedErrno = errno;
+  recordStopSignal(signal);
+  wake();
+  errno = savedErrno;
+}
+
+// Any other ending signal cannot wait for the run: it may come from inside a step that went
+// wrong, and after it nothing of the run can be trusted. The outputs keep what they sent at the
+// last pause. Gives the terminal back, then lets the signal do what it does by default (end the
+// process, with a core for a crash), so that the parent sees how the program ended.
 extern "C" void onEndingSignal(int signal, siginfo_t* info, void*) {
   // The file-size limit sends SIGXFSZ to the writer itself; the write fails and is reported.
   if (signal == SIGXFSZ && info != nullptr && info->si_code == SI_USER &&
@@ -190,6 +205,7 @@ class TerminalSurface final : public Surface {
   void beep() override { writeFully(STDOUT_FILENO, "\a", 1); }
   void shortPause(const Frame& frame) override;
   void restore() override;
+  bool endsByStopSignal() const override { return true; }
 
  private:
   TerminalSize size(int frameRows, int frameColumns) const;
@@ -288,6 +304,10 @@ void TerminalSurface::installHandlers() {
     if (signal == SIGWINCH || signal == SIGCONT) {
       action.sa_handler = signal == SIGWINCH ? onResize : onContinue;
       action.sa_flags = SA_RESTART;
+    } else if (std::find(std::begin(kStopSignals), std::end(kStopSignals), signal) !=
+               std::end(kStopSignals)) {
+      action.sa_handler = onStopRequest;
+      action.sa_flags = SA_RESTART;
     } else if (signal == SIGTSTP) {
       action.sa_handler = onStop;
       action.sa_flags = SA_RESTART;
@@ -369,6 +389,7 @@ void TerminalSurface::redrawAfterResize() {
 std::optional<Key> TerminalSurface::nextKey(bool wait) {
   if (!open_) return std::nullopt;
   for (;;) {
+    stopIfSignalled();  // keys typed ahead do not hold a stop up
     if (!keys_.empty()) {
       const Key key = keys_.front();
       keys_.pop_front();
@@ -408,6 +429,7 @@ void TerminalSurface::shortPause(const Frame& frame) {
     pollfd wake{wakeRead_, POLLIN, 0};
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now);
     if (::poll(&wake, 1, static_cast<int>(left.count())) > 0) drainWakePipe();
+    stopIfSignalled();
     if (signalRecord.resized) redrawAfterResize();
   }
 }

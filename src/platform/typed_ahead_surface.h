@@ -23,6 +23,7 @@ class TypedAheadSurface final : public Surface {
   void beep() override { surface_->beep(); }
   void shortPause(const Frame& frame) override { surface_->shortPause(frame); }
   void restore() override { surface_->restore(); }
+  bool endsByStopSignal() const override { return surface_->endsByStopSignal(); }
   void transcribe(std::string_view text) override { surface_->transcribe(text); }
   void transcribeLineEnd() override { surface_->transcribeLineEnd(); }
 

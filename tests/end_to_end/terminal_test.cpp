@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "platform/key_script.h"
+#include "platform/stop_signals.h"
 #include "support/run_program.h"
 
 extern char** environ;
@@ -407,13 +409,23 @@ std::string quoted(const std::string& text) {
   return out + "'";
 }
 
-// Runs the program in the pane; afterwards records its status and the terminal's settings,
-// says "done" and waits, so that the normal screen can be read back.
+// Runs its arguments and writes how they ended to ending.txt ("exit 0", "signal 15"), which a
+// shell's $? cannot tell; the same status is its own. (Perl is part of every Debian system.)
+constexpr const char* kEndingReporter =
+    "system @ARGV; my $w = $?; open(my $f, '>', 'ending.txt') or die;"
+    "print $f (($w & 127) ? 'signal ' . ($w & 127) : 'exit ' . ($w >> 8)), qq(\\n);"
+    "close $f; exit(($w & 127) ? 128 + ($w & 127) : $w >> 8);";
+
+// Runs the program in the pane (its process number in pid.txt); afterwards records how it
+// ended and the terminal's settings, says "done" and waits, so that the normal screen can be
+// read back.
 std::string writeWrapper(const PaneDirectory& directory, const std::string& extraArguments) {
   const fs::path script = directory.path / "run.sh";
   std::ofstream(script) << "cd " << quoted(directory.path.string()) << " || exit 1\n"
                         << "unset DISPLAY WAYLAND_DISPLAY WAYLAND_SOCKET SDL_VIDEODRIVER\n"
                         << "stty -g > before.txt\n"
+                        << "perl -e " << quoted(kEndingReporter) << " sh -c "
+                        << quoted("echo $$ > pid.txt; exec \"$0\" \"$@\"") << " "
                         << quoted(TORVEK_BINARY) << " --surface terminal" << extraArguments
                         << " 2> stderr.txt\n"
                         << "echo $? > status.txt\n"
@@ -535,6 +547,33 @@ class TerminalSession {
       }
     }
   }
+
+  // Waits until the wrapper says "done", without typing.
+  ::testing::AssertionResult awaitEnded() const {
+    while (encodeTrimmed(server_.capture().front()) != "done") {
+      if (Clock::now() >= deadline_) {
+        return ::testing::AssertionFailure() << "the program did not end:\n"
+                                             << showScreen(server_.capture());
+      }
+      std::this_thread::sleep_for(kPollInterval);
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  // Sends the program a signal (its process number is written before it starts).
+  ::testing::AssertionResult signal(int number) const {
+    std::string pid;
+    while ((pid = directory_.file("pid.txt")).empty() && Clock::now() < deadline_) {
+      std::this_thread::sleep_for(kPollInterval);
+    }
+    if (pid.empty() || ::kill(std::stoi(pid), number) != 0) {
+      return ::testing::AssertionFailure() << "cannot signal the program (pid.txt: " << pid << ")";
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  std::vector<Row> screen() const { return server_.capture(); }
+  std::string file(const std::string& name) const { return directory_.file(name); }
 
   // tmux's cursor_flag of the pane: "1" while the terminal's cursor is shown, "0" when hidden.
   std::string cursorFlag() const { return server_.format("#{cursor_flag}"); }
@@ -696,6 +735,157 @@ TEST(TerminalEndToEnd, AScriptTypedFirstThenTheKeyboardAndTheRecordingTypesItAga
   // The table of the session's one sweep: a header and 37 rows.
   const std::string table = readFile(session.directory() / "table.csv");
   EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 38) << table;
+}
+
+// ---------------------------------------------------------------------------------------------
+// A stop signal while the table prints.
+
+using Fields = std::vector<std::string>;
+
+Fields splitAt(const std::string& line, char separator) {
+  Fields fields;
+  std::string field;
+  std::istringstream in(line);
+  while (std::getline(in, field, separator)) fields.push_back(field);
+  if (!line.empty() && line.back() == separator) fields.emplace_back();
+  return fields;
+}
+
+// The rows of the position table that the pane shows: the lines of numbers only.
+std::vector<Fields> shownTableRows(const std::vector<Row>& pane) {
+  std::vector<Fields> rows;
+  for (const Row& row : pane) {
+    std::istringstream in(encodeUtf8(row));
+    Fields numbers;
+    bool allNumbers = true;
+    for (std::string word; in >> word;) {
+      char* end = nullptr;
+      std::strtod(word.c_str(), &end);
+      allNumbers = allNumbers && *end == '\0' && word.find('.') != std::string::npos;
+      numbers.push_back(word);
+    }
+    if (allNumbers && numbers.size() >= 7) rows.push_back(numbers);
+  }
+  return rows;
+}
+
+// A CSV number as the table prints it: the stored float to three decimals.
+std::string asTablePrintsIt(const std::string& number) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3f",
+                static_cast<double>(std::strtof(number.c_str(), nullptr)));
+  return text;
+}
+
+constexpr std::size_t kCsvColumns = 25;
+
+// The CSV's rows after its header, each checked whole: every column, the step numbers in
+// order from 1, an assembled position, and its sweep's inputs at the end.
+::testing::AssertionResult wholeCsvRows(const std::string& text, const std::string& inputsEnd,
+                                        std::vector<Fields>& rows) {
+  if (text.empty() || text.back() != '\n') {
+    return ::testing::AssertionFailure() << "the CSV does not end with a whole line";
+  }
+  std::istringstream in(text);
+  std::string line;
+  std::getline(in, line);
+  if (!text.starts_with("sweep,step,THETA,")) return ::testing::AssertionFailure() << line;
+  while (std::getline(in, line)) {
+    const Fields fields = splitAt(line, ',');
+    if (fields.size() != kCsvColumns || fields[0] != "1" ||
+        fields[1] != std::to_string(rows.size() + 1) || fields[11] != "assembled" ||
+        !line.ends_with(inputsEnd)) {
+      return ::testing::AssertionFailure() << "row " << rows.size() + 1 << ": " << line;
+    }
+    rows.push_back(fields);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+constexpr const char* kLinkageKeys = "2\n0,0\n1,3\n4,0\n2,3\nn\nn\n";  // as in kSession
+constexpr int kRowsPerPause = 16;
+
+// SIGTERM at the table's first pause, typed up to there in the pane: the CSV holds the rows
+// shown, each as the table rounds it, and the recording every key typed; the terminal is given
+// back by the run's own end, and the program then ends by the signal.
+TEST(TerminalEndToEnd, SigtermAtTheFirstTablePauseLeavesTheRowsShownInTheCsv) {
+  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  const std::vector<std::string> steps = {"2\n", "0,0\n", "1,3\n", "4,0\n", "2,3\n",
+                                          "n\n", "n\n",   "\n",    "\n"};  // 360 in steps of 10
+  std::string typed;
+  for (const std::string& step : steps) typed += step;
+  const torvek::testing::Run reference = runHeadless("terminal-sigterm-pause", typed);
+  const RemovedAtEnd removeReference{reference.directory};
+  ASSERT_EQ(reference.status, 3) << reference.stderrText;
+
+  TerminalSession session("sigterm-pause", reference, " --csv table.csv --record recorded.keys");
+  ASSERT_TRUE(session.start());
+  ASSERT_TRUE(session.awaitScreen());
+  for (const std::string& step : steps) ASSERT_TRUE(session.type(step)) << step;
+  const std::vector<Fields> shown = shownTableRows(session.screen());
+  ASSERT_EQ(shown.size(), static_cast<std::size_t>(kRowsPerPause));
+  ASSERT_TRUE(session.signal(SIGTERM));
+  ASSERT_TRUE(session.awaitEnded());
+  session.expectTerminalGivenBack(128 + SIGTERM);
+  EXPECT_EQ(session.file("ending.txt"), "signal " + std::to_string(SIGTERM) + "\n");
+
+  std::vector<Fields> rows;
+  ASSERT_TRUE(wholeCsvRows(session.file("table.csv"), ",360,10,VGA", rows));
+  ASSERT_EQ(rows.size(), shown.size());
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    Fields rounded;
+    for (std::size_t column = 2; column < 2 + shown[r].size(); ++column) {
+      rounded.push_back(asTablePrintsIt(rows[r][column]));
+    }
+    EXPECT_EQ(rounded, shown[r]) << "row " << r + 1;
+  }
+  const std::string recorded = session.file("recorded.keys");
+  EXPECT_EQ(parseKeyScript(recorded), parseKeyScript(typed)) << recorded;
+}
+
+// SIGTERM while a long table pages by (a key script answers its pauses faster than the pane can
+// show them): the run ends at a pause or at a check of the sweep, and the CSV holds every row
+// up to there, whole, and the recording exactly the keys read.
+TEST(TerminalEndToEnd, SigtermWhileALongTablePrintsLeavesEveryRowWhole) {
+  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  constexpr int kRows = 36001;  // 360 degrees in steps of 0.01
+  const std::string inputs = std::string(kLinkageKeys) + "360\n0.01\n";
+  const torvek::testing::Run reference = runHeadless("terminal-sigterm-long", "");  // unused
+  const RemovedAtEnd removeReference{reference.directory};
+
+  TerminalSession session("sigterm-long", reference,
+                          " --keys long.keys --csv table.csv --record recorded.keys");
+  std::ofstream(session.directory() / "long.keys")
+      << inputs << std::string(kRows / kRowsPerPause, '\n');
+  ASSERT_TRUE(session.start());
+  // Some way into the table, by what the CSV has at its pauses.
+  const auto lines = [&] {
+    const std::string text = session.file("table.csv");
+    return std::count(text.begin(), text.end(), '\n');
+  };
+  for (const auto limit = Clock::now() + kSessionLimit; lines() < 2000 && Clock::now() < limit;) {
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  ASSERT_TRUE(session.signal(SIGTERM));
+  ASSERT_TRUE(session.awaitEnded());
+  session.expectTerminalGivenBack(128 + SIGTERM);
+  EXPECT_EQ(session.file("ending.txt"), "signal " + std::to_string(SIGTERM) + "\n");
+
+  std::vector<Fields> rows;
+  ASSERT_TRUE(wholeCsvRows(session.file("table.csv"), ",360,0.01,VGA", rows));
+  const int count = static_cast<int>(rows.size());
+  EXPECT_GE(count, 2000 - 1);
+  EXPECT_LT(count, kRows) << "the table ended before the signal came";
+  // At a pause, after its rows; or at a check of the sweep, before the row of its step.
+  const bool atPause = count % kRowsPerPause == 0;
+  EXPECT_TRUE(atPause || (count + 1) % kStepsBetweenStopChecks == 0) << count << " rows";
+  // The keys read: the inputs, and ENTER at every pause passed.
+  const int pausesPassed = atPause ? count / kRowsPerPause - 1 : count / kRowsPerPause;
+  const std::string recorded = session.file("recorded.keys");
+  const std::vector<Key> read = parseKeyScript(recorded);
+  const std::vector<Key> expected = parseKeyScript(inputs + std::string(pausesPassed, '\n'));
+  EXPECT_EQ(read.size(), expected.size()) << count << " rows";
+  EXPECT_TRUE(read == expected) << count << " rows";
 }
 
 }  // namespace

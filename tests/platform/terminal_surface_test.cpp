@@ -1,5 +1,6 @@
 // The terminal surface on a pseudo-terminal: raw keys (Ctrl+C included), the Esc time-out, the
-// redraw on a resize, and the terminal given back at the end, on a signal and after a crash.
+// redraw on a resize, the stop signals, and the terminal given back at the end, on a signal and
+// after a crash.
 #include "platform/terminal_surface.h"
 
 #include <fcntl.h>
@@ -16,6 +17,8 @@
 #include <chrono>
 #include <functional>
 #include <string>
+
+#include "platform/stop_signals.h"
 
 namespace torvek {
 namespace {
@@ -281,20 +284,34 @@ TEST(TerminalSurfaceTest, TheShortPauseWaitsAndRedrawsOnAResize) {
   EXPECT_NE(pause.find('T'), std::string::npos);
 }
 
-// A signal, or a crash, gives the terminal back and ends the process by that signal.
+// A signal, or a crash, gives the terminal back and ends the process by that signal. A stop
+// signal (SIGINT, SIGTERM, SIGHUP) does it by way of the run: the key wait ends with the
+// signal's status while the terminal is still the program's, so that main can write out every
+// output before the restore and the end by the signal. Every other one does it at once.
 TEST(TerminalSurfaceTest, EndingSignalsGiveTheTerminalBack) {
   struct {
     int signal;
     bool fromOutside;  // sent by the test; otherwise the child raises it itself
+    bool stops;        // ends the key wait; otherwise ends the process in its handler
   } const cases[] = {
-      {SIGINT, true},   {SIGTERM, true},  {SIGHUP, true},
-      {SIGSEGV, false}, {SIGABRT, false}, {SIGFPE, false},
+      {SIGINT, true, true},   {SIGTERM, true, true},   {SIGHUP, true, true},
+      {SIGQUIT, true, false}, {SIGSEGV, false, false}, {SIGABRT, false, false},
+      {SIGFPE, false, false},
   };
   for (const auto& c : cases) {
     PtyChild child([&](int fd) {
       auto surface = openInChild(fd);
       if (c.fromOutside) {
-        surface->nextKey(true);
+        try {
+          surface->nextKey(true);
+        } catch (const ProgramExit& exit) {
+          termios mode{};
+          ::tcgetattr(STDIN_FILENO, &mode);
+          report(fd, "stopped " + std::to_string(exit.status) +
+                         ((mode.c_lflag & ICANON) ? " cooked" : " raw") + "\n");
+          surface->restore();
+          endByStopSignal(exit.status - 128);
+        }
       } else {
         ::raise(c.signal);
       }
@@ -308,9 +325,38 @@ TEST(TerminalSurfaceTest, EndingSignalsGiveTheTerminalBack) {
     const int status = child.wait();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal)
         << "signal " << c.signal << ", status " << status;
+    const std::string expected =
+        c.stops ? "ready\nstopped " + std::to_string(128 + c.signal) + " raw\n" : "ready\n";
+    // Everything was sent before the end, so a short look reads it all.
+    EXPECT_EQ(child.awaitReport("never", 200), expected) << "signal " << c.signal;
     EXPECT_TRUE(cookedMode(child.mode())) << "signal " << c.signal;
     EXPECT_NE(child.output().find(kAlternateScreenOff), std::string::npos) << "signal " << c.signal;
   }
+}
+
+// A stop signal that comes during long work, away from any key wait, leaves the process and the
+// terminal as they are; the next key wait ends at once, before keys typed ahead are read.
+TEST(TerminalSurfaceTest, AStopSignalDuringWorkEndsTheNextKeyWaitBeforeTypedKeys) {
+  PtyChild child([](int fd) {
+    auto surface = openInChild(fd);
+    pollfd typed{STDIN_FILENO, POLLIN, 0};
+    ::poll(&typed, 1, 5000);
+    ::raise(SIGTERM);
+    report(fd, "working\n");
+    try {
+      const std::optional<Key> key = surface->nextKey(true);
+      report(fd, "key " + describe(key) + "\n");
+    } catch (const ProgramExit& exit) {
+      report(fd, "stopped " + std::to_string(exit.status) + "\n");
+    }
+    surface->restore();
+  });
+  child.awaitReport("ready");
+  child.type("abc");
+  EXPECT_EQ(child.awaitReport("stopped"), "ready\nworking\nstopped 143\n");
+  const int status = child.wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_TRUE(cookedMode(child.mode()));
 }
 
 }  // namespace

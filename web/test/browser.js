@@ -226,13 +226,63 @@ function compare(shown, snapshot, text, typing) {
   return rest.length === 0 ? null : `${diff.length} pixels differ, not only a cursor`;
 }
 
+async function pageBytes(page, expression) {
+  const base64 = await page.evaluate((code) => {
+    const bytes = eval(code);
+    if (!bytes) return null;
+    let text = "";
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    }
+    return btoa(text);
+  }, expression);
+  return base64 === null ? null : Buffer.from(base64, "base64");
+}
+
+function samePixels(a, b) {
+  return a.width === b.width && a.height === b.height && differences(a.pixels, b.pixels).length === 0;
+}
+
+// The page's downloads against the native program's outputs of the same keys: the CSV and the
+// last display's SVG byte for byte, its PNG pixel for pixel.
+async function compareOutputs(page, snapshots) {
+  const problems = [];
+  const csv = await pageBytes(page, "torvekSession.csv()");
+  if (csv === null || !csv.equals(fs.readFileSync(`${snapshots}.csv`))) {
+    problems.push("the page's CSV is not the native one");
+  }
+  const folder = `${snapshots}-pictures`;
+  const names = fs.readdirSync(folder).sort();
+  for (const extension of ["svg", "png"]) {
+    const last = names.filter((name) => name.endsWith(`.${extension}`)).pop();
+    const name = await page.evaluate((e) => {
+      const found = torvekSession.lastPicture(e);
+      return found && found.name;
+    }, extension);
+    const bytes = await pageBytes(page, `torvekSession.lastPicture("${extension}").bytes`);
+    if (name !== last || bytes === null) {
+      problems.push(`the page's last ${extension} is ${name}, natively ${last}`);
+    } else if (extension === "svg" && !bytes.equals(fs.readFileSync(path.join(folder, last)))) {
+      problems.push(`the page's ${name} is not the native one`);
+    } else if (extension === "png") {
+      const mine = path.join(os.tmpdir(), `torvek-page-${process.pid}.png`);
+      fs.writeFileSync(mine, bytes);
+      const same = samePixels(readPng(mine), readPng(path.join(folder, last)));
+      fs.rmSync(mine);
+      if (!same) problems.push(`the page's ${name} has other pixels than the native one`);
+    }
+  }
+  return problems;
+}
+
 async function runSession(browser, url, name, script, work) {
   const snapshots = path.join(work, name);
   const keysFile = path.join(work, `${name}.keys`);
   fs.writeFileSync(keysFile, script);
   let status = 0;
   try {
-    execFileSync(nativeProgram, ["--headless", "--keys", keysFile, "--snapshots", snapshots]);
+    execFileSync(nativeProgram, ["--headless", "--keys", keysFile, "--snapshots", snapshots,
+      "--csv", `${snapshots}.csv`, "--pictures", `${snapshots}-pictures`]);
   } catch (error) {
     status = error.status;
   }
@@ -262,6 +312,7 @@ async function runSession(browser, url, name, script, work) {
         problems.push(`the page ended after ${state.presents} pictures, natively ${nativeWaits}`);
       }
       if (state.exitStatus !== status) problems.push(`exit status ${state.exitStatus}, natively ${status}`);
+      problems.push(...await compareOutputs(page, snapshots));
       break;
     }
     if (k === keys.length) {
@@ -342,6 +393,21 @@ async function main() {
       await page.keyboard.press(key === " " ? "Space" : key);
     }
     await waiting();
+    // PrintScreen at the menu saves the screen as the native snapshot shows it (no cursor).
+    await page.keyboard.press("PrintScreen");
+    await page.waitForFunction(() => torvekSession.saved.length === 1 && torvekSession.waiting,
+      { timeout: 10000 });
+    const saved = await pageBytes(page, "torvekSession.saved[0]");
+    const savedFile = path.join(work, "print-screen.png");
+    fs.writeFileSync(savedFile, saved);
+    const menuSnapshot = path.join(work, "all-positions-vga",
+      `${String(menuWait).padStart(4, "0")}.png`);
+    if (!samePixels(readPng(savedFile), readPng(menuSnapshot))) {
+      console.log("PrintScreen saved other pixels than the native snapshot of the menu");
+      failed = true;
+    } else {
+      console.log("PrintScreen at the menu saved the native snapshot's pixels");
+    }
     const before = await page.metrics();
     await new Promise((resolve) => setTimeout(resolve, 3000));
     const after = await page.metrics();

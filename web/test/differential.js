@@ -1,5 +1,6 @@
 // Differential test: random sessions typed into the native program and into the WebAssembly
-// one under node (torvek-headless.js) must give byte-identical transcripts and exit statuses.
+// one under node (torvek-headless.js) must give byte-identical transcripts, position tables
+// (--csv) and exit statuses.
 // usage: node differential.js NATIVE WEB_JS [--sessions N] [--seed S] [--jobs J] [--keep DIR]
 "use strict";
 
@@ -100,14 +101,17 @@ function session(hostile) {
 }
 
 // command: the program and the arguments before the options (node and the script).
+// The transcript and the CSV of the position tables, both compared.
 function run(command, keysFile, transcript) {
+  const csv = `${transcript}.csv`;
   return new Promise((resolve) => {
     execFile(command[0], [...command.slice(1), "--headless", "--keys", keysFile,
-      "--transcript", transcript], { timeout: 120000, maxBuffer: 1 << 24 },
+      "--transcript", transcript, "--csv", csv], { timeout: 120000, maxBuffer: 1 << 24 },
     (error, stdout, stderr) => {
       const status = error ? (error.code ?? `signal ${error.signal}`) : 0;
-      resolve({ status, stderr,
-        transcript: fs.existsSync(transcript) ? fs.readFileSync(transcript) : null });
+      const read = (file) => (fs.existsSync(file) ? fs.readFileSync(file) : null);
+      resolve({ status, stderr, transcript: read(transcript), csv: read(csv) });
+      fs.rmSync(csv, { force: true });
     });
   });
 }
@@ -144,7 +148,8 @@ async function main() {
       const text = native.transcript === null ? "" : native.transcript.toString("latin1");
       for (const [what, mark] of Object.entries(marks)) if (text.includes(mark)) ++reached[what];
       const same = native.status === web.status && native.transcript !== null &&
-        web.transcript !== null && native.transcript.equals(web.transcript);
+        web.transcript !== null && native.transcript.equals(web.transcript) &&
+        native.csv !== null && web.csv !== null && native.csv.equals(web.csv);
       if (same) {
         ++counts.same;
       } else {
@@ -173,7 +178,7 @@ async function main() {
   console.log(`exit statuses (native): ${JSON.stringify(statuses)}`);
   console.log(`sessions that reached ${Object.entries(reached).map(([w, n]) => `${w}: ${n}`)
     .join(", ")}`);
-  console.log(`identical transcripts and statuses: ${counts.same}; differing: ${counts.differ} ` +
+  console.log(`identical transcripts, tables and statuses: ${counts.same}; differing: ${counts.differ} ` +
     `(${counts.differHostile} of them hostile)`);
   for (const d of differing.slice(0, 20)) console.log(`  differs: ${JSON.stringify(d)}`);
   const thin = Object.entries(reached).filter(([, n]) => n < sessions / 50);
