@@ -140,12 +140,13 @@ void printNumber(Console& console, float value, bool endsLine) {
   const std::string_view format = state.activeFormat;
   const std::string_view before = format.substr(0, state.fieldStart);
   const std::string_view after = format.substr(state.fieldStart + state.fieldLength);
+  PreparedFormat& prepared = console.preparedFormats[console.activePrepared];
   const std::size_t length =
-      console.formatFits ? fixedTableField(value, console.formatText.data() + before.size()) : 0;
+      prepared.fits ? fixedTableField(value, prepared.text.data() + before.size()) : 0;
   if (length != 0) {
-    char* const text = console.formatText.data();
+    char* const text = prepared.text.data();
     for (std::size_t i = 0; i < after.size(); i += 16) {
-      std::memcpy(text + before.size() + length + i, console.formatAfter.data() + i, 16);
+      std::memcpy(text + before.size() + length + i, prepared.after.data() + i, 16);
     }
     writeText(console, std::string_view(text, before.size() + length + after.size()));
   } else {
@@ -158,17 +159,33 @@ void printNumber(Console& console, float value, bool endsLine) {
 }
 
 void beginFormattedPrint(Console& console, std::string_view format) {
-  const FormatField field = findField(format);
-  console.state.activeFormat.assign(format);  // keeps its room from the last row
-  console.state.fieldStart = field.start;
-  console.state.fieldLength = field.length;
-  const std::size_t after = format.size() - field.start - field.length;
-  const std::size_t afterPieces = (after + 15) / 16 * 16;
-  console.formatFits = field.start + kFixedFieldMax + afterPieces <= console.formatText.size();
-  if (console.formatFits) {
-    std::copy_n(format.data(), field.start, console.formatText.data());
-    std::copy_n(format.data() + field.start + field.length, after, console.formatAfter.data());
+  // A format is prepared only once it passed findField, so an empty slot matches nothing.
+  std::size_t slot = 0;
+  while (slot < console.preparedFormats.size() &&
+         (console.preparedFormats[slot].format.empty() ||
+          console.preparedFormats[slot].format != format)) {
+    ++slot;
   }
+  if (slot == console.preparedFormats.size()) {
+    const FormatField field = findField(format);
+    slot = console.activePrepared == 0 ? 1 : 0;  // the one not used last
+    PreparedFormat& p = console.preparedFormats[slot];
+    const std::size_t after = format.size() - field.start - field.length;
+    const std::size_t afterPieces = (after + 15) / 16 * 16;
+    p.format.assign(format);
+    p.fieldStart = field.start;
+    p.fieldLength = field.length;
+    p.fits = field.start + kFixedFieldMax + afterPieces <= p.text.size();
+    if (p.fits) {
+      std::copy_n(format.data(), field.start, p.text.data());
+      std::copy_n(format.data() + field.start + field.length, after, p.after.data());
+    }
+  }
+  const PreparedFormat& p = console.preparedFormats[slot];
+  console.activePrepared = slot;
+  console.state.activeFormat.assign(format);  // keeps its room from the last row
+  console.state.fieldStart = p.fieldStart;
+  console.state.fieldLength = p.fieldLength;
 }
 
 void presentScreen(Console& console, bool cursorShown) {

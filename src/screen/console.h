@@ -36,6 +36,18 @@ class KeyObserver {
   virtual void keyRead(Key /*key*/) {}
 };
 
+// A format laid out for its numbers: the text before the field at the start of text, the text
+// after it in after, padded to whole 16-byte pieces; fits is false for a format too long for
+// them (its numbers are then formatted the slow way).
+struct PreparedFormat {
+  std::string format;
+  std::size_t fieldStart = 0;
+  std::size_t fieldLength = 0;
+  bool fits = false;
+  std::array<char, 128> text{};
+  std::array<char, 128> after{};
+};
+
 // Everything the services work on: the screen, the surface that shows it, the console state.
 struct Console {
   explicit Console(Surface& s) : surface(s) {}
@@ -47,12 +59,10 @@ struct Console {
   KeyObserver* keyObserver = nullptr;
   // The text of a formatted number, kept so that a table row is formatted without allocating.
   std::string formatted;
-  // The active format's literals laid out for its numbers: the text before the field at the
-  // start of formatText, the text after it in formatAfter, padded to whole 16-byte pieces.
-  // Empty (formatFits false) for a format too long for them.
-  bool formatFits = false;
-  std::array<char, 128> formatText{};
-  std::array<char, 128> formatAfter{};
+  // The last two formats begun, their literals laid out for their numbers (a table row takes
+  // turns between two), and which of them is active.
+  std::array<PreparedFormat, 2> preparedFormats;
+  std::size_t activePrepared = 0;
 };
 
 // Screen modes and the grid.

@@ -176,6 +176,35 @@ TEST_F(ConsoleFixture, FormattedPrintWritesNineFieldsOfEightCharacters) {
   EXPECT_EQ(row(2), " .5");
 }
 
+// The formats of a row take turns (three of them here, more than the console keeps laid out):
+// each number comes with its own format's literals, a long format included, and a format
+// without its field is still refused after good ones.
+TEST_F(ConsoleFixture, FormatsTakingTurnsEachKeepTheirLiterals) {
+  EXPECT_THROW(beginFormattedPrint(console, ""), FatalError);  // before any format was laid out
+  const std::string longTail(100, '-');
+  const std::string formats[] = {"<###.###>", " ###.###", "[###.###" + longTail + "]"};
+  std::string expected;
+  for (int i = 0; i < 7; ++i) {
+    const std::string& format = formats[(i * 2) % 3];
+    beginFormattedPrint(console, format);
+    printNumber(console, static_cast<float>(i) + 0.25f, true);
+    const std::string field = "  " + std::to_string(i) + ".250";
+    const std::size_t hash = format.find('#');
+    std::string line = format.substr(0, hash) + field + format.substr(hash + 7);
+    if (line.size() > 80) line.insert(80, "\n");  // the long one wraps, as any text does
+    expected += line + "\n";
+  }
+  EXPECT_EQ(surface.transcript, expected);
+  for (std::string_view bad : {"", "no field", "##.##"}) {
+    try {
+      beginFormattedPrint(console, bad);
+      ADD_FAILURE() << "format \"" << bad << "\" accepted";
+    } catch (const FatalError& e) {
+      EXPECT_EQ(e.message, "Illegal function call");
+    }
+  }
+}
+
 TEST_F(ConsoleFixture, PollKeyReturnsTextsOfZeroOneOrTwoCharacters) {
   surface.type("a");
   surface.press(extendedKey(77));
