@@ -120,8 +120,9 @@
       firstScreenMs: null,
       lastYield: performance.now(),
 
-      show(rgba, width, height) {
-        ++this.presents;
+      // presented: a frame shown before a wait (the short pause of a stop shows one too).
+      show(rgba, width, height, presented) {
+        if (presented) ++this.presents;
         if (rgba !== null) {
           image.data.set(rgba);
           context.putImageData(image, 0, 0);

@@ -14,9 +14,10 @@
 #include "platform/frame_files.h"
 
 // clang-format off
-EM_JS(void, torvekPageShow, (const std::uint8_t* rgba, int width, int height, int changed), {
+EM_JS(void, torvekPageShow, (const std::uint8_t* rgba, int width, int height, int changed,
+                             int presented), {
   Module["torvekPage"].show(changed ? HEAPU8.subarray(rgba, rgba + width * height * 4) : null,
-                            width, height);
+                            width, height, presented);
 });
 EM_ASYNC_JS(int, torvekPageNextKey, (), {
   return await Module["torvekPage"].nextKey();
@@ -52,7 +53,23 @@ constexpr int kShortPauseMilliseconds = 300;
 
 class CanvasSurface : public Surface {
  public:
-  void present(const Frame& frame) override {
+  void present(const Frame& frame) override { show(frame, true); }
+
+  std::optional<Key> nextKey(bool wait) override;
+
+  void discardTypeAhead() override { torvekPageDiscardKeys(); }
+  void beep() override { torvekPageBeep(); }
+
+  // Shown as the window shows it, though it is no wait: the page does not count it.
+  void shortPause(const Frame& frame) override {
+    show(frame, false);
+    torvekPagePause(kShortPauseMilliseconds);
+  }
+
+  void restore() override {}
+
+ private:
+  void show(const Frame& frame, bool presented) {
     canvasPicture(frame, next_);
     // An unchanged frame presented again costs a comparison, not a repaint.
     const bool changed = next_ != shown_;
@@ -60,36 +77,8 @@ class CanvasSurface : public Surface {
       shown_.swap(next_);
       frame_ = frame;
     }
-    torvekPageShow(shown_.data(), kCanvasWidth, kCanvasHeight, changed ? 1 : 0);
+    torvekPageShow(shown_.data(), kCanvasWidth, kCanvasHeight, changed ? 1 : 0, presented ? 1 : 0);
   }
-
-  std::optional<Key> nextKey(bool wait) override {
-    for (;;) {
-      int value = -1;
-      if (wait) {
-        value = torvekPageNextKey();
-      } else {
-        // A long computation polls for keys: now and then it lets the page paint and take
-        // the keys typed meanwhile, which a browser delivers only between tasks.
-        if (torvekPageShouldYield() != 0) torvekPageYield();
-        value = torvekPagePollKey();
-        if (value < 0) return std::nullopt;
-      }
-      const PageKey key = pageKey(value);
-      if (key.printScreen) saveScreen();
-      if (key.valid) return Key{key.code, key.scan};
-    }
-  }
-
-  void discardTypeAhead() override { torvekPageDiscardKeys(); }
-  void beep() override { torvekPageBeep(); }
-
-  void shortPause(const Frame& frame) override {
-    present(frame);
-    torvekPagePause(kShortPauseMilliseconds);
-  }
-
-  void restore() override {}
 
  private:
   // PrintScreen: the frame shown, at its own size and without the cursor, as the window's
@@ -104,6 +93,24 @@ class CanvasSurface : public Surface {
   std::vector<std::uint8_t> shown_;
   std::vector<std::uint8_t> next_;
 };
+
+std::optional<Key> CanvasSurface::nextKey(bool wait) {
+  for (;;) {
+    int value = -1;
+    if (wait) {
+      value = torvekPageNextKey();
+    } else {
+      // A long computation polls for keys: now and then it lets the page paint and take
+      // the keys typed meanwhile, which a browser delivers only between tasks.
+      if (torvekPageShouldYield() != 0) torvekPageYield();
+      value = torvekPagePollKey();
+      if (value < 0) return std::nullopt;
+    }
+    const PageKey key = pageKey(value);
+    if (key.printScreen) saveScreen();
+    if (key.valid) return Key{key.code, key.scan};
+  }
+}
 
 }  // namespace
 

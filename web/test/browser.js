@@ -136,8 +136,10 @@ function scriptKeys(script) {
   const keys = [];
   for (const line of script.split("\n")) {
     if (line.startsWith("#")) continue;
-    const text = line.replace(/\{ENTER\}/g, "\n");
-    for (const character of text) keys.push(character === "\n" ? "Enter" : character);
+    const text = line.replace(/\{ENTER\}/g, "\n").replace(/\{CTRL\+C\}/g, "\u0003");
+    for (const character of text) {
+      keys.push(character === "\n" ? "Enter" : character === "\u0003" ? "Control+KeyC" : character);
+    }
     keys.push("Enter");
   }
   keys.pop();  // the text after the last line end is no line
@@ -226,6 +228,16 @@ function compare(shown, snapshot, text, typing) {
   return rest.length === 0 ? null : `${diff.length} pixels differ, not only a cursor`;
 }
 
+async function pressKey(page, key) {
+  if (key === "Control+KeyC") {
+    await page.keyboard.down("Control");
+    await page.keyboard.press("KeyC");
+    await page.keyboard.up("Control");
+  } else {
+    await page.keyboard.press(key === " " ? "Space" : key);
+  }
+}
+
 async function pageBytes(page, expression) {
   const base64 = await page.evaluate((code) => {
     const bytes = eval(code);
@@ -259,7 +271,8 @@ async function compareOutputs(page, snapshots) {
       const found = torvekSession.lastPicture(e);
       return found && found.name;
     }, extension);
-    const bytes = await pageBytes(page, `torvekSession.lastPicture("${extension}").bytes`);
+    const bytes = await pageBytes(page, `(torvekSession.lastPicture("${extension}") || {}).bytes`);
+    if (last === undefined && name === null) continue;  // no display finished, on neither side
     if (name !== last || bytes === null) {
       problems.push(`the page's last ${extension} is ${name}, natively ${last}`);
     } else if (extension === "svg" && !bytes.equals(fs.readFileSync(path.join(folder, last)))) {
@@ -312,6 +325,11 @@ async function runSession(browser, url, name, script, work) {
         problems.push(`the page ended after ${state.presents} pictures, natively ${nativeWaits}`);
       }
       if (state.exitStatus !== status) problems.push(`exit status ${state.exitStatus}, natively ${status}`);
+      const ending = await page.$eval("#status", (element) => element.textContent);
+      const expected = { 0: "The session has ended.", 1: "fatal error", 2: "Ctrl+C" }[status];
+      if (!ending.includes(expected) || !ending.includes("Start again")) {
+        problems.push(`the page's last line reads "${ending}"`);
+      }
       problems.push(...await compareOutputs(page, snapshots));
       break;
     }
@@ -334,8 +352,8 @@ async function runSession(browser, url, name, script, work) {
       break;
     }
     const key = keys[k];
-    typedInLine = key === "Enter" ? 0 : typedInLine + 1;
-    await page.keyboard.press(key === " " ? "Space" : key);
+    typedInLine = key === "Enter" || key === "Control+KeyC" ? 0 : typedInLine + 1;  // line ends
+    await pressKey(page, key);
   }
   await page.close();
   return { compared, problems };
@@ -365,6 +383,9 @@ async function main() {
       ["coupler-path-vga", variant(couplerPath, "2", true, false)],
       ["centrode-ega", variant(allPositions, "1", false, true)],
       ["centrode-vga", variant(allPositions, "2", false, true)],
+      // The fatal stop and Ctrl+C in a typed line: the page ends as the program does.
+      ["overflow", "1\n-3.4E38,0\n3.4E38,0\n4,0\n1,3\nn\nn\n\n\n x\n"],
+      ["break", "2\n0,0\n0,{CTRL+C} \n"],
     ];
     let menuWait = 0;
     for (const [name, script] of sessions) {
@@ -390,7 +411,7 @@ async function main() {
       if (i === keysToMenu.length - 1 && process.env.TORVEK_PAGE_PICTURE) {
         await page.screenshot({ path: process.env.TORVEK_PAGE_PICTURE });
       }
-      await page.keyboard.press(key === " " ? "Space" : key);
+      await pressKey(page, key);
     }
     await waiting();
     // PrintScreen at the menu saves the screen as the native snapshot shows it (no cursor).
