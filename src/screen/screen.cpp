@@ -45,6 +45,11 @@ constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
 }  // namespace
 
 Screen::Screen() {
+  // Room for the largest mode's pixels from the start: the change from the start-up text screen
+  // to a graphics mode then reuses the pages already touched instead of a fresh allocation,
+  // which the kernel would fault in again page by page (a short run's largest start-up cost).
+  const ModeGeometry largest = geometryOf(ScreenMode::Vga);
+  frame_.pixels.reserve(static_cast<std::size_t>(largest.width) * largest.height);
   setMode(ScreenMode::Text);
 }
 
