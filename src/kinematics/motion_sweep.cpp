@@ -2,12 +2,14 @@
 #include "kinematics/motion_sweep.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "kinematics/plot_extents.h"
 #include "kinematics/sweep_step.h"
 #include "platform/stop_signals.h"
 #include "screen/line_input.h"
+#include "screen/number_format.h"
 
 namespace torvek {
 
@@ -19,10 +21,8 @@ constexpr std::string_view kHeaderLines[] = {
     "   THETA      AX      AY      BX      BY      CX      CY      PX      PY",
 };
 
-// Every field of a row: a blank, three digit places, the point and three decimals.
-constexpr std::string_view kRowFormat = " ###.###";
-// The last field of a row without a coupler point, followed by the two blank P fields.
-constexpr std::string_view kRowEndWithoutPoint = " ###.###                ";
+// A row without a coupler point ends in the two blank P fields.
+constexpr std::string_view kBlankPointFields = "                ";
 
 constexpr int kRowsPerPage = 16;
 
@@ -38,20 +38,25 @@ LinkagePosition& entryForStep(PositionStore& store, std::int64_t step) {
   return store.at(step);
 }
 
-void printRow(Console& console, const LinkagePosition& p, bool withPoint) {
-  beginFormattedPrint(console, kRowFormat);
-  for (float value : {p.THETA, p.AX, p.AY, p.BX, p.BY, p.CX}) {
-    printNumber(console, value, false);
+// Every field of a row is a blank and the field "###.###" of the table's format; the row goes
+// to the console as one text, which gives the same cells, line end and transcript as its
+// fields printed one by one in that format.
+void printRow(Console& console, const LinkagePosition& p, bool withPoint, std::string& row) {
+  row.clear();
+  for (float value : {p.THETA, p.AX, p.AY, p.BX, p.BY, p.CX, p.CY}) {
+    row += ' ';
+    appendTableFieldText(value, row);
   }
   if (withPoint) {
-    printNumber(console, p.CY, false);
-    printNumber(console, p.PX, false);
-    printNumber(console, p.PY, true);
+    for (float value : {p.PX, p.PY}) {
+      row += ' ';
+      appendTableFieldText(value, row);
+    }
   } else {
-    // No coupler point was computed: its two fields stay blank.
-    beginFormattedPrint(console, kRowEndWithoutPoint);
-    printNumber(console, p.CY, true);
+    row += kBlankPointFields;  // no coupler point was computed
   }
+  writeText(console, row);
+  endLine(console);
 }
 
 void reportFailure(Console& console, float thetaDegrees) {
@@ -71,6 +76,7 @@ SweepResult runMotionSweep(Console& console, const LinkageData& data, const Moti
   float previousCrankAngle = 0;
   printHeader(console);
   int rowCount = 0;
+  std::string row;
 
   for (std::int64_t step = 1; stepInRange(plan, step); ++step) {
     // A sweep of millions of steps between two pauses still ends soon after a stop signal.
@@ -84,7 +90,7 @@ SweepResult runMotionSweep(Console& console, const LinkageData& data, const Moti
     }
     LinkagePosition& entry = entryForStep(store, step);
     entry = solved.position;
-    printRow(console, entry, plan.withPoint);
+    printRow(console, entry, plan.withPoint, row);
 
     if (++rowCount >= kRowsPerPage) {
       pressEnterPrompt(console, "Press ENTER to continue ...", PressEnter::TextOnce);
