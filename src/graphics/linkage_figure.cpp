@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "screen/graphics_screen.h"
 #include "base/numbers.h"
+#include "screen/graphics_screen.h"
 
 namespace torvek {
 

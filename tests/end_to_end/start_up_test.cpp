@@ -15,15 +15,7 @@
 #include <vector>
 
 #include "support/end_to_end_fixture.h"
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TORVEK_TEST_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define TORVEK_TEST_ASAN 1
-#endif
+#include "support/sanitizers.h"
 
 extern char** environ;
 

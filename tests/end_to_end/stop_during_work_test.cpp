@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "support/end_to_end_fixture.h"
+#include "support/sanitizers.h"
 
 extern char** environ;
 
@@ -22,15 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TORVEK_TEST_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define TORVEK_TEST_ASAN 1
-#endif
 
 #ifdef TORVEK_TEST_ASAN
 constexpr int kPositions = 200000;  // the sanitizers draw some ten times slower

@@ -7,22 +7,16 @@
 #include <cmath>
 #include <vector>
 
-#include "kinematics/position_solution.h"
 #include "base/fatal_error.h"
+#include "kinematics/position_solution.h"
+#include "support/test_support.h"
 
 namespace torvek {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-LinkageData linkage(float a0x, float a0y, float a1x, float a1y, float b0x, float b0y, float b1x,
-                    float b1y, float p1x = 0, float p1y = 0) {
-  LinkageData d;
-  d.A0x = a0x, d.A0y = a0y, d.A1x = a1x, d.A1y = a1y;
-  d.B0x = b0x, d.B0y = b0y, d.B1x = b1x, d.B1y = b1y;
-  d.P1x = p1x, d.P1y = p1y;
-  return d;
-}
+using testing::linkage;
 
 PositionSolution movingPivots(float ax, float ay, float bx, float by) {
   PositionSolution s;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "kinematics/plot_extents.h"
 #include "base/fatal_error.h"
+#include "kinematics/plot_extents.h"
 #include "screen/number_format.h"
 #include "support/test_support.h"
 
@@ -28,15 +28,7 @@ const char* const kHeader[] = {
 constexpr std::size_t kHeaderLines = 4;
 const std::string kPause = "Press ENTER to continue ...? ";
 
-LinkageData linkage(float a0x, float a0y, float a1x, float a1y, float b0x, float b0y, float b1x,
-                    float b1y) {
-  LinkageData d;
-  d.A0x = a0x, d.A0y = a0y, d.A1x = a1x, d.A1y = a1y;
-  d.B0x = b0x, d.B0y = b0y, d.B1x = b1x, d.B1y = b1y;
-  d.couplerCurveAnswer = "N";
-  d.centrodeAnswer = "N";
-  return d;
-}
+using testing::linkage;
 
 // The coupler (length 1, the shortest link of a Grashof chain) turns through whole revolutions.
 LinkageData turningCoupler() {

@@ -9,17 +9,12 @@
 
 #include "base/fatal_error.h"
 #include "base/numbers.h"
+#include "support/test_support.h"
 
 namespace torvek {
 namespace {
 
-LinkageData linkage(float a0x, float a0y, float a1x, float a1y, float b0x, float b0y, float b1x,
-                    float b1y) {
-  LinkageData d;
-  d.A0x = a0x, d.A0y = a0y, d.A1x = a1x, d.A1y = a1y;
-  d.B0x = b0x, d.B0y = b0y, d.B1x = b1x, d.B1y = b1y;
-  return d;
-}
+using testing::linkage;
 
 // Coupler turned in steps of whole degrees, as the sweep forms it.
 float degreesToRadians(double degrees) {
@@ -228,10 +223,10 @@ TEST(SolvePosition, BranchChoiceTakesTheShortWayRoundTheCircle) {
   const Case cases[] = {
       {175, -175},   // -175 is 10 away round the half turn; 60 is 115 away
       {-170, -175},  // from this side the plain difference says the same
-      {0, 60},
-      {-60, -175},  // |-175 + 60| = 115 < |60 + 60| = 120
-      {150, -175},  // 35 round the half turn beats 90
-      {120, 60},    // 60 beats 65 round the half turn
+      {0, 60},       // 60 is nearer either way
+      {-60, -175},   // |-175 + 60| = 115 < |60 + 60| = 120
+      {150, -175},   // 35 round the half turn beats 90
+      {120, 60},     // 60 beats 65 round the half turn
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.previous);

@@ -15,12 +15,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/fatal_error.h"
+#include "base/numbers.h"
 #include "kinematics/linkage.h"
 #include "kinematics/motion_sweep.h"
 #include "kinematics/plot_extents.h"
 #include "screen/console.h"
-#include "base/fatal_error.h"
-#include "base/numbers.h"
 #include "support/test_support.h"
 
 namespace torvek {

@@ -7,18 +7,12 @@
 #include <cmath>
 #include <vector>
 
+#include "support/test_support.h"
+
 namespace torvek {
 namespace {
 
-LinkageData linkage(float a0x, float a0y, float a1x, float a1y, float b0x, float b0y, float b1x,
-                    float b1y) {
-  LinkageData d;
-  d.A0x = a0x, d.A0y = a0y, d.A1x = a1x, d.A1y = a1y;
-  d.B0x = b0x, d.B0y = b0y, d.B1x = b1x, d.B1y = b1y;
-  d.couplerCurveAnswer = "N";
-  d.centrodeAnswer = "N";
-  return d;
-}
+using testing::linkage;
 
 std::vector<SweepStep> wholeSweep(const LinkageData& d, MotionRange range) {
   const SweepPlan plan = planSweep(d, range);

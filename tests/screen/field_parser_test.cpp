@@ -1,13 +1,13 @@
 // Reading the fields of a typed line: numbers in their written forms, texts, separators, and
 // the three kinds of refusal.
+#include "screen/field_parser.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cmath>
 #include <string>
 #include <vector>
-
-#include "screen/field_parser.h"
 
 namespace torvek {
 namespace {

@@ -1,11 +1,12 @@
 // The line editor: what each key does to the typed text, the edit position and the insert
 // flag, and which keys beep.
+#include "screen/line_editor.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/key.h"
-#include "screen/line_editor.h"
 
 namespace torvek {
 namespace {

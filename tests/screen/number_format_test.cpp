@@ -61,15 +61,21 @@ TEST(StandardNumberText, HalfGoesAwayFromZeroOnSixteenDigits) {
 
 TEST(TableFieldText, FieldsThatFit) {
   const FormatCase cases[] = {
-      {0.0f, "  0.000"},      {-0.0001f, " -0.000"},   {-0.0004f, " -0.000"},
-      {1.5f, "  1.500"},      {-1.5f, " -1.500"},      {360.0f, "360.000"},
-      {-99.5f, "-99.500"},    {1.0625f, "  1.063"},     // one and one sixteenth: exactly half, away
-                                                        // from zero
-      {-1.0625f, " -1.063"},  {29.999998f, " 30.000"},  // the THETA of row 4 of a sweep in steps of
-                                                        // 10
-      {0.0005f, "  0.001"},  // the float is 0.000500000023748725..., above the half
-      {0.0015f, "  0.002"},  // 0.00150000001304...
-      {0.0025f, "  0.002"},  // 0.00249999994412..., below the half
+      {0.0f, "  0.000"},
+      {-0.0001f, " -0.000"},
+      {-0.0004f, " -0.000"},
+      {1.5f, "  1.500"},
+      {-1.5f, " -1.500"},
+      {360.0f, "360.000"},
+      {-99.5f, "-99.500"},
+      {1.0625f, "  1.063"},  // one and one sixteenth: exactly half, away
+                             // from zero
+      {-1.0625f, " -1.063"},
+      {29.999998f, " 30.000"},  // the THETA of row 4 of a sweep in steps of
+                                // 10
+      {0.0005f, "  0.001"},     // the float is 0.000500000023748725..., above the half
+      {0.0015f, "  0.002"},     // 0.00150000001304...
+      {0.0025f, "  0.002"},     // 0.00249999994412..., below the half
       {999.9994f, "999.999"},
   };
   for (const FormatCase& c : cases) {

@@ -5,6 +5,17 @@
 
 namespace torvek::testing {
 
+LinkageData linkage(float a0x, float a0y, float a1x, float a1y, float b0x, float b0y, float b1x,
+                    float b1y, float p1x, float p1y) {
+  LinkageData d;
+  d.A0x = a0x, d.A0y = a0y, d.A1x = a1x, d.A1y = a1y;
+  d.B0x = b0x, d.B0y = b0y, d.B1x = b1x, d.B1y = b1y;
+  d.P1x = p1x, d.P1y = p1y;
+  d.couplerCurveAnswer = "N";
+  d.centrodeAnswer = "N";
+  return d;
+}
+
 void ScriptedSurface::type(std::string_view text) {
   for (char ch : text) {
     keys_.push_back(ch == '\n' ? characterKey(keycode::kEnter)

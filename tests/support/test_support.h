@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kinematics/linkage.h"
 #include "platform/surface.h"
 
 namespace torvek::testing {
@@ -38,6 +39,10 @@ class ScriptedSurface : public Surface {
  private:
   std::deque<Key> keys_;
 };
+
+// A linkage in its first position with both answers "N".
+LinkageData linkage(float a0x, float a0y, float a1x, float a1y, float b0x, float b0y, float b1x,
+                    float b1y, float p1x = 0, float p1y = 0);
 
 // Whether a row of the grid begins with the expected text (blanks count).
 ::testing::AssertionResult rowBegins(const Frame& frame, int row, std::string_view expected);
