@@ -35,9 +35,8 @@ Motion fullTurn(Driver driver, bool throughLimits) {
   return m;
 }
 
-// A full turn of the crank in steps of 0.01 degree (36,001 positions) with every column.
-void BM_AnalysisCoreCrankFullTurn(benchmark::State& state) {
-  const Motion m = fullTurn(Driver::Crank, false);
+// The motion analysed again and again with every column, counting positions per second.
+void analyseRepeatedly(benchmark::State& state, const Motion& m) {
   const Facts f = linkageFacts(kCrankRocker, m.driver);
   std::int64_t positions = 0;
   for (auto _ : state) {
@@ -51,23 +50,16 @@ void BM_AnalysisCoreCrankFullTurn(benchmark::State& state) {
   state.counters["positions/s"] =
       benchmark::Counter(static_cast<double>(positions), benchmark::Counter::kIsRate);
 }
+
+// A full turn of the crank in steps of 0.01 degree (36,001 positions) with every column.
+void BM_AnalysisCoreCrankFullTurn(benchmark::State& state) {
+  analyseRepeatedly(state, fullTurn(Driver::Crank, false));
+}
 BENCHMARK(BM_AnalysisCoreCrankFullTurn)->Unit(benchmark::kMillisecond);
 
 // The coupler driving the same linkage round its whole circuit through both limits.
 void BM_AnalysisCoreCouplerCircuit(benchmark::State& state) {
-  const Motion m = fullTurn(Driver::Coupler, true);
-  const Facts f = linkageFacts(kCrankRocker, m.driver);
-  std::int64_t positions = 0;
-  for (auto _ : state) {
-    double sum = 0;
-    const Summary s = analyseMotion(kCrankRocker, f, m, [&](const Position& p) {
-      sum += p.pAccelerationMagnitude + p.transmissionAngle;
-    });
-    benchmark::DoNotOptimize(sum);
-    positions += s.positions;
-  }
-  state.counters["positions/s"] =
-      benchmark::Counter(static_cast<double>(positions), benchmark::Counter::kIsRate);
+  analyseRepeatedly(state, fullTurn(Driver::Coupler, true));
 }
 BENCHMARK(BM_AnalysisCoreCouplerCircuit)->Unit(benchmark::kMillisecond);
 
