@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "analysis/analysis.h"
-#include "analysis/report_writers.h"
+#include "reports/report_writers.h"
 #include "kinematics/instant_centre.h"
 #include "kinematics/position_solution.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/analyse_command.h"
+#include "app/analyse_command.h"
 #include "analysis/analysis.h"
 #include "fuzz_check.h"
 

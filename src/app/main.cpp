@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/analyse_command.h"
+#include "app/analyse_command.h"
 #include "base/fatal_error.h"
 #include "control/driver.h"
 #include "control/options.h"

@@ -1,6 +1,6 @@
 // The writers of an analysis into strings: the number text, CSV rows that read back as the
 // records, JSON that parses, and the facts file.
-#include "analysis/report_writers.h"
+#include "reports/report_writers.h"
 
 #include <gtest/gtest.h>
 

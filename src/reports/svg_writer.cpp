@@ -6,7 +6,7 @@
 #include <numbers>
 #include <vector>
 
-#include "analysis/report_writers.h"
+#include "reports/report_writers.h"
 
 namespace torvek::analysis {
 

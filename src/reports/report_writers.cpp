@@ -1,5 +1,5 @@
 // The table, CSV, JSON and facts writers of an analysis, and the number text they share.
-#include "analysis/report_writers.h"
+#include "reports/report_writers.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
 // `torvek analyse`: options in, every check made before a file is touched, then one run of the
 // core feeding each chosen writer.
-#include "analysis/analyse_command.h"
+#include "app/analyse_command.h"
 
 #include <unistd.h>
 
@@ -15,7 +15,7 @@
 #include <memory>
 #include <set>
 
-#include "analysis/report_writers.h"
+#include "reports/report_writers.h"
 
 namespace torvek::analysis {
 
