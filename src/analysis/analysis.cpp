@@ -7,6 +7,8 @@
 #include <limits>
 #include <numbers>
 
+#include "base/portable_math.h"
+
 namespace torvek::analysis {
 
 namespace {
@@ -44,7 +46,7 @@ Point turned(Point p, double c, double s) {
 
 // A direction in degrees, (-180, 180], without a negative zero.
 double direction(Point p) {
-  double a = std::atan2(p.y, p.x) / kRadian;
+  double a = portable::atan2(p.y, p.x) / kRadian;
   if (a <= -180) a += 360;
   return a == 0 ? 0.0 : a;
 }
@@ -240,7 +242,7 @@ void fillRates(Position& p, const Setup& st, double driverVelocity, double drive
 // Everything but the rates, for the driver turned by `rotation` degrees.
 Position place(const Setup& st, double rotation, double side) {
   const double radians = rotation * kRadian;
-  const Solved s = solve(st, std::cos(radians), std::sin(radians), side);
+  const Solved s = solve(st, portable::cos(radians), portable::sin(radians), side);
   const Linkage& k = st.linkage;
   Position p;
   p.driverAngle = rotation;
@@ -575,8 +577,8 @@ Facts linkageFacts(const Linkage& linkage, Driver driver) {
   // d(psi)^2 = G^2 + L^2 - 2 G L cos(psi - gamma) between the driven point and the dyad's
   // fixed centre; the dyad closes for |r0 - r1| <= d <= r0 + r1. A bound that d crosses is a
   // limit where the angle opposite it in the triangle (G, L, d*) is, by the half-angle form.
-  const double gamma = std::atan2(g.centre.y - g.pivot.y, g.centre.x - g.pivot.x);
-  const double psi0 = std::atan2(g.arm.y, g.arm.x);
+  const double gamma = portable::atan2(g.centre.y - g.pivot.y, g.centre.x - g.pivot.x);
+  const double psi0 = portable::atan2(g.arm.y, g.arm.x);
   const double dMin = std::fabs(ground - arm), dMax = ground + arm;
   struct Candidate {
     double rotation;  // radians, [0, 2 pi)
@@ -591,7 +593,7 @@ Facts linkageFacts(const Linkage& linkage, Driver driver) {
     if (!(target > dMin + tolerance && target < dMax - tolerance)) continue;
     const double num = (target - ground + arm) * (target + ground - arm);
     const double den = (ground + arm + target) * (ground + arm - target);
-    const double opposite = 2 * std::atan2(std::sqrt(num), std::sqrt(den));
+    const double opposite = 2 * portable::atan2(std::sqrt(num), std::sqrt(den));
     candidates.push_back({wrapToTurn(gamma + opposite - psi0), n == 0});
     candidates.push_back({wrapToTurn(gamma - opposite - psi0), n == 0});
   }
@@ -608,7 +610,7 @@ Facts linkageFacts(const Linkage& linkage, Driver driver) {
     auto limit = [&](const Candidate& c, double rotation) {
       Limit l;
       l.driverAngle = rotation / kRadian;
-      l.absoluteAngle = direction({std::cos(psi0 + rotation), std::sin(psi0 + rotation)});
+      l.absoluteAngle = direction({portable::cos(psi0 + rotation), portable::sin(psi0 + rotation)});
       l.stretched = c.stretched;
       l.links = g.links;
       l.how = c.stretched ? g.stretchedText : g.foldedText;
@@ -648,7 +650,7 @@ Point seenFromCoupler(const Linkage& k, const Position& p, Point fixed) {
 double assemblyDiscriminant(const Linkage& linkage, Driver driver, double driverAngle) {
   const Setup st = prepare(linkage, driver);
   const double r = driverAngle * kRadian;
-  return solve(st, std::cos(r), std::sin(r), 1).discriminant;
+  return solve(st, portable::cos(r), portable::sin(r), 1).discriminant;
 }
 
 Summary analyseMotion(const Linkage& linkage, const Facts& f, const Motion& m,
