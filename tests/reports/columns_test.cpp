@@ -162,12 +162,11 @@ TEST(Columns, TheManualsListIsTheTable) {
   while (std::getline(in, line) && line != "<!-- analyse columns -->") {
   }
   ASSERT_TRUE(in) << "no <!-- analyse columns --> in docs/manual.md";
-  std::getline(in, line);  // the heading row
-  std::getline(in, line);  // its rule
   std::string listed, expected;
-  while (std::getline(in, line) && line.rfind("|", 0) == 0) listed += line + "\n";
+  while (std::getline(in, line) && line.rfind("- `", 0) == 0) listed += line + "\n";
   for (const Column& c : allColumns()) {
-    expected += std::string("| `") + c.name + "` | " + c.unit + " | " + c.description + " |\n";
+    const std::string unit = *c.unit ? std::string(" (") + c.unit + ")" : "";
+    expected += std::string("- `") + c.name + "`" + unit + ": " + c.description + "\n";
   }
   EXPECT_EQ(listed, expected);
 }
