@@ -22,8 +22,8 @@ inline constexpr std::size_t kMaxLinkageFileBytes = std::size_t{1} << 20;
 // The two ways four lengths close at one crank angle: open (the coupler and the rocker on the
 // far side of the diagonal A1B0 from A0's side, the usual drawing) and crossed (B1 mirrored
 // in that diagonal, so that the coupler and the rocker cross the ground line's side).
-enum class Assembly { Open, Crossed };
-const char* assemblyName(Assembly assembly);  // "open", "crossed"
+enum class LengthsAssembly { Open, Crossed };
+const char* assemblyName(LengthsAssembly assembly);  // "open", "crossed"
 
 struct PivotPoints {
   Point a0, a1, b0, b1;
@@ -31,10 +31,10 @@ struct PivotPoints {
 
 // The first position as a textbook gives it: A0 at `a0`, B0 at distance `ground` from it in the
 // direction `groundAngle`, the crank at `crankAngle` from the ground line A0->B0.
-struct LengthsInput {
+struct LengthsForm {
   LinkLengths lengths;
   double crankAngle = 0;  // degrees, counter-clockwise from the ground line
-  Assembly assembly = Assembly::Open;
+  LengthsAssembly assembly = LengthsAssembly::Open;
   Point a0;                // the fixed pivot A0 (default the origin)
   double groundAngle = 0;  // the direction of A0->B0, degrees
 };
@@ -53,8 +53,8 @@ struct LinkageDocument {
   std::string notes;  // optional
   std::string unit;   // the length unit's name, "" when not given
   bool byLengths = false;
-  PivotPoints points;    // the first position when !byLengths
-  LengthsInput lengths;  // the first position when byLengths
+  PivotPoints points;   // the first position when !byLengths
+  LengthsForm lengths;  // the first position when byLengths
   // With byLengths: the points they came out as, written with the file for its reader. On
   // reading they are optional, and when present they must be the points the lengths give.
   std::optional<PivotPoints> cameOutAs;
