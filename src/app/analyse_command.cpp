@@ -2,6 +2,7 @@
 // core feeding each chosen writer.
 #include "app/analyse_command.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <new>
 #include <optional>
 #include <set>
+#include <stdexcept>
 
 #include "platform/output_files.h"
 #include "reports/report_writers.h"
@@ -77,6 +79,60 @@ OutputPlan outputPlan(const AnalyseOptions& o) {
   return plan;
 }
 
+// A comma-separated list broken after its commas into lines of at most `width`, indented.
+std::string wrapped(const std::string& list, int indent, std::size_t width) {
+  std::string text, line(indent, ' ');
+  std::size_t from = 0;
+  while (from < list.size()) {
+    std::size_t comma = list.find(',', from);
+    const std::size_t end = comma == std::string::npos ? list.size() : comma + 1;
+    const std::string word = list.substr(from, end - from);
+    if (line.size() + word.size() > width && line.size() > static_cast<std::size_t>(indent)) {
+      text += line + "\n";
+      line.assign(indent, ' ');
+    }
+    line += word;
+    from = end;
+  }
+  return text + line + "\n";
+}
+
+// The width of the terminal on standard output: its own, else $COLUMNS, else 80.
+int terminalWidth() {
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  if (const char* columns = std::getenv("COLUMNS")) {
+    const int n = std::atoi(columns);
+    if (n > 0) return n;
+  }
+  return 80;
+}
+
+// The columns of a table fitted to a terminal this wide: every column when they all fit, else
+// those that matter most, as many as fit (the step and the driver at least).
+std::pair<ColumnList, TableStyle> fittedTable(Driver driver, int width) {
+  auto used = [](const ColumnList& list, bool compact) {
+    int chars = -1;
+    for (const Column* c : list) chars += 1 + (compact ? c->compactWidth : c->width);
+    return chars;
+  };
+  ColumnList all = defaultColumns();
+  if (used(all, false) <= width) return {all, {}};
+  ColumnList kept;
+  for (const Column* c : terminalColumns(driver)) {
+    kept.push_back(c);
+    if (kept.size() > 2 && used(kept, true) > width) {
+      kept.pop_back();
+      break;
+    }
+  }
+  TableStyle style;
+  style.compact = true;
+  style.note =
+      "Columns fitted to " + std::to_string(width) + " characters; --columns all shows all of them";
+  return {kept, style};
+}
+
 int runAnalyse(int argc, char** argv);
 
 }  // namespace
@@ -104,8 +160,9 @@ AnalyseOptions parseAnalyseOptions(const std::vector<std::string>& arguments) {
       continue;
     }
     static const std::set<std::string> valued = {
-        "--a0",   "--a1",    "--b0",           "--b1",     "--p1",     "--driver", "--range",
-        "--step", "--speed", "--acceleration", "--format", "--output", "--plot",   "--facts"};
+        "--a0",     "--a1",     "--b0",   "--b1",    "--p1",
+        "--driver", "--range",  "--step", "--speed", "--acceleration",
+        "--format", "--output", "--plot", "--facts", "--columns"};
     if (!valued.count(name)) throw error("unknown option \"" + arguments[i] + "\"");
     if (!seen.insert(name).second) throw error(name + " is given twice");
     if (!inline_) {
@@ -150,6 +207,16 @@ AnalyseOptions parseAnalyseOptions(const std::vector<std::string>& arguments) {
       } else {
         throw error("--format wants table, csv or json, not \"" + value + "\"");
       }
+    } else if (name == "--columns") {
+      if (value == "all") {
+        o.columns = defaultColumns();
+      } else {
+        try {
+          o.columns = parseColumnList(value);
+        } catch (const std::invalid_argument& e) {
+          throw error("--columns: " + std::string(e.what()));
+        }
+      }
     } else if (value.empty()) {
       throw error(name + " needs a file name");
     } else if (name == "--output") {
@@ -181,10 +248,14 @@ std::string analyseUsageText() {
   return "usage: torvek analyse --a0 X,Y --a1 X,Y --b0 X,Y --b1 X,Y [--p1 X,Y]\n"
          "         [--driver coupler|crank|rocker] [--range DEG] [--step DEG]\n"
          "         [--speed W] [--acceleration E] [--through-limits]\n"
-         "         [--format table|csv|json] [--output FILE] [--facts FILE.csv] [--plot FILE.svg]\n"
+         "         [--format table|csv|json] [--columns NAME,...|all] [--output FILE]\n"
+         "         [--facts FILE.csv] [--plot FILE.svg]\n"
          "Turns the driver through the range and reports, per position, the angles, pivots,\n"
          "coupler point, instant centre, transmission angle and the rates of every link, with\n"
-         "the linkage's Grashof type, limit positions and transmission extremes.\n";
+         "the linkage's Grashof type, limit positions and transmission extremes.\n"
+         "--columns chooses the columns of the rows and their order (all: every one, the\n"
+         "default except in a table at a terminal, which shows those that fit). The columns:\n" +
+         wrapped(columnNames(), 2, 88);
 }
 
 int runAnalyseCommand(int argc, char** argv) {
@@ -248,9 +319,18 @@ int runAnalyse(int argc, char** argv) {
     if (OutputFile* file = outputs.file("--plot")) plot.emplace(*file);
     if (OutputFile* file = outputs.file("--facts")) facts.emplace(*file);
     std::vector<std::unique_ptr<ReportWriter>> writers;
-    writers.push_back(format == Format::Table  ? makeTableWriter(main)
-                      : format == Format::Json ? makeJsonWriter(main)
-                                               : makeCsvWriter(main));
+    const ColumnList columns = o.columns.empty() ? defaultColumns() : o.columns;
+    if (format == Format::Table) {
+      if (o.columns.empty() && o.outputPath.empty() && ::isatty(STDOUT_FILENO)) {
+        auto [fitted, style] = fittedTable(o.motion.driver, terminalWidth());
+        writers.push_back(makeTableWriter(main, fitted, style));
+      } else {
+        writers.push_back(makeTableWriter(main, columns));
+      }
+    } else {
+      writers.push_back(format == Format::Json ? makeJsonWriter(main, columns)
+                                               : makeCsvWriter(main, columns));
+    }
     if (plot) writers.push_back(makeSvgWriter(*plot));
     if (facts) writers.push_back(makeFactsCsvWriter(*facts));
 
