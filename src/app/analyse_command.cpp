@@ -64,7 +64,7 @@ std::string fileKey(const std::string& path) {
 
 struct Outputs {
   std::ostream* main = nullptr;
-  std::unique_ptr<std::ofstream> mainFile, plotFile, factsFile;
+  std::unique_ptr<std::ofstream> mainFile, plotFile, factsFile, chartsFile;
 };
 
 std::unique_ptr<std::ofstream> openOutput(const std::string& path, std::string& problem) {
@@ -158,9 +158,9 @@ AnalyseOptions parseAnalyseOptions(const std::vector<std::string>& arguments) {
       continue;
     }
     static const std::set<std::string> valued = {
-        "--a0",     "--a1",     "--b0",   "--b1",    "--p1",
-        "--driver", "--range",  "--step", "--speed", "--acceleration",
-        "--format", "--output", "--plot", "--facts", "--columns"};
+        "--a0",    "--a1",    "--b0",      "--b1",           "--p1",     "--driver",
+        "--range", "--step",  "--speed",   "--acceleration", "--format", "--output",
+        "--plot",  "--facts", "--columns", "--charts"};
     if (!valued.count(name)) throw error("unknown option \"" + arguments[i] + "\"");
     if (!seen.insert(name).second) throw error(name + " is given twice");
     if (!inline_) {
@@ -221,6 +221,8 @@ AnalyseOptions parseAnalyseOptions(const std::vector<std::string>& arguments) {
       o.outputPath = value;
     } else if (name == "--plot") {
       o.plotPath = value;
+    } else if (name == "--charts") {
+      o.chartsPath = value;
     } else {
       o.factsPath = value;
     }
@@ -239,10 +241,10 @@ AnalyseOptions parseAnalyseOptions(const std::vector<std::string>& arguments) {
     o.linkage.p1 = {(o.linkage.a1.x + o.linkage.b1.x) / 2, (o.linkage.a1.y + o.linkage.b1.y) / 2};
   }
   o.motion.wholeCircuit = o.motion.throughLimits && !rangeGiven;
-  const std::string* paths[] = {&o.outputPath, &o.plotPath, &o.factsPath};
-  const char* pathNames[] = {"--output", "--plot", "--facts"};
-  for (int x = 0; x < 3; ++x) {
-    for (int y = x + 1; y < 3; ++y) {
+  const std::string* paths[] = {&o.outputPath, &o.plotPath, &o.factsPath, &o.chartsPath};
+  const char* pathNames[] = {"--output", "--plot", "--facts", "--charts"};
+  for (int x = 0; x < 4; ++x) {
+    for (int y = x + 1; y < 4; ++y) {
       if (!paths[x]->empty() && !paths[y]->empty() && fileKey(*paths[x]) == fileKey(*paths[y])) {
         throw error(std::string(pathNames[y]) + " names the same file as " + pathNames[x]);
       }
@@ -256,7 +258,7 @@ std::string analyseUsageText() {
          "         [--driver coupler|crank|rocker] [--range DEG] [--step DEG]\n"
          "         [--speed W] [--acceleration E] [--through-limits]\n"
          "         [--format table|csv|json] [--columns NAME,...|all] [--output FILE]\n"
-         "         [--facts FILE.csv] [--plot FILE.svg]\n"
+         "         [--facts FILE.csv] [--plot FILE.svg] [--charts FILE.svg]\n"
          "Turns the driver through the range and reports, per position, the angles, pivots,\n"
          "coupler point, instant centre, transmission angle and the rates of every link, with\n"
          "the linkage's Grashof type, limit positions and transmission extremes.\n"
@@ -317,6 +319,10 @@ int runAnalyseCommand(int argc, char** argv) {
     out.factsFile = openOutput(o.factsPath, problem);
     if (!out.factsFile) return fail(kCannotCreate, problem);
   }
+  if (!o.chartsPath.empty()) {
+    out.chartsFile = openOutput(o.chartsPath, problem);
+    if (!out.chartsFile) return fail(kCannotCreate, problem);
+  }
 
   Format format = o.format;
   if (format == Format::Automatic) {
@@ -336,6 +342,7 @@ int runAnalyseCommand(int argc, char** argv) {
                                              : makeCsvWriter(*out.main, columns));
   }
   if (out.plotFile) writers.push_back(makeSvgWriter(*out.plotFile));
+  if (out.chartsFile) writers.push_back(makeChartsWriter(*out.chartsFile));
   if (out.factsFile) writers.push_back(makeFactsCsvWriter(*out.factsFile));
 
   for (auto& w : writers) w->begin(report);
@@ -351,7 +358,8 @@ int runAnalyseCommand(int argc, char** argv) {
   const std::string standardOutput = "standard output";
   for (const Check& c :
        {Check{out.main, o.outputPath.empty() ? &standardOutput : &o.outputPath},
-        Check{out.plotFile.get(), &o.plotPath}, Check{out.factsFile.get(), &o.factsPath}}) {
+        Check{out.plotFile.get(), &o.plotPath}, Check{out.factsFile.get(), &o.factsPath},
+        Check{out.chartsFile.get(), &o.chartsPath}}) {
     if (c.stream && !*c.stream) return fail(kCannotCreate, "cannot write " + *c.path);
   }
   if (summary.stop && format != Format::Table) {

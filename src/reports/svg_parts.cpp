@@ -102,6 +102,7 @@ void frameAndAxes(Text& t, const View& v, double xStep, double yStep, const Axis
         "<line class=\"grid\" x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\" "
         "stroke=\"#ddd\"/>\n",
         px, bottom, px, bottom + 6, px, v.top, px, bottom);
+    if (!names.xNumbers) continue;
     labels.add("<text x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\">%s</text>\n", px, bottom + 20,
                tickLabel(x, xStep, v.xLo, v.xHi).c_str());
   }
@@ -117,10 +118,12 @@ void frameAndAxes(Text& t, const View& v, double xStep, double yStep, const Axis
   }
   t.add("</g>\n<g id=\"tick-labels%s\" fill=\"#222\">\n", idSuffix.c_str());
   t += labels.text;
-  t.add("<text x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\">%s</text>\n", v.left + w / 2,
-        bottom + 40, names.x.c_str());
+  if (!names.x.empty()) {
+    t.add("<text x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\">%s</text>\n", v.left + w / 2,
+          bottom + 40, names.x.c_str());
+  }
   if (names.uprightY) {
-    const double x = v.left - 50, y = v.top + h / 2;
+    const double x = v.left - 68, y = v.top + h / 2;
     t.add(
         "<text x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\" transform=\"rotate(-90 %.2f "
         "%.2f)\">%s</text>\n</g>\n",

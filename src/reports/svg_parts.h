@@ -58,6 +58,7 @@ std::string tickLabel(double value, double step, double lo, double hi);
 struct AxisNames {
   std::string x, y;  // under the x axis, left of the y axis (turned upright when `uprightY`)
   bool uprightY = false;
+  bool xNumbers = true;  // false: the x ticks and grid without their numbers
 };
 void frameAndAxes(Text& t, const View& view, double xStep, double yStep, const AxisNames& names,
                   const std::string& idSuffix = {});
