@@ -16,6 +16,9 @@ struct Report {
   Linkage linkage;
   Motion motion;
   Facts facts;
+  // The length unit's name (a linkage file's "unit" or --unit), "" when none was named; always
+  // a usable one (isUsableUnitName in reports/linkage_file.h).
+  std::string lengthUnit = {};
 };
 
 // A writer takes the report, then every position in order, then the summary. Positions reach
