@@ -157,35 +157,5 @@ std::vector<double> chebyshevSpacing(double x0, double x1, int n);
 
 FunctionResult synthesiseFunction(const FunctionTask& task);
 
-// ---- Path generation ----
-
-#if 0
-struct PathPoint {
-  Point point;
-  std::optional<double> crankDegrees;  // the crank's rotation from the first point (timing)
-};
-
-struct PathTask {
-  std::vector<PathPoint> points;
-  bool closed = false;
-  double seconds = 3;  // the search's budget
-  int threads = 0;     // 0: every core
-  unsigned seed = 1;
-  std::atomic<bool>* stop = nullptr;  // set from outside (Ctrl+C) to end the search early
-  // Called now and then from the searching thread with the best error so far and the time spent.
-  std::function<void(double bestError, double seconds)> progress;
-  int keep = 10;
-};
-
-struct PathResult {
-  std::vector<Candidate> candidates;
-  std::string method;
-  double seconds = 0;        // the time the search took
-  long long evaluations = 0;  // objective evaluations
-  bool stopped = false;       // ended by the stop flag
-};
-
-PathResult synthesisePath(const PathTask& task);
-#endif
 
 }  // namespace torvek::synthesis
