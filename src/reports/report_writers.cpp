@@ -65,6 +65,7 @@ struct Column {
   const char* unit;     // table
   double (*value)(const Position&);
   bool centre = false;  // empty when the instant centre does not exist
+  bool rate = false;    // empty at a singular position or a limit, where rates are unknown
 };
 
 const Column kColumns[] = {
@@ -83,18 +84,23 @@ const Column kColumns[] = {
     {"cx", "CX", "", [](const Position& p) { return p.centre.x; }, true},
     {"cy", "CY", "", [](const Position& p) { return p.centre.y; }, true},
     {"transmission_deg", "transm", "deg", [](const Position& p) { return p.transmissionAngle; }},
-    {"crank_w", "w crank", "rad/s", [](const Position& p) { return p.crankVelocity; }},
-    {"coupler_w", "w coupler", "rad/s", [](const Position& p) { return p.couplerVelocity; }},
-    {"rocker_w", "w rocker", "rad/s", [](const Position& p) { return p.rockerVelocity; }},
-    {"crank_e", "e crank", "rad/s2", [](const Position& p) { return p.crankAcceleration; }},
-    {"coupler_e", "e coupler", "rad/s2", [](const Position& p) { return p.couplerAcceleration; }},
-    {"rocker_e", "e rocker", "rad/s2", [](const Position& p) { return p.rockerAcceleration; }},
-    {"pvx", "vPX", "/s", [](const Position& p) { return p.pVelocity.x; }},
-    {"pvy", "vPY", "/s", [](const Position& p) { return p.pVelocity.y; }},
-    {"pv", "|vP|", "/s", [](const Position& p) { return p.pSpeed; }},
-    {"pax", "aPX", "/s2", [](const Position& p) { return p.pAcceleration.x; }},
-    {"pay", "aPY", "/s2", [](const Position& p) { return p.pAcceleration.y; }},
-    {"pa", "|aP|", "/s2", [](const Position& p) { return p.pAccelerationMagnitude; }},
+    {"crank_w", "w crank", "rad/s", [](const Position& p) { return p.crankVelocity; }, false, true},
+    {"coupler_w", "w coupler", "rad/s", [](const Position& p) { return p.couplerVelocity; }, false,
+     true},
+    {"rocker_w", "w rocker", "rad/s", [](const Position& p) { return p.rockerVelocity; }, false,
+     true},
+    {"crank_e", "e crank", "rad/s2", [](const Position& p) { return p.crankAcceleration; }, false,
+     true},
+    {"coupler_e", "e coupler", "rad/s2", [](const Position& p) { return p.couplerAcceleration; },
+     false, true},
+    {"rocker_e", "e rocker", "rad/s2", [](const Position& p) { return p.rockerAcceleration; },
+     false, true},
+    {"pvx", "vPX", "/s", [](const Position& p) { return p.pVelocity.x; }, false, true},
+    {"pvy", "vPY", "/s", [](const Position& p) { return p.pVelocity.y; }, false, true},
+    {"pv", "|vP|", "/s", [](const Position& p) { return p.pSpeed; }, false, true},
+    {"pax", "aPX", "/s2", [](const Position& p) { return p.pAcceleration.x; }, false, true},
+    {"pay", "aPY", "/s2", [](const Position& p) { return p.pAcceleration.y; }, false, true},
+    {"pa", "|aP|", "/s2", [](const Position& p) { return p.pAccelerationMagnitude; }, false, true},
 };
 
 void appendInteger(std::string& out, std::int64_t n) {
@@ -228,6 +234,8 @@ class TableWriter : public ReportWriter {
       const double v = col.value(p);
       if (col.centre && !p.centreExists) {
         std::snprintf(field, sizeof field, " %*s", width(col), "parallel");
+      } else if (col.rate && !p.ratesKnown) {
+        std::snprintf(field, sizeof field, " %*s", width(col), "singular");
       } else if (&col == &kColumns[2]) {
         std::snprintf(field, sizeof field, " %*d", width(col), p.branch);
       } else if (std::fabs(v) < 1e6 || !std::isfinite(v)) {
@@ -297,7 +305,7 @@ class CsvWriter : public ReportWriter {
     char* q = std::to_chars(row, row + 32, p.step).ptr;
     for (const Column& col : kColumns) {
       *q++ = ',';
-      if (col.centre && !p.centreExists) continue;
+      if ((col.centre && !p.centreExists) || (col.rate && !p.ratesKnown)) continue;
       q = writeNumber(q, col.value(p));
     }
     *q++ = '\n';
@@ -445,7 +453,7 @@ class JsonWriter : public ReportWriter {
       t += ",\"";
       t += col.name;
       t += "\":";
-      if (col.centre && !p.centreExists) {
+      if ((col.centre && !p.centreExists) || (col.rate && !p.ratesKnown)) {
         t += "null";
       } else {
         appendJsonNumber(t, col.value(p));
