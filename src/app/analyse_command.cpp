@@ -2,6 +2,7 @@
 // core feeding each chosen writer.
 #include "app/analyse_command.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,12 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <memory>
+#include <new>
+#include <optional>
 #include <set>
+#include <stdexcept>
 
+#include "platform/output_files.h"
 #include "reports/report_writers.h"
 
 namespace torvek::analysis {
@@ -24,7 +26,7 @@ namespace {
 constexpr int kOk = 0;
 constexpr int kUsage = 64;           // a wrong option
 constexpr int kCannotAssemble = 65;  // the linkage does not assemble in its first position
-constexpr int kCannotCreate = 73;    // an output cannot be written
+constexpr int kFatal = 1;            // out of memory
 
 AnalyseError error(const std::string& message) {
   return AnalyseError{message};
@@ -52,30 +54,86 @@ Point parsePoint(const std::string& option, const std::string& text) {
   return {parseNumber(option, text.substr(0, comma)), parseNumber(option, text.substr(comma + 1))};
 }
 
-// Output paths compared as the files they name, so that two spellings of one file are caught.
-std::string fileKey(const std::string& path) {
-  std::error_code ec;
-  const std::filesystem::path p =
-      std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
-  return ec ? path : p.string();
+int fail(int status, const std::string& message) {
+  std::fprintf(stderr, "torvek analyse: %s\n", message.c_str());
+  return status;
 }
 
-struct Outputs {
-  std::ostream* main = nullptr;
-  std::unique_ptr<std::ofstream> mainFile, plotFile, factsFile;
-};
+// Memory ran out: the program's fatal stop, in one line that needs no memory of its own.
+int outOfMemory() {
+  std::fputs("torvek analyse: Out of memory\n", stderr);
+  return kFatal;
+}
 
-std::unique_ptr<std::ofstream> openOutput(const std::string& path, std::string& problem) {
-  auto file = std::make_unique<std::ofstream>();
-  // Unbuffered: the writers hand over whole rows, and each hand-over is one write.
-  file->rdbuf()->pubsetbuf(nullptr, 0);
-  file->open(path, std::ios::binary | std::ios::trunc);
-  if (!*file) {
-    problem = "cannot write " + path + ": " + std::strerror(errno);
-    return nullptr;
+// The outputs of the run as one plan: the rows (a file or standard output), the plot (whole or
+// not there) and the facts; checked together before anything is written.
+OutputPlan outputPlan(const AnalyseOptions& o) {
+  OutputPlan plan;
+  if (o.outputPath.empty()) {
+    plan.outputs.push_back({"standard output", std::string(kStandardOutput), OutputKind::File});
+  } else {
+    plan.outputs.push_back({"--output", o.outputPath, OutputKind::File});
   }
-  return file;
+  if (!o.plotPath.empty()) plan.outputs.push_back({"--plot", o.plotPath, OutputKind::WholeFile});
+  if (!o.factsPath.empty()) plan.outputs.push_back({"--facts", o.factsPath, OutputKind::File});
+  return plan;
 }
+
+// A comma-separated list broken after its commas into lines of at most `width`, indented.
+std::string wrapped(const std::string& list, int indent, std::size_t width) {
+  std::string text, line(indent, ' ');
+  std::size_t from = 0;
+  while (from < list.size()) {
+    std::size_t comma = list.find(',', from);
+    const std::size_t end = comma == std::string::npos ? list.size() : comma + 1;
+    const std::string word = list.substr(from, end - from);
+    if (line.size() + word.size() > width && line.size() > static_cast<std::size_t>(indent)) {
+      text += line + "\n";
+      line.assign(indent, ' ');
+    }
+    line += word;
+    from = end;
+  }
+  return text + line + "\n";
+}
+
+// The width of the terminal on standard output: its own, else $COLUMNS, else 80.
+int terminalWidth() {
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  if (const char* columns = std::getenv("COLUMNS")) {
+    const int n = std::atoi(columns);
+    if (n > 0) return n;
+  }
+  return 80;
+}
+
+// The columns of a table fitted to a terminal this wide: every column when they all fit, else
+// those that matter most, as many as fit (the step and the driver at least).
+std::pair<ColumnList, TableStyle> fittedTable(Driver driver, int width) {
+  auto used = [](const ColumnList& list, bool compact) {
+    int chars = -1;
+    for (const Column* c : list) chars += 1 + (compact ? c->compactWidth : c->width);
+    return chars;
+  };
+  ColumnList all = defaultColumns();
+  if (used(all, false) <= width) return {all, {}};
+  ColumnList kept;
+  for (const Column* c : terminalColumns(driver)) {
+    kept.push_back(c);
+    if (kept.size() > 2 && used(kept, true) > width) {
+      kept.pop_back();
+      break;
+    }
+  }
+  TableStyle style;
+  style.compact = true;
+  style.note =
+      "Columns fitted to " + std::to_string(width) + " characters; --columns all shows all of them";
+  return {kept, style};
+}
+
+int runAnalyse(int argc, char** argv);
 
 }  // namespace
 
@@ -102,8 +160,9 @@ AnalyseOptions parseAnalyseOptions(const std::vector<std::string>& arguments) {
       continue;
     }
     static const std::set<std::string> valued = {
-        "--a0",   "--a1",    "--b0",           "--b1",     "--p1",     "--driver", "--range",
-        "--step", "--speed", "--acceleration", "--format", "--output", "--plot",   "--facts"};
+        "--a0",     "--a1",     "--b0",   "--b1",    "--p1",
+        "--driver", "--range",  "--step", "--speed", "--acceleration",
+        "--format", "--output", "--plot", "--facts", "--columns"};
     if (!valued.count(name)) throw error("unknown option \"" + arguments[i] + "\"");
     if (!seen.insert(name).second) throw error(name + " is given twice");
     if (!inline_) {
@@ -148,6 +207,16 @@ AnalyseOptions parseAnalyseOptions(const std::vector<std::string>& arguments) {
       } else {
         throw error("--format wants table, csv or json, not \"" + value + "\"");
       }
+    } else if (name == "--columns") {
+      if (value == "all") {
+        o.columns = defaultColumns();
+      } else {
+        try {
+          o.columns = parseColumnList(value);
+        } catch (const std::invalid_argument& e) {
+          throw error("--columns: " + std::string(e.what()));
+        }
+      }
     } else if (value.empty()) {
       throw error(name + " needs a file name");
     } else if (name == "--output") {
@@ -172,15 +241,6 @@ AnalyseOptions parseAnalyseOptions(const std::vector<std::string>& arguments) {
     o.linkage.p1 = {(o.linkage.a1.x + o.linkage.b1.x) / 2, (o.linkage.a1.y + o.linkage.b1.y) / 2};
   }
   o.motion.wholeCircuit = o.motion.throughLimits && !rangeGiven;
-  const std::string* paths[] = {&o.outputPath, &o.plotPath, &o.factsPath};
-  const char* pathNames[] = {"--output", "--plot", "--facts"};
-  for (int x = 0; x < 3; ++x) {
-    for (int y = x + 1; y < 3; ++y) {
-      if (!paths[x]->empty() && !paths[y]->empty() && fileKey(*paths[x]) == fileKey(*paths[y])) {
-        throw error(std::string(pathNames[y]) + " names the same file as " + pathNames[x]);
-      }
-    }
-  }
   return o;
 }
 
@@ -188,17 +248,27 @@ std::string analyseUsageText() {
   return "usage: torvek analyse --a0 X,Y --a1 X,Y --b0 X,Y --b1 X,Y [--p1 X,Y]\n"
          "         [--driver coupler|crank|rocker] [--range DEG] [--step DEG]\n"
          "         [--speed W] [--acceleration E] [--through-limits]\n"
-         "         [--format table|csv|json] [--output FILE] [--facts FILE.csv] [--plot FILE.svg]\n"
+         "         [--format table|csv|json] [--columns NAME,...|all] [--output FILE]\n"
+         "         [--facts FILE.csv] [--plot FILE.svg]\n"
          "Turns the driver through the range and reports, per position, the angles, pivots,\n"
          "coupler point, instant centre, transmission angle and the rates of every link, with\n"
-         "the linkage's Grashof type, limit positions and transmission extremes.\n";
+         "the linkage's Grashof type, limit positions and transmission extremes.\n"
+         "--columns chooses the columns of the rows and their order (all: every one, the\n"
+         "default except in a table at a terminal, which shows those that fit). The columns:\n" +
+         wrapped(columnNames(), 2, 88);
 }
 
 int runAnalyseCommand(int argc, char** argv) {
-  auto fail = [](int status, const std::string& message) {
-    std::fprintf(stderr, "torvek analyse: %s\n", message.c_str());
-    return status;
-  };
+  try {
+    return runAnalyse(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return outOfMemory();
+  }
+}
+
+namespace {
+
+int runAnalyse(int argc, char** argv) {
   AnalyseOptions o;
   try {
     o = parseAnalyseOptions(std::vector<std::string>(argv, argv + argc));
@@ -217,7 +287,7 @@ int runAnalyseCommand(int argc, char** argv) {
     return fail(kCannotAssemble,
                 "the linkage cannot be assembled in its first position: " + *problem);
   }
-  Report report{o.linkage, o.motion, linkageFacts(o.linkage, o.motion.driver)};
+  Report report{o.linkage, o.motion, linkageFacts(o.linkage, o.motion)};
   report.facts.couplerPointGiven = o.couplerPointGiven;
   const std::int64_t count = positionCount(report.facts, o.motion);
   if (count > kMaxPositions) {
@@ -228,56 +298,62 @@ int runAnalyseCommand(int argc, char** argv) {
             " positions, more than " + std::to_string(kMaxPositions));
   }
 
-  // Every output is opened before the run, so that a run never starts that cannot be kept.
-  Outputs out;
-  std::string problem;
-  if (!o.outputPath.empty()) {
-    out.mainFile = openOutput(o.outputPath, problem);
-    if (!out.mainFile) return fail(kCannotCreate, problem);
-    out.main = out.mainFile.get();
-  } else {
-    out.main = &std::cout;
-  }
-  if (!o.plotPath.empty()) {
-    out.plotFile = openOutput(o.plotPath, problem);
-    if (!out.plotFile) return fail(kCannotCreate, problem);
-  }
-  if (!o.factsPath.empty()) {
-    out.factsFile = openOutput(o.factsPath, problem);
-    if (!out.factsFile) return fail(kCannotCreate, problem);
+  // Every output is checked and opened before the run, so that a run never starts that cannot
+  // be kept; nothing is truncated until all have passed.
+  const OutputPlan plan = outputPlan(o);
+  Outputs outputs;
+  try {
+    outputs = Outputs::open(plan);
+  } catch (const OutputError& e) {
+    return fail(e.status, e.message);
   }
 
   Format format = o.format;
   if (format == Format::Automatic) {
     format = o.outputPath.empty() && ::isatty(STDOUT_FILENO) ? Format::Table : Format::Csv;
   }
-  std::vector<std::unique_ptr<ReportWriter>> writers;
-  writers.push_back(format == Format::Table  ? makeTableWriter(*out.main)
-                    : format == Format::Json ? makeJsonWriter(*out.main)
-                                             : makeCsvWriter(*out.main));
-  if (out.plotFile) writers.push_back(makeSvgWriter(*out.plotFile));
-  if (out.factsFile) writers.push_back(makeFactsCsvWriter(*out.factsFile));
+  Summary summary;
+  try {
+    OutputFileStream main(*outputs.file(plan.outputs.front().option));
+    std::optional<OutputFileStream> plot, facts;
+    if (OutputFile* file = outputs.file("--plot")) plot.emplace(*file);
+    if (OutputFile* file = outputs.file("--facts")) facts.emplace(*file);
+    std::vector<std::unique_ptr<ReportWriter>> writers;
+    const ColumnList columns = o.columns.empty() ? defaultColumns() : o.columns;
+    if (format == Format::Table) {
+      if (o.columns.empty() && o.outputPath.empty() && ::isatty(STDOUT_FILENO)) {
+        auto [fitted, style] = fittedTable(o.motion.driver, terminalWidth());
+        writers.push_back(makeTableWriter(main, fitted, style));
+      } else {
+        writers.push_back(makeTableWriter(main, columns));
+      }
+    } else {
+      writers.push_back(format == Format::Json ? makeJsonWriter(main, columns)
+                                               : makeCsvWriter(main, columns));
+    }
+    if (plot) writers.push_back(makeSvgWriter(*plot));
+    if (facts) writers.push_back(makeFactsCsvWriter(*facts));
 
-  for (auto& w : writers) w->begin(report);
-  const Summary summary = analyseMotion(o.linkage, report.facts, o.motion, [&](const Position& p) {
-    for (auto& w : writers) w->position(p);
-  });
-  for (auto& w : writers) w->end(summary);
-
-  struct Check {
-    std::ostream* stream;
-    const std::string* path;
-  };
-  const std::string standardOutput = "standard output";
-  for (const Check& c :
-       {Check{out.main, o.outputPath.empty() ? &standardOutput : &o.outputPath},
-        Check{out.plotFile.get(), &o.plotPath}, Check{out.factsFile.get(), &o.factsPath}}) {
-    if (c.stream && !*c.stream) return fail(kCannotCreate, "cannot write " + *c.path);
+    for (auto& w : writers) w->begin(report);
+    summary = analyseMotion(o.linkage, report.facts, o.motion, [&](const Position& p) {
+      for (auto& w : writers) w->position(p);
+    });
+    for (auto& w : writers) w->end(summary);
+    outputs.close();
+  } catch (const OutputError& e) {
+    // The others keep their whole rows; the plot is whole or not there.
+    outputs.flushWholeLines();
+    return fail(e.status, e.message);
+  } catch (const std::bad_alloc&) {
+    outputs.flushWholeLines();
+    return outOfMemory();
   }
   if (summary.stop && format != Format::Table) {
     std::fprintf(stderr, "torvek analyse: %s\n", stopSentence(report, *summary.stop).c_str());
   }
   return kOk;
 }
+
+}  // namespace
 
 }  // namespace torvek::analysis

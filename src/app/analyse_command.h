@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "reports/columns.h"
 
 namespace torvek::analysis {
 
@@ -18,6 +19,7 @@ struct AnalyseOptions {
   std::string outputPath;  // empty: standard output
   std::string plotPath;    // empty: no plot
   std::string factsPath;   // empty: no facts file
+  ColumnList columns;      // empty: every column, or those that fit a terminal
   bool help = false;
 };
 

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/shortest_text.h"
+#include "reports/columns.h"
 
 namespace torvek::analysis {
 
@@ -56,51 +58,6 @@ class RowBuffer {
     text.clear();
   }
   std::ostream& out_;
-};
-
-// One column of the position records.
-struct Column {
-  const char* name;     // CSV and JSON
-  const char* heading;  // table
-  const char* unit;     // table
-  double (*value)(const Position&);
-  bool centre = false;  // empty when the instant centre does not exist
-  bool rate = false;    // empty at a singular position or a limit, where rates are unknown
-};
-
-const Column kColumns[] = {
-    {"travel_deg", "travel", "deg", [](const Position& p) { return p.travel; }},
-    {"driver_deg", "driver", "deg", [](const Position& p) { return p.driverAngle; }},
-    {"branch", "branch", "", [](const Position& p) { return static_cast<double>(p.branch); }},
-    {"crank_deg", "crank", "deg", [](const Position& p) { return p.crankAngle; }},
-    {"coupler_deg", "coupler", "deg", [](const Position& p) { return p.couplerAngle; }},
-    {"rocker_deg", "rocker", "deg", [](const Position& p) { return p.rockerAngle; }},
-    {"ax", "AX", "", [](const Position& p) { return p.a.x; }},
-    {"ay", "AY", "", [](const Position& p) { return p.a.y; }},
-    {"bx", "BX", "", [](const Position& p) { return p.b.x; }},
-    {"by", "BY", "", [](const Position& p) { return p.b.y; }},
-    {"px", "PX", "", [](const Position& p) { return p.p.x; }},
-    {"py", "PY", "", [](const Position& p) { return p.p.y; }},
-    {"cx", "CX", "", [](const Position& p) { return p.centre.x; }, true},
-    {"cy", "CY", "", [](const Position& p) { return p.centre.y; }, true},
-    {"transmission_deg", "transm", "deg", [](const Position& p) { return p.transmissionAngle; }},
-    {"crank_w", "w crank", "rad/s", [](const Position& p) { return p.crankVelocity; }, false, true},
-    {"coupler_w", "w coupler", "rad/s", [](const Position& p) { return p.couplerVelocity; }, false,
-     true},
-    {"rocker_w", "w rocker", "rad/s", [](const Position& p) { return p.rockerVelocity; }, false,
-     true},
-    {"crank_e", "e crank", "rad/s2", [](const Position& p) { return p.crankAcceleration; }, false,
-     true},
-    {"coupler_e", "e coupler", "rad/s2", [](const Position& p) { return p.couplerAcceleration; },
-     false, true},
-    {"rocker_e", "e rocker", "rad/s2", [](const Position& p) { return p.rockerAcceleration; },
-     false, true},
-    {"pvx", "vPX", "/s", [](const Position& p) { return p.pVelocity.x; }, false, true},
-    {"pvy", "vPY", "/s", [](const Position& p) { return p.pVelocity.y; }, false, true},
-    {"pv", "|vP|", "/s", [](const Position& p) { return p.pSpeed; }, false, true},
-    {"pax", "aPX", "/s2", [](const Position& p) { return p.pAcceleration.x; }, false, true},
-    {"pay", "aPY", "/s2", [](const Position& p) { return p.pAcceleration.y; }, false, true},
-    {"pa", "|aP|", "/s2", [](const Position& p) { return p.pAccelerationMagnitude; }, false, true},
 };
 
 void appendInteger(std::string& out, std::int64_t n) {
@@ -183,7 +140,8 @@ std::string motionSentence(const Report& r) {
 
 class TableWriter : public ReportWriter {
  public:
-  explicit TableWriter(std::ostream& out) : rows_(out) {}
+  TableWriter(std::ostream& out, ColumnList columns, TableStyle style)
+      : rows_(out), columns_(std::move(columns)), style_(std::move(style)) {}
 
   void begin(const Report& r) override {
     report_ = r;
@@ -213,12 +171,14 @@ class TableWriter : public ReportWriter {
     }
     if (!f.couplerPointGiven) line("Coupler point", "none given: P is the middle of A1B1");
     t += '\n';
-    std::string names = "  step", units = "      ";
-    for (const Column& col : kColumns) {
-      char field[32];
-      std::snprintf(field, sizeof field, " %*s", width(col), col.heading);
+    if (!style_.note.empty()) t += style_.note + "\n";
+    std::string names, units;
+    for (const Column* col : columns_) {
+      const char* gap = col == columns_.front() ? "" : " ";
+      char field[64];
+      std::snprintf(field, sizeof field, "%s%*s", gap, width(*col), col->heading);
       names += field;
-      std::snprintf(field, sizeof field, " %*s", width(col), col.unit);
+      std::snprintf(field, sizeof field, "%s%*s", gap, width(*col), tableUnit(*col).c_str());
       units += field;
     }
     t += names + "\n" + units + "\n";
@@ -228,21 +188,19 @@ class TableWriter : public ReportWriter {
   void position(const Position& p) override {
     std::string& t = rows_.text;
     char field[64];
-    std::snprintf(field, sizeof field, "%6lld", static_cast<long long>(p.step));
-    t += field;
-    for (const Column& col : kColumns) {
-      const double v = col.value(p);
-      if (col.centre && !p.centreExists) {
-        std::snprintf(field, sizeof field, " %*s", width(col), "parallel");
-      } else if (col.rate && !p.ratesKnown) {
-        std::snprintf(field, sizeof field, " %*s", width(col), "singular");
-      } else if (&col == &kColumns[2]) {
-        std::snprintf(field, sizeof field, " %*d", width(col), p.branch);
+    for (const Column* col : columns_) {
+      const char* gap = col == columns_.front() ? "" : " ";
+      const int w = width(*col);
+      const double v = col->value(p);
+      if (col->present && !col->present(p)) {
+        std::snprintf(field, sizeof field, "%s%*s", gap, w, col->absentWord);
+      } else if (col->kind == ColumnKind::Integer) {
+        std::snprintf(field, sizeof field, "%s%*lld", gap, w, static_cast<long long>(v));
       } else if (std::fabs(v) < 1e6 || !std::isfinite(v)) {
         // Below the last decimal shown, a value is shown as zero, without a sign.
-        std::snprintf(field, sizeof field, " %*.6f", width(col), std::fabs(v) < 5e-7 ? 0.0 : v);
+        std::snprintf(field, sizeof field, "%s%*.6f", gap, w, std::fabs(v) < 5e-7 ? 0.0 : v);
       } else {
-        std::snprintf(field, sizeof field, " %*.6g", width(col), v);
+        std::snprintf(field, sizeof field, "%s%*.6g", gap, w, v);
       }
       t += field;
     }
@@ -267,21 +225,24 @@ class TableWriter : public ReportWriter {
   }
 
  private:
-  static int width(const Column& col) { return col.name[0] == 'b' && col.name[1] == 'r' ? 6 : 13; }
   RowBuffer rows_;
   Report report_;
+  int width(const Column& col) const { return style_.compact ? col.compactWidth : col.width; }
+  ColumnList columns_;
+  TableStyle style_;
 };
 
 // ---- CSV ---------------------------------------------------------------------------------
 
 class CsvWriter : public ReportWriter {
  public:
-  explicit CsvWriter(std::ostream& out) : rows_(out) { batch_.reserve(kBatch); }
+  CsvWriter(std::ostream& out, ColumnList columns) : rows_(out), columns_(std::move(columns)) {
+    batch_.reserve(kBatch);
+  }
   void begin(const Report&) override {
-    rows_.text += "step";
-    for (const Column& col : kColumns) {
-      rows_.text += ',';
-      rows_.text += col.name;
+    for (const Column* col : columns_) {
+      if (col != columns_.front()) rows_.text += ',';
+      rows_.text += col->name;
     }
     rows_.text += '\n';
   }
@@ -300,13 +261,14 @@ class CsvWriter : public ReportWriter {
   static constexpr std::size_t kBatch = 8192;
   static constexpr std::size_t kRowsPerPart = 1024;
 
-  static void appendRow(std::string& t, const Position& p) {
-    char row[64 * std::size(kColumns) + 32];
-    char* q = std::to_chars(row, row + 32, p.step).ptr;
-    for (const Column& col : kColumns) {
-      *q++ = ',';
-      if ((col.centre && !p.centreExists) || (col.rate && !p.ratesKnown)) continue;
-      q = writeNumber(q, col.value(p));
+  void appendRow(std::string& t, const Position& p) const {
+    // A number takes at most 32 characters, and no column is chosen twice.
+    char row[33 * kMostColumns + 1];
+    char* q = row;
+    for (const Column* col : columns_) {
+      if (col != columns_.front()) *q++ = ',';
+      if (col->present && !col->present(p)) continue;
+      q = writeNumber(q, col->value(p));
     }
     *q++ = '\n';
     t.append(row, q);
@@ -335,6 +297,7 @@ class CsvWriter : public ReportWriter {
   }
 
   RowBuffer rows_;
+  ColumnList columns_;
   std::vector<Position> batch_;
 };
 
@@ -374,7 +337,7 @@ void appendExtreme(std::string& t, const Extreme& e) {
 
 class JsonWriter : public ReportWriter {
  public:
-  explicit JsonWriter(std::ostream& out) : rows_(out) {}
+  JsonWriter(std::ostream& out, ColumnList columns) : rows_(out), columns_(std::move(columns)) {}
   void begin(const Report& r) override {
     std::string& t = rows_.text;
     const Linkage& k = r.linkage;
@@ -446,17 +409,19 @@ class JsonWriter : public ReportWriter {
   }
   void position(const Position& p) override {
     std::string& t = rows_.text;
-    t += first_ ? "\n{\"step\":" : ",\n{\"step\":";
+    t += first_ ? "\n{" : ",\n{";
     first_ = false;
-    appendInteger(t, p.step);
-    for (const Column& col : kColumns) {
-      t += ",\"";
-      t += col.name;
+    for (const Column* col : columns_) {
+      if (col != columns_.front()) t += ',';
+      t += '"';
+      t += col->name;
       t += "\":";
-      if ((col.centre && !p.centreExists) || (col.rate && !p.ratesKnown)) {
+      if (col->present && !col->present(p)) {
         t += "null";
+      } else if (col->kind == ColumnKind::Integer) {
+        appendInteger(t, static_cast<std::int64_t>(col->value(p)));
       } else {
-        appendJsonNumber(t, col.value(p));
+        appendJsonNumber(t, col->value(p));
       }
     }
     t += '}';
@@ -490,6 +455,7 @@ class JsonWriter : public ReportWriter {
 
  private:
   RowBuffer rows_;
+  ColumnList columns_;
   bool first_ = true;
 };
 
@@ -636,13 +602,23 @@ std::string stopSentence(const Report& r, const Stop& s) {
 }
 
 std::unique_ptr<ReportWriter> makeTableWriter(std::ostream& out) {
-  return std::make_unique<TableWriter>(out);
+  return makeTableWriter(out, defaultColumns());
+}
+std::unique_ptr<ReportWriter> makeTableWriter(std::ostream& out, ColumnList columns,
+                                              TableStyle style) {
+  return std::make_unique<TableWriter>(out, std::move(columns), std::move(style));
 }
 std::unique_ptr<ReportWriter> makeCsvWriter(std::ostream& out) {
-  return std::make_unique<CsvWriter>(out);
+  return makeCsvWriter(out, defaultColumns());
+}
+std::unique_ptr<ReportWriter> makeCsvWriter(std::ostream& out, ColumnList columns) {
+  return std::make_unique<CsvWriter>(out, std::move(columns));
 }
 std::unique_ptr<ReportWriter> makeJsonWriter(std::ostream& out) {
-  return std::make_unique<JsonWriter>(out);
+  return makeJsonWriter(out, defaultColumns());
+}
+std::unique_ptr<ReportWriter> makeJsonWriter(std::ostream& out, ColumnList columns) {
+  return std::make_unique<JsonWriter>(out, std::move(columns));
 }
 std::unique_ptr<ReportWriter> makeFactsCsvWriter(std::ostream& out) {
   return std::make_unique<FactsCsvWriter>(out);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "analysis/analysis.h"
+#include "reports/columns.h"
 
 namespace torvek::analysis {
 
@@ -15,6 +16,9 @@ struct Report {
   Linkage linkage;
   Motion motion;
   Facts facts;
+  // The length unit's name (a linkage file's "unit" or --unit), "" when none was named; always
+  // a usable one (isUsableUnitName in reports/linkage_file.h).
+  std::string lengthUnit = {};
 };
 
 // A writer takes the report, then every position in order, then the summary. Positions reach
@@ -27,9 +31,20 @@ class ReportWriter {
   virtual void end(const Summary& summary) = 0;
 };
 
+// How the aligned table is laid out beyond its columns.
+struct TableStyle {
+  bool compact = false;  // each column's compact width (a table fitted to a terminal)
+  std::string note;      // a line of its own above the headings, when not empty
+};
+
+// The position rows with every column (the CSV's default), or with these columns in this order.
 std::unique_ptr<ReportWriter> makeTableWriter(std::ostream& out);
+std::unique_ptr<ReportWriter> makeTableWriter(std::ostream& out, ColumnList columns,
+                                              TableStyle style = {});
 std::unique_ptr<ReportWriter> makeCsvWriter(std::ostream& out);
+std::unique_ptr<ReportWriter> makeCsvWriter(std::ostream& out, ColumnList columns);
 std::unique_ptr<ReportWriter> makeJsonWriter(std::ostream& out);
+std::unique_ptr<ReportWriter> makeJsonWriter(std::ostream& out, ColumnList columns);
 // The per-linkage facts and the summary as a small CSV of name, value, unit.
 std::unique_ptr<ReportWriter> makeFactsCsvWriter(std::ostream& out);
 // The plot: coupler curve, both centrodes, the linkage, its limits, axes, legend, animation.

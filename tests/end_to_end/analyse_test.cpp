@@ -131,6 +131,10 @@ TEST_F(AnalyseTest, BadInputIsOneLineNamingTheOptionAndStatus64) {
       {with(kTurning, {"--b0", "4,0"}), "--b0"},
       {with(kTurning, {"--step", "0.00001"}), "--step"},
       {with(kTurning, {"--output", "same.csv", "--plot", "./same.csv"}), "--plot"},
+      {with(kTurning, {"--columns", "step,crank"}),
+       "--columns: no column \"crank\"; the columns are step,travel_deg,driver_deg,branch,"},
+      {with(kTurning, {"--columns", "step,step"}), "--columns: \"step\" is named twice"},
+      {with(kTurning, {"--columns", ""}), "--columns: an empty name"},
   };
   const fs::path dir = directory();
   for (const Row& r : rows) {

@@ -9,7 +9,10 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "support/csv_reader.h"
 
 namespace torvek::analysis {
 namespace {
@@ -196,62 +199,61 @@ Motion motion(Driver d, double step, double range = 360) {
   return m;
 }
 
+// Each CSV column under its own name, as a script reads it, against the record's field.
 TEST(ReportWriters, CsvRowsReadBackAsTheRecords) {
   const Written w = write(makeCsvWriter, kCrankRocker, motion(Driver::Crank, 7.5));
-  std::istringstream in(w.text);
-  std::string line;
-  std::getline(in, line);
-  const std::size_t columns = std::count(line.begin(), line.end(), ',') + 1;
-  EXPECT_EQ(columns, 28u);
-  std::size_t row = 0;
-  while (std::getline(in, line)) {
-    ASSERT_LT(row, w.positions.size());
-    const Position& p = w.positions[row++];
-    EXPECT_EQ(static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')) + 1, columns);
-    std::vector<double> fields;
-    std::istringstream cells(line);
-    std::string cell;
-    while (std::getline(cells, cell, ',')) fields.push_back(std::strtod(cell.c_str(), nullptr));
-    const double expected[] = {static_cast<double>(p.step),
-                               p.travel,
-                               p.driverAngle,
-                               static_cast<double>(p.branch),
-                               p.crankAngle,
-                               p.couplerAngle,
-                               p.rockerAngle,
-                               p.a.x,
-                               p.a.y,
-                               p.b.x,
-                               p.b.y,
-                               p.p.x,
-                               p.p.y,
-                               p.centre.x,
-                               p.centre.y,
-                               p.transmissionAngle,
-                               p.crankVelocity,
-                               p.couplerVelocity,
-                               p.rockerVelocity,
-                               p.crankAcceleration,
-                               p.couplerAcceleration,
-                               p.rockerAcceleration,
-                               p.pVelocity.x,
-                               p.pVelocity.y,
-                               p.pSpeed,
-                               p.pAcceleration.x,
-                               p.pAcceleration.y,
-                               p.pAccelerationMagnitude};
-    ASSERT_EQ(fields.size(), 28u);
-    for (std::size_t i = 0; i < 28; ++i) {
-      EXPECT_NEAR(fields[i], expected[i], 1e-14 * (1 + std::fabs(expected[i]))) << i;
+  const testing::CsvTable csv(w.text);
+  const std::pair<const char*, double Position::*> fields[] = {
+      {"travel_deg", &Position::travel},
+      {"driver_deg", &Position::driverAngle},
+      {"crank_deg", &Position::crankAngle},
+      {"coupler_deg", &Position::couplerAngle},
+      {"rocker_deg", &Position::rockerAngle},
+      {"transmission_deg", &Position::transmissionAngle},
+      {"crank_w", &Position::crankVelocity},
+      {"coupler_w", &Position::couplerVelocity},
+      {"rocker_w", &Position::rockerVelocity},
+      {"crank_e", &Position::crankAcceleration},
+      {"coupler_e", &Position::couplerAcceleration},
+      {"rocker_e", &Position::rockerAcceleration},
+      {"pv", &Position::pSpeed},
+      {"pa", &Position::pAccelerationMagnitude}};
+  const std::pair<const char*, Point Position::*> points[] = {
+      {"a", &Position::a},      {"b", &Position::b},          {"p", &Position::p},
+      {"c", &Position::centre}, {"pv", &Position::pVelocity}, {"pa", &Position::pAcceleration}};
+  EXPECT_EQ(csv.names().size(), 28u);
+  ASSERT_EQ(csv.rows(), w.positions.size());
+  EXPECT_EQ(csv.rows(), 49u);
+  auto near = [](double written, double record) {
+    return std::fabs(written - record) <= 1e-14 * (1 + std::fabs(record));
+  };
+  for (std::size_t row = 0; row < csv.rows(); ++row) {
+    const Position& p = w.positions[row];
+    EXPECT_EQ(csv.text(row, "step"), std::to_string(p.step));
+    EXPECT_EQ(csv.text(row, "branch"), std::to_string(p.branch));
+    for (const auto& [name, field] : fields) {
+      EXPECT_PRED2(near, csv.number(row, name), p.*field) << name << " row " << row;
+    }
+    for (const auto& [name, field] : points) {
+      if (field == &Position::centre && !p.centreExists) {
+        EXPECT_EQ(csv.text(row, "cx") + csv.text(row, "cy"), "");
+        continue;
+      }
+      EXPECT_PRED2(near, csv.number(row, std::string(name) + "x"), (p.*field).x) << name;
+      EXPECT_PRED2(near, csv.number(row, std::string(name) + "y"), (p.*field).y) << name;
     }
   }
-  EXPECT_EQ(row, w.positions.size());
-  EXPECT_EQ(row, 49u);
 }
 
 TEST(ReportWriters, AbsentCentreIsAnEmptyFieldAndNull) {
   const Written csv = write(makeCsvWriter, kParallelogram, motion(Driver::Crank, 30, 90));
-  EXPECT_NE(csv.text.find(",,"), std::string::npos);  // cx and cy empty
+  const testing::CsvTable rows(csv.text);
+  ASSERT_EQ(rows.rows(), 4u);
+  for (std::size_t row = 0; row < rows.rows(); ++row) {
+    EXPECT_EQ(rows.text(row, "cx"), "");
+    EXPECT_EQ(rows.text(row, "cy"), "");
+    EXPECT_NE(rows.text(row, "px"), "");
+  }
   const Written json = write(makeJsonWriter, kParallelogram, motion(Driver::Crank, 30, 90));
   EXPECT_EQ(json.positions.size(), 4u);
   std::size_t nulls = 0;

@@ -1,0 +1,492 @@
+// The linkage file: nlohmann::json reads the text; a first pass over it with the SAX interface
+// finds the line of every field and refuses repeated keys, and the document is then taken from
+// the parsed value field by field, each field taken once so that what is left is unknown.
+#include "reports/linkage_file.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <vector>
+
+namespace torvek::analysis {
+
+namespace {
+
+using nlohmann::json;
+
+// A character iterator that counts the line ends it has gone past, so that the SAX handler
+// knows on which line the parser stands.
+class LineCountingIterator {
+ public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  LineCountingIterator(const char* at, int* line) : at_(at), line_(line) {}
+  reference operator*() const { return *at_; }
+  LineCountingIterator& operator++() {
+    if (*at_ == '\n') ++*line_;
+    ++at_;
+    return *this;
+  }
+  LineCountingIterator operator++(int) {
+    LineCountingIterator before = *this;
+    ++*this;
+    return before;
+  }
+  bool operator==(const LineCountingIterator& other) const { return at_ == other.at_; }
+  bool operator!=(const LineCountingIterator& other) const { return at_ != other.at_; }
+
+ private:
+  const char* at_;
+  int* line_;
+};
+
+// The first pass: the line of every key (by its dotted path), repeated keys, and JSON errors
+// with their line.
+class FieldLines : public nlohmann::json_sax<json> {
+ public:
+  FieldLines(std::string_view text, const int* line) : text_(text), line_(line) {}
+
+  std::map<std::string, int> lines;
+  std::optional<LinkageFileError> error;
+
+  bool null() override { return value(); }
+  bool boolean(bool) override { return value(); }
+  bool number_integer(number_integer_t) override { return value(); }
+  bool number_unsigned(number_unsigned_t) override { return value(); }
+  bool number_float(number_float_t, const string_t&) override { return value(); }
+  bool string(string_t&) override { return value(); }
+  bool binary(binary_t&) override { return value(); }
+  bool start_object(std::size_t) override {
+    open(true);
+    return true;
+  }
+  bool end_object() override {
+    stack_.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) override {
+    open(false);
+    return true;
+  }
+  bool end_array() override {
+    stack_.pop_back();
+    return true;
+  }
+  bool key(string_t& name) override {
+    Container& c = stack_.back();
+    c.key = name;
+    const std::string path = c.path.empty() ? name : c.path + "." + name;
+    if (!c.keys.insert(name).second) {
+      error = LinkageFileError{*line_, path, "is given twice"};
+      return false;
+    }
+    lines[path] = *line_;
+    return true;
+  }
+  bool parse_error(std::size_t byte, const std::string&,
+                   const nlohmann::detail::exception& e) override {
+    // nlohmann's text starts with its own "[json.exception...] parse error at line L, column C:
+    // "; the line is ours, and the rest says what was wrong.
+    std::string what = e.what();
+    const std::size_t colon = what.find(": ");
+    if (colon != std::string::npos) what = what.substr(colon + 2);
+    // The byte is the last one read (1-based): a line end read there belongs to its line.
+    const std::string_view before =
+        text_.substr(0, byte > 0 ? std::min(byte - 1, text_.size()) : 0);
+    const int line = 1 + static_cast<int>(std::count(before.begin(), before.end(), '\n'));
+    if (e.id == 406) {
+      // A number too large for a double: JSON itself, but not a finite number.
+      error = LinkageFileError{line, peek(), "is not a finite number"};
+    } else {
+      error = LinkageFileError{line, "", "not JSON: " + what};
+    }
+    return false;
+  }
+
+ private:
+  struct Container {
+    bool object = false;
+    std::string path;
+    std::string key;
+    std::set<std::string> keys;
+    std::size_t index = 0;
+  };
+
+  // The path of the value that starts now.
+  std::string here() {
+    if (stack_.empty()) return "";
+    Container& c = stack_.back();
+    if (c.object) return c.path.empty() ? c.key : c.path + "." + c.key;
+    return c.path + "[" + std::to_string(c.index++) + "]";
+  }
+  // The path of the value that would start now, without counting it.
+  std::string peek() const {
+    if (stack_.empty()) return "";
+    const Container& c = stack_.back();
+    if (c.object) return c.path.empty() ? c.key : c.path + "." + c.key;
+    return c.path + "[" + std::to_string(c.index) + "]";
+  }
+  bool value() {
+    here();
+    return true;
+  }
+  void open(bool object) {
+    Container c;
+    c.object = object;
+    c.path = here();
+    stack_.push_back(std::move(c));
+  }
+  std::string_view text_;
+  const int* line_;
+  std::vector<Container> stack_;
+};
+
+// The second pass: the parsed value, field by field.
+class Reader {
+ public:
+  explicit Reader(const std::map<std::string, int>& lines) : lines_(lines) {}
+
+  [[noreturn]] void fail(const std::string& path, const std::string& message) const {
+    throw LinkageFileError{lineOf(path), path, message};
+  }
+
+  int lineOf(const std::string& path) const {
+    // A field's own line, else the line of the object it is missing from, else the first.
+    for (std::string p = path;;) {
+      if (const auto it = lines_.find(p); it != lines_.end()) return it->second;
+      const std::size_t dot = p.find_last_of(".[");
+      if (dot == std::string::npos) return 1;
+      p = p.substr(0, dot);
+    }
+  }
+
+  static std::string typeName(const json& v) {
+    if (v.is_number()) return "a number";
+    if (v.is_string()) return "a text";
+    if (v.is_boolean()) return "true or false";
+    if (v.is_array()) return "a list";
+    if (v.is_object()) return "an object";
+    return "null";
+  }
+
+  double number(const json& v, const std::string& path) const {
+    if (!v.is_number()) fail(path, "wants a number, not " + typeName(v));
+    const double x = v.get<double>();
+    if (!std::isfinite(x)) fail(path, "is not a finite number");
+    return x;
+  }
+  double positive(const json& v, const std::string& path) const {
+    const double x = number(v, path);
+    if (!(x > 0)) fail(path, "must be greater than zero");
+    return x;
+  }
+  Point point(const json& v, const std::string& path) const {
+    if (!v.is_array() || v.size() != 2) fail(path, "wants two numbers [x, y], not " + typeName(v));
+    return {number(v[0], path + "[0]"), number(v[1], path + "[1]")};
+  }
+  std::string text(const json& v, const std::string& path) const {
+    if (!v.is_string()) fail(path, "wants a text, not " + typeName(v));
+    return v.get<std::string>();
+  }
+  bool flag(const json& v, const std::string& path) const {
+    if (!v.is_boolean()) fail(path, "wants true or false, not " + typeName(v));
+    return v.get<bool>();
+  }
+  template <std::size_t N>
+  std::size_t choice(const json& v, const std::string& path, const char* const (&words)[N]) const {
+    std::string list;
+    for (std::size_t n = 0; n < N; ++n) {
+      list += (n == 0 ? "" : n + 1 == N ? " or " : ", ") + std::string(words[n]);
+    }
+    if (!v.is_string()) fail(path, "wants " + list + ", not " + typeName(v));
+    for (std::size_t n = 0; n < N; ++n) {
+      if (v.get<std::string>() == words[n]) return n;
+    }
+    fail(path, "wants " + list + ", not \"" + v.get<std::string>() + "\"");
+  }
+
+ private:
+  const std::map<std::string, int>& lines_;
+};
+
+// One object's fields, each taken at most once; what is left when it is done is unknown.
+class Fields {
+ public:
+  Fields(const Reader& reader, const json& object, std::string path)
+      : reader_(reader), object_(object), path_(std::move(path)) {
+    if (!object.is_object()) reader.fail(path_, "wants an object, not " + Reader::typeName(object));
+  }
+  std::string pathOf(const char* key) const { return path_.empty() ? key : path_ + "." + key; }
+  const json* optional(const char* key) {
+    taken_.insert(key);
+    const auto it = object_.find(key);
+    return it == object_.end() ? nullptr : &*it;
+  }
+  const json& required(const char* key, const std::string& hint) {
+    const json* v = optional(key);
+    if (!v) reader_.fail(path_, std::string("\"") + key + "\" is missing" + hint);
+    return *v;
+  }
+  bool has(const char* key) const { return object_.contains(key); }
+  void refuseUnknown() const {
+    for (const auto& [key, value] : object_.items()) {
+      if (!taken_.count(key)) {
+        reader_.fail(
+            path_.empty() ? key : path_ + "." + key,
+            "is not a field of a linkage file" + std::string(path_.empty() ? "" : " here"));
+      }
+    }
+  }
+
+ private:
+  const Reader& reader_;
+  const json& object_;
+  std::string path_;
+  std::set<std::string> taken_;
+};
+
+const char* const kDrivers[] = {"coupler", "crank", "rocker"};
+const char* const kAssemblies[] = {"open", "crossed"};
+
+PivotPoints pivotPoints(const Reader& r, Fields& f, const char* hint) {
+  PivotPoints p;
+  p.a0 = r.point(f.required("a0", hint), f.pathOf("a0"));
+  p.a1 = r.point(f.required("a1", hint), f.pathOf("a1"));
+  p.b0 = r.point(f.required("b0", hint), f.pathOf("b0"));
+  p.b1 = r.point(f.required("b1", hint), f.pathOf("b1"));
+  return p;
+}
+
+void readLinkage(const Reader& r, const json& value, LinkageDocument& d) {
+  Fields f(r, value, "linkage");
+  if (f.has("lengths")) {
+    d.byLengths = true;
+    Fields l(r, *f.optional("lengths"), "linkage.lengths");
+    const std::string hint = ": give the four lengths ground, crank, coupler and rocker";
+    d.lengths.lengths.ground = r.positive(l.required("ground", hint), l.pathOf("ground"));
+    d.lengths.lengths.crank = r.positive(l.required("crank", hint), l.pathOf("crank"));
+    d.lengths.lengths.coupler = r.positive(l.required("coupler", hint), l.pathOf("coupler"));
+    d.lengths.lengths.rocker = r.positive(l.required("rocker", hint), l.pathOf("rocker"));
+    l.refuseUnknown();
+    if (const json* v = f.optional("crank_angle")) {
+      d.lengths.crankAngle = r.number(*v, "linkage.crank_angle");
+    }
+    if (const json* v = f.optional("assembly")) {
+      d.lengths.assembly =
+          static_cast<LengthsAssembly>(r.choice(*v, "linkage.assembly", kAssemblies));
+    }
+    if (const json* v = f.optional("a0")) d.lengths.a0 = r.point(*v, "linkage.a0");
+    if (const json* v = f.optional("ground_angle")) {
+      d.lengths.groundAngle = r.number(*v, "linkage.ground_angle");
+    }
+    if (const json* v = f.optional("points")) {
+      Fields p(r, *v, "linkage.points");
+      d.cameOutAs = pivotPoints(r, p, ": the points are a0, a1, b0 and b1");
+      p.refuseUnknown();
+    }
+  } else {
+    for (const char* onlyWithLengths : {"crank_angle", "assembly", "ground_angle", "points"}) {
+      if (f.has(onlyWithLengths)) {
+        r.fail(f.pathOf(onlyWithLengths), "belongs to a linkage given by \"lengths\"");
+      }
+    }
+    d.points = pivotPoints(r, f,
+                           ": give the first position as the points a0, a1, b0 and b1, or as "
+                           "\"lengths\" with \"crank_angle\" and \"assembly\"");
+  }
+  const json* p1 = f.optional("p1");
+  const json* uv = f.optional("coupler_point");
+  if (p1 && uv) r.fail("linkage.coupler_point", "and linkage.p1 are two coupler points: give one");
+  if (p1) d.couplerPoint = {CouplerPointForm::Fixed, r.point(*p1, "linkage.p1")};
+  if (uv) d.couplerPoint = {CouplerPointForm::Frame, r.point(*uv, "linkage.coupler_point")};
+  f.refuseUnknown();
+}
+
+void readMotion(const Reader& r, const json& value, LinkageDocument& d) {
+  Fields f(r, value, "motion");
+  Motion& m = d.motion;
+  if (const json* v = f.optional("driver")) {
+    m.driver = static_cast<Driver>(r.choice(*v, "motion.driver", kDrivers));
+  }
+  if (const json* v = f.optional("range")) {
+    m.rangeDegrees = r.number(*v, "motion.range");
+    d.rangeGiven = true;
+  }
+  if (const json* v = f.optional("step")) {
+    m.stepDegrees = r.number(*v, "motion.step");
+    if (m.stepDegrees == 0) r.fail("motion.step", "must not be zero");
+  }
+  if (const json* v = f.optional("speed")) m.speed = r.number(*v, "motion.speed");
+  if (const json* v = f.optional("acceleration")) {
+    m.acceleration = r.number(*v, "motion.acceleration");
+  }
+  if (const json* v = f.optional("through_limits")) {
+    m.throughLimits = r.flag(*v, "motion.through_limits");
+  }
+  m.wholeCircuit = m.throughLimits && !d.rangeGiven;
+  f.refuseUnknown();
+}
+
+// A double in the shortest text that reads back as itself; whole numbers without a point.
+std::string numberText(double value) {
+  if (value == 0) return "0";
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+std::string pointText(Point p) {
+  return "[" + numberText(p.x) + ", " + numberText(p.y) + "]";
+}
+
+std::string quoted(const std::string& text) {
+  // Invalid UTF-8 is replaced rather than thrown on: a name is never worth losing a file.
+  return json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string pointsText(const PivotPoints& p, const std::string& indent) {
+  return "{\n" + indent + "  \"a0\": " + pointText(p.a0) + ",\n" + indent +
+         "  \"a1\": " + pointText(p.a1) + ",\n" + indent + "  \"b0\": " + pointText(p.b0) + ",\n" +
+         indent + "  \"b1\": " + pointText(p.b1) + "\n" + indent + "}";
+}
+
+}  // namespace
+
+const char* assemblyName(LengthsAssembly assembly) {
+  return assembly == LengthsAssembly::Open ? "open" : "crossed";
+}
+
+std::string LinkageFileError::describe(const std::string& file) const {
+  std::string out = file;
+  if (line > 0) out += ":" + std::to_string(line);
+  out += ": ";
+  if (!field.empty()) out += field + ": ";
+  return out + message;
+}
+
+bool isUsableUnitName(std::string_view unit) {
+  if (unit.empty() || unit.size() > 16) return false;
+  for (const char c : unit) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f || std::string_view(",\"\\<>&").find(c) != std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+
+LinkageDocument parseLinkageDocument(std::string_view text) {
+  if (text.size() > kMaxLinkageFileBytes) {
+    throw LinkageFileError{0, "",
+                           "is larger than " + std::to_string(kMaxLinkageFileBytes >> 10) +
+                               " kB, which no linkage file is"};
+  }
+  int line = 1;
+  FieldLines lines(text, &line);
+  json::sax_parse(LineCountingIterator(text.data(), &line),
+                  LineCountingIterator(text.data() + text.size(), &line), &lines);
+  if (lines.error) throw *lines.error;
+  const json value = json::parse(text);
+  const Reader r(lines.lines);
+  if (!value.is_object()) {
+    r.fail("", "a linkage file is a JSON object, not " + Reader::typeName(value));
+  }
+  Fields top(r, value, "");
+  // The version first: a newer file is told as such, not as its unknown fields.
+  const json& version = top.required("torvek", ": a linkage file starts with \"torvek\": 1");
+  if (!version.is_number_integer()) {
+    r.fail("torvek", "wants the file's version, a whole number, not " + Reader::typeName(version));
+  }
+  const bool positive = version.is_number_unsigned() || version.get<std::int64_t>() > 0;
+  if (positive && version.get<std::uint64_t>() > kLinkageFileVersion) {
+    r.fail("torvek", "the file is of version " + version.dump() +
+                         ", written by a newer torvek; this one reads version " +
+                         std::to_string(kLinkageFileVersion));
+  }
+  if (!positive || version.get<std::uint64_t>() == 0)
+    r.fail("torvek", "version " + version.dump() + " does not exist");
+  LinkageDocument d;
+  if (const json* v = top.optional("name")) d.name = r.text(*v, "name");
+  if (const json* v = top.optional("notes")) d.notes = r.text(*v, "notes");
+  if (const json* v = top.optional("unit")) {
+    d.unit = r.text(*v, "unit");
+    if (!isUsableUnitName(d.unit)) {
+      r.fail("unit", "wants a short name (1 to 16 characters, none of , \" \\ < > &)");
+    }
+  }
+  readLinkage(r, top.required("linkage", ": give the first position of the linkage"), d);
+  if (const json* v = top.optional("motion")) readMotion(r, *v, d);
+  top.refuseUnknown();
+  return d;
+}
+
+std::string writeLinkageDocument(const LinkageDocument& d) {
+  std::string out = "{\n  \"torvek\": " + std::to_string(kLinkageFileVersion) + ",\n";
+  if (!d.name.empty()) out += "  \"name\": " + quoted(d.name) + ",\n";
+  if (!d.notes.empty()) out += "  \"notes\": " + quoted(d.notes) + ",\n";
+  if (!d.unit.empty()) out += "  \"unit\": " + quoted(d.unit) + ",\n";
+  out += "  \"linkage\": {\n";
+  std::vector<std::string> fields;
+  if (d.byLengths) {
+    const LinkLengths& l = d.lengths.lengths;
+    fields.push_back("\"lengths\": {\"ground\": " + numberText(l.ground) + ", \"crank\": " +
+                     numberText(l.crank) + ", \"coupler\": " + numberText(l.coupler) +
+                     ", \"rocker\": " + numberText(l.rocker) + "}");
+    fields.push_back("\"crank_angle\": " + numberText(d.lengths.crankAngle));
+    fields.push_back(std::string("\"assembly\": \"") + assemblyName(d.lengths.assembly) + "\"");
+    fields.push_back("\"a0\": " + pointText(d.lengths.a0));
+    fields.push_back("\"ground_angle\": " + numberText(d.lengths.groundAngle));
+    if (d.cameOutAs) fields.push_back("\"points\": " + pointsText(*d.cameOutAs, "    "));
+  } else {
+    fields.push_back("\"a0\": " + pointText(d.points.a0));
+    fields.push_back("\"a1\": " + pointText(d.points.a1));
+    fields.push_back("\"b0\": " + pointText(d.points.b0));
+    fields.push_back("\"b1\": " + pointText(d.points.b1));
+  }
+  if (d.couplerPoint.form == CouplerPointForm::Fixed) {
+    fields.push_back("\"p1\": " + pointText(d.couplerPoint.value));
+  } else if (d.couplerPoint.form == CouplerPointForm::Frame) {
+    fields.push_back("\"coupler_point\": " + pointText(d.couplerPoint.value));
+  }
+  for (std::size_t n = 0; n < fields.size(); ++n) {
+    out += "    " + fields[n] + (n + 1 < fields.size() ? ",\n" : "\n");
+  }
+  const Motion& m = d.motion;
+  out += "  },\n  \"motion\": {\n";
+  out += std::string("    \"driver\": \"") + driverName(m.driver) + "\",\n";
+  if (d.rangeGiven) out += "    \"range\": " + numberText(m.rangeDegrees) + ",\n";
+  out += "    \"step\": " + numberText(m.stepDegrees) + ",\n";
+  out += "    \"speed\": " + numberText(m.speed) + ",\n";
+  out += "    \"acceleration\": " + numberText(m.acceleration) + ",\n";
+  out += std::string("    \"through_limits\": ") + (m.throughLimits ? "true" : "false") + "\n";
+  out += "  }\n}\n";
+  return out;
+}
+
+Point couplerPointIn(const CouplerPoint& c, Point a1, Point b1) {
+  switch (c.form) {
+    case CouplerPointForm::Fixed:
+      return c.value;
+    case CouplerPointForm::Frame: {
+      const double dx = b1.x - a1.x, dy = b1.y - a1.y;
+      const double length = std::hypot(dx, dy);
+      if (length == 0) return a1;  // no frame: the command refuses a coupler of no length
+      const double ux = dx / length, uy = dy / length;
+      return {a1.x + c.value.x * ux - c.value.y * uy, a1.y + c.value.x * uy + c.value.y * ux};
+    }
+    case CouplerPointForm::Middle:
+      break;
+  }
+  return {(a1.x + b1.x) / 2, (a1.y + b1.y) / 2};
+}
+
+}  // namespace torvek::analysis

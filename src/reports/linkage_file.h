@@ -1,0 +1,92 @@
+// A linkage file: one small versioned JSON document with a linkage in its first position (as
+// points, or as the four lengths with the crank's angle and the assembly), its coupler point, a
+// name, notes, the name of the length unit and a motion. Parsed from text and written to text;
+// reading and writing the file itself is the caller's. The analysis command, the interactive
+// program, the Python module and the studio all load and save through this one type.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "analysis/analysis.h"
+
+namespace torvek::analysis {
+
+// The version this program writes and the newest it reads.
+inline constexpr int kLinkageFileVersion = 1;
+// A linkage file is a few hundred bytes; anything larger than this is refused unread.
+inline constexpr std::size_t kMaxLinkageFileBytes = std::size_t{1} << 20;
+
+// The two ways four lengths close at one crank angle: open (the coupler and the rocker on the
+// far side of the diagonal A1B0 from A0's side, the usual drawing) and crossed (B1 mirrored
+// in that diagonal, so that the coupler and the rocker cross the ground line's side).
+enum class LengthsAssembly { Open, Crossed };
+const char* assemblyName(LengthsAssembly assembly);  // "open", "crossed"
+
+struct PivotPoints {
+  Point a0, a1, b0, b1;
+};
+
+// The first position as a textbook gives it: A0 at `a0`, B0 at distance `ground` from it in the
+// direction `groundAngle`, the crank at `crankAngle` from the ground line A0->B0.
+struct LengthsForm {
+  LinkLengths lengths;
+  double crankAngle = 0;  // degrees, counter-clockwise from the ground line
+  LengthsAssembly assembly = LengthsAssembly::Open;
+  Point a0;                // the fixed pivot A0 (default the origin)
+  double groundAngle = 0;  // the direction of A0->B0, degrees
+};
+
+// The coupler point: the middle of A1B1 when none is given, a point of the fixed plane in the
+// first position (as `--p1`), or coordinates in the coupler's own frame (origin A1, u along
+// A1->B1, v to its left, as `--coupler-point`).
+enum class CouplerPointForm { Middle, Fixed, Frame };
+struct CouplerPoint {
+  CouplerPointForm form = CouplerPointForm::Middle;
+  Point value;  // x,y for Fixed, u,v for Frame
+};
+
+struct LinkageDocument {
+  std::string name;   // optional, "" when absent
+  std::string notes;  // optional
+  std::string unit;   // the length unit's name, "" when not given
+  bool byLengths = false;
+  PivotPoints points;   // the first position when !byLengths
+  LengthsForm lengths;  // the first position when byLengths
+  // With byLengths: the points they came out as, written with the file for its reader. On
+  // reading they are optional, and when present they must be the points the lengths give.
+  std::optional<PivotPoints> cameOutAs;
+  CouplerPoint couplerPoint;
+  Motion motion;  // wholeCircuit is throughLimits without a range
+  bool rangeGiven = false;
+};
+
+// Where a file is wrong: the line (1-based; 0 for the file as a whole), the field as a dotted
+// path ("motion.step", "linkage.lengths.crank"; empty for the file as a whole) and what is wrong.
+struct LinkageFileError {
+  int line = 0;
+  std::string field;
+  std::string message;
+  // One line: "FILE:LINE: FIELD: MESSAGE" (the parts that are known).
+  std::string describe(const std::string& file) const;
+};
+
+// Parses the text of a linkage file. Throws LinkageFileError for text that is not JSON, a
+// newer version, an unknown, repeated or missing field, a wrong type, a number that is not
+// finite, a value out of its range, or more than kMaxLinkageFileBytes.
+LinkageDocument parseLinkageDocument(std::string_view text);
+
+// The document as the text of a linkage file (ends with a line end). Numbers are written in
+// the shortest form that reads back as the same double, so that parse(write(d)) == d.
+std::string writeLinkageDocument(const LinkageDocument& document);
+
+// Whether a name can be the length unit's: 1 to 16 bytes, no control character and none of
+// , " \ < > & (it stands in CSV headers, SVG axes and table headers unquoted).
+bool isUsableUnitName(std::string_view unit);
+
+// The coupler point of the first position in the fixed plane, for pivots A1, B1.
+Point couplerPointIn(const CouplerPoint& couplerPoint, Point a1, Point b1);
+
+}  // namespace torvek::analysis

@@ -1,0 +1,56 @@
+#!/usr/bin/env python3
+"""The linkage file's JSON Schema: itself a valid schema, it accepts the documented examples and
+every file given on the command line, and refuses files that the program refuses."""
+import json
+import sys
+
+try:
+    import jsonschema
+except ImportError:
+    print("python3-jsonschema is not installed: skipped")
+    sys.exit(77)
+
+schema_path, *good_files = sys.argv[1:]
+with open(schema_path, encoding="utf-8") as f:
+    schema = json.load(f)
+jsonschema.Draft202012Validator.check_schema(schema)
+validator = jsonschema.Draft202012Validator(schema)
+
+failures = 0
+for path in good_files:
+    with open(path, encoding="utf-8") as f:
+        errors = [e.message for e in validator.iter_errors(json.load(f))]
+    if errors:
+        print(f"{path}: refused by the schema: {errors}")
+        failures += 1
+
+points = {"a0": [0, 0], "a1": [0, 3], "b0": [4, 0], "b1": [1, 3]}
+lengths = {"lengths": {"ground": 4, "crank": 1, "coupler": 3, "rocker": 3}}
+bad = {
+    "newer version": {"torvek": 2, "linkage": points},
+    "no version": {"linkage": points},
+    "no linkage": {"torvek": 1},
+    "unknown field": {"torvek": 1, "linkage": points, "colour": "red"},
+    "missing pivot": {"torvek": 1, "linkage": {k: v for k, v in points.items() if k != "b1"}},
+    "point of three": {"torvek": 1, "linkage": {**points, "a0": [0, 0, 0]}},
+    "text for a number": {"torvek": 1, "linkage": {**points, "a1": [0, "3"]}},
+    "crank angle with points": {"torvek": 1, "linkage": {**points, "crank_angle": 30}},
+    "length of zero": {"torvek": 1, "linkage": {"lengths": {**lengths["lengths"], "crank": 0}}},
+    "unknown assembly": {"torvek": 1, "linkage": {**lengths, "assembly": "twisted"}},
+    "two coupler points": {"torvek": 1, "linkage": {**points, "p1": [1, 1], "coupler_point": [1, 1]}},
+    "zero step": {"torvek": 1, "linkage": points, "motion": {"step": 0}},
+    "unknown driver": {"torvek": 1, "linkage": points, "motion": {"driver": "ground"}},
+    "unknown motion field": {"torvek": 1, "linkage": points, "motion": {"stpe": 5}},
+    "unit with a comma": {"torvek": 1, "linkage": points, "unit": "a,b"},
+    "unit too long": {"torvek": 1, "linkage": points, "unit": "x" * 17},
+}
+for what, document in bad.items():
+    if validator.is_valid(document):
+        print(f"the schema accepts a file with {what}")
+        failures += 1
+for what, document in {"points": {"torvek": 1, "linkage": points},
+                       "lengths": {"torvek": 1, "linkage": lengths, "unit": "\u00b5m"}}.items():
+    if not validator.is_valid(document):
+        print(f"the schema refuses the smallest file by {what}")
+        failures += 1
+sys.exit(1 if failures else 0)
