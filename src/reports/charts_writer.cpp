@@ -180,7 +180,7 @@ class ChartsWriter : public ReportWriter {
     }
     // Marks are taken from every position, thinned or not.
     if (count_ > 1 && p.branch != last_.branch) limitTravels_.push_back(limitBetween(last_, p));
-    if (!ratesKnown(p)) singularTravels_.push_back(p.travel);
+    if (!p.ratesKnown) singularTravels_.push_back(p.travel);
     last_ = p;
   }
 
@@ -202,7 +202,6 @@ class ChartsWriter : public ReportWriter {
   }
 
  private:
-  static bool ratesKnown(const Position& p) { return std::isfinite(p.crankVelocity); }
   double limitBetween(const Position& before, const Position& after) const;
   std::vector<const PanelKind*> panels() const;
   void write(Text& t) const;
@@ -249,7 +248,7 @@ std::vector<const PanelKind*> ChartsWriter::panels() const {
 }
 
 // The panel's view: the travel across, the series' finite values up and down with a twentieth
-// of their span to spare (a span of nothing widened to show the value in the middle).
+// of their span to spare.
 svg::View ChartsWriter::viewOf(const PanelKind& kind, double top) const {
   double lo = INFINITY, hi = -INFINITY;
   for (const char* name : kind.columns) {
@@ -264,7 +263,9 @@ svg::View ChartsWriter::viewOf(const PanelKind& kind, double top) const {
   if (!(lo <= hi)) lo = -1, hi = 1;
   const double least = 1e-9 * std::max({1.0, std::fabs(lo), std::fabs(hi)});
   if (hi - lo < least) {
-    const double middle = lo / 2 + hi / 2, half = std::max(least, 0.5 * std::fabs(middle));
+    // Rounding noise about a constant: the constant in the middle, a unit or half its size on
+    // either side.
+    const double middle = lo / 2 + hi / 2, half = std::max(1.0, 0.5 * std::fabs(middle));
     lo = middle - half;
     hi = middle + half;
   } else {
