@@ -76,6 +76,9 @@ OutputPlan outputPlan(const AnalyseOptions& o) {
   }
   if (!o.plotPath.empty()) plan.outputs.push_back({"--plot", o.plotPath, OutputKind::WholeFile});
   if (!o.factsPath.empty()) plan.outputs.push_back({"--facts", o.factsPath, OutputKind::File});
+  if (!o.chartsPath.empty()) {
+    plan.outputs.push_back({"--charts", o.chartsPath, OutputKind::WholeFile});
+  }
   return plan;
 }
 
@@ -160,9 +163,9 @@ AnalyseOptions parseAnalyseOptions(const std::vector<std::string>& arguments) {
       continue;
     }
     static const std::set<std::string> valued = {
-        "--a0",     "--a1",     "--b0",   "--b1",    "--p1",
-        "--driver", "--range",  "--step", "--speed", "--acceleration",
-        "--format", "--output", "--plot", "--facts", "--columns"};
+        "--a0",    "--a1",    "--b0",      "--b1",           "--p1",     "--driver",
+        "--range", "--step",  "--speed",   "--acceleration", "--format", "--output",
+        "--plot",  "--facts", "--columns", "--charts"};
     if (!valued.count(name)) throw error("unknown option \"" + arguments[i] + "\"");
     if (!seen.insert(name).second) throw error(name + " is given twice");
     if (!inline_) {
@@ -223,6 +226,8 @@ AnalyseOptions parseAnalyseOptions(const std::vector<std::string>& arguments) {
       o.outputPath = value;
     } else if (name == "--plot") {
       o.plotPath = value;
+    } else if (name == "--charts") {
+      o.chartsPath = value;
     } else {
       o.factsPath = value;
     }
@@ -249,7 +254,7 @@ std::string analyseUsageText() {
          "         [--driver coupler|crank|rocker] [--range DEG] [--step DEG]\n"
          "         [--speed W] [--acceleration E] [--through-limits]\n"
          "         [--format table|csv|json] [--columns NAME,...|all] [--output FILE]\n"
-         "         [--facts FILE.csv] [--plot FILE.svg]\n"
+         "         [--facts FILE.csv] [--plot FILE.svg] [--charts FILE.svg]\n"
          "Turns the driver through the range and reports, per position, the angles, pivots,\n"
          "coupler point, instant centre, transmission angle and the rates of every link, with\n"
          "the linkage's Grashof type, limit positions and transmission extremes.\n"
@@ -287,7 +292,7 @@ int runAnalyse(int argc, char** argv) {
     return fail(kCannotAssemble,
                 "the linkage cannot be assembled in its first position: " + *problem);
   }
-  Report report{o.linkage, o.motion, linkageFacts(o.linkage, o.motion.driver)};
+  Report report{o.linkage, o.motion, linkageFacts(o.linkage, o.motion)};
   report.facts.couplerPointGiven = o.couplerPointGiven;
   const std::int64_t count = positionCount(report.facts, o.motion);
   if (count > kMaxPositions) {
@@ -315,8 +320,9 @@ int runAnalyse(int argc, char** argv) {
   Summary summary;
   try {
     OutputFileStream main(*outputs.file(plan.outputs.front().option));
-    std::optional<OutputFileStream> plot, facts;
+    std::optional<OutputFileStream> plot, facts, charts;
     if (OutputFile* file = outputs.file("--plot")) plot.emplace(*file);
+    if (OutputFile* file = outputs.file("--charts")) charts.emplace(*file);
     if (OutputFile* file = outputs.file("--facts")) facts.emplace(*file);
     std::vector<std::unique_ptr<ReportWriter>> writers;
     const ColumnList columns = o.columns.empty() ? defaultColumns() : o.columns;
@@ -332,6 +338,7 @@ int runAnalyse(int argc, char** argv) {
                                                : makeCsvWriter(main, columns));
     }
     if (plot) writers.push_back(makeSvgWriter(*plot));
+    if (charts) writers.push_back(makeChartsWriter(*charts));
     if (facts) writers.push_back(makeFactsCsvWriter(*facts));
 
     for (auto& w : writers) w->begin(report);

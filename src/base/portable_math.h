@@ -148,4 +148,10 @@ inline double atan2(double y, double x) {
   return std::copysign(a, y);
 }
 
+// As the C function for |x| <= 1 (NaN beyond), from the arc tangent.
+inline double acos(double x) {
+  if (std::isnan(x) || std::fabs(x) > 1) return std::nan("");
+  return atan2(std::sqrt((1 - x) * (1 + x)), x);
+}
+
 }  // namespace torvek::portable

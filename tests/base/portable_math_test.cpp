@@ -68,6 +68,20 @@ INSTANTIATE_TEST_SUITE_P(Ranges, PortableMath,
                                          Range{"degrees as radians", -700, 700, 2, 3},
                                          Range{"long motions", -1e6, 1e6, 2, 3}));
 
+TEST(PortableMath, ArcCosineWithinItsUnitsOfTheCLibrary) {
+  std::mt19937_64 random(3);
+  std::uniform_real_distribution<double> pick(-1, 1);
+  std::int64_t worst = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const double x = pick(random);
+    worst = std::max(worst, ulps(torvek::portable::acos(x), std::acos(x)));
+  }
+  EXPECT_LE(worst, 4);
+  EXPECT_EQ(torvek::portable::acos(1.0), 0.0);
+  EXPECT_EQ(torvek::portable::acos(-1.0), std::acos(-1.0));
+  EXPECT_TRUE(std::isnan(torvek::portable::acos(1.0000001)));
+}
+
 TEST(PortableMath, SpecialValuesAsTheCLibrary) {
   const double inf = std::numeric_limits<double>::infinity();
   const double values[] = {0.0, -0.0, 1.0, -1.0, inf, -inf, 1e-300, -1e-300, 3.0};
