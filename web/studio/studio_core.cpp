@@ -157,7 +157,7 @@ EMSCRIPTEN_KEEPALIVE int studio_solve(int flags) {
     state.text = "the linkage cannot be assembled in its first position: " + *problem;
     return -1;
   }
-  state.report = Report{linkage, motion, linkageFacts(linkage, motion.driver)};
+  state.report = Report{linkage, motion, linkageFacts(linkage, motion)};
   state.report.facts.couplerPointGiven = pointGiven;
   const std::int64_t count = positionCount(state.report.facts, motion);
   if (count > kMaxStudioPositions) {
