@@ -82,6 +82,43 @@ OutputPlan outputPlan(const AnalyseOptions& o) {
   return plan;
 }
 
+// Every output file's name against what its option writes; the rows' format taken from
+// --output's name when --format does not give it.
+void checkExtensions(AnalyseOptions& o) {
+  if (!o.outputPath.empty()) {
+    const OutputFormat* named = formatOfPath(o.outputPath);
+    if (!o.format && named && named->option && std::string_view(named->option) == "--output") {
+      o.format = named;
+    }
+    const OutputFormat& writes = o.format ? *o.format : *rowsFormat("csv");
+    if (auto problem = extensionProblem("--output", o.outputPath, writes)) throw error(*problem);
+  }
+  const std::pair<const char*, const std::string*> files[] = {
+      {"--facts", &o.factsPath}, {"--plot", &o.plotPath}, {"--charts", &o.chartsPath}};
+  for (const auto& [option, path] : files) {
+    if (path->empty()) continue;
+    if (auto problem = extensionProblem(option, *path, *formatOf(option))) throw error(*problem);
+  }
+}
+
+// The outputs and what each writes, from the table of formats.
+std::string formatsHelp() {
+  std::string text =
+      "The outputs (the rows' format from --output's name when --format is not given; a file\n"
+      "named for another format is refused):\n";
+  for (const OutputFormat& f : outputFormats()) {
+    if (!f.option) continue;
+    const bool rows = std::string_view(f.option) == "--output";
+    const std::string how =
+        rows ? std::string("--format ") + f.name : std::string(f.option) + " FILE" + f.extension;
+    char line[160];
+    std::snprintf(line, sizeof line, "  %-18s %s%s%s%s\n", how.c_str(), f.help,
+                  rows ? " (FILE" : "", rows ? f.extension : "", rows ? ")" : "");
+    text += line;
+  }
+  return text;
+}
+
 // A comma-separated list broken after its commas into lines of at most `width`, indented.
 std::string wrapped(const std::string& list, int indent, std::size_t width) {
   std::string text, line(indent, ' ');
@@ -201,14 +238,9 @@ AnalyseOptions parseAnalyseOptions(const std::vector<std::string>& arguments) {
     } else if (name == "--acceleration") {
       o.motion.acceleration = parseNumber(name, value);
     } else if (name == "--format") {
-      if (value == "table") {
-        o.format = Format::Table;
-      } else if (value == "csv") {
-        o.format = Format::Csv;
-      } else if (value == "json") {
-        o.format = Format::Json;
-      } else {
-        throw error("--format wants table, csv or json, not \"" + value + "\"");
+      o.format = rowsFormat(value);
+      if (!o.format) {
+        throw error("--format wants " + formatNames("--output", ", ") + ", not \"" + value + "\"");
       }
     } else if (name == "--columns") {
       if (value == "all") {
@@ -246,6 +278,7 @@ AnalyseOptions parseAnalyseOptions(const std::vector<std::string>& arguments) {
     o.linkage.p1 = {(o.linkage.a1.x + o.linkage.b1.x) / 2, (o.linkage.a1.y + o.linkage.b1.y) / 2};
   }
   o.motion.wholeCircuit = o.motion.throughLimits && !rangeGiven;
+  checkExtensions(o);
   return o;
 }
 
@@ -253,11 +286,15 @@ std::string analyseUsageText() {
   return "usage: torvek analyse --a0 X,Y --a1 X,Y --b0 X,Y --b1 X,Y [--p1 X,Y]\n"
          "         [--driver coupler|crank|rocker] [--range DEG] [--step DEG]\n"
          "         [--speed W] [--acceleration E] [--through-limits]\n"
-         "         [--format table|csv|json] [--columns NAME,...|all] [--output FILE]\n"
-         "         [--facts FILE.csv] [--plot FILE.svg] [--charts FILE.svg]\n"
+         "         [--format " +
+         formatNames("--output", "|") + "] [--columns NAME,...|all] [--output FILE]\n" +
+         "         [--facts FILE" + formatOf("--facts")->extension + "] [--plot FILE" +
+         formatOf("--plot")->extension + "] [--charts FILE" + formatOf("--charts")->extension +
+         "]\n"
          "Turns the driver through the range and reports, per position, the angles, pivots,\n"
          "coupler point, instant centre, transmission angle and the rates of every link, with\n"
-         "the linkage's Grashof type, limit positions and transmission extremes.\n"
+         "the linkage's Grashof type, limit positions and transmission extremes.\n" +
+         formatsHelp() +
          "--columns chooses the columns of the rows and their order (all: every one, the\n"
          "default except in a table at a terminal, which shows those that fit). The columns:\n" +
          wrapped(columnNames(), 2, 88);
@@ -313,10 +350,11 @@ int runAnalyse(int argc, char** argv) {
     return fail(e.status, e.message);
   }
 
-  Format format = o.format;
-  if (format == Format::Automatic) {
-    format = o.outputPath.empty() && ::isatty(STDOUT_FILENO) ? Format::Table : Format::Csv;
+  const OutputFormat* format = o.format;
+  if (!format) {
+    format = rowsFormat(o.outputPath.empty() && ::isatty(STDOUT_FILENO) ? "table" : "csv");
   }
+  const bool table = format == rowsFormat("table");
   Summary summary;
   try {
     OutputFileStream main(*outputs.file(plan.outputs.front().option));
@@ -326,20 +364,15 @@ int runAnalyse(int argc, char** argv) {
     if (OutputFile* file = outputs.file("--facts")) facts.emplace(*file);
     std::vector<std::unique_ptr<ReportWriter>> writers;
     const ColumnList columns = o.columns.empty() ? defaultColumns() : o.columns;
-    if (format == Format::Table) {
-      if (o.columns.empty() && o.outputPath.empty() && ::isatty(STDOUT_FILENO)) {
-        auto [fitted, style] = fittedTable(o.motion.driver, terminalWidth());
-        writers.push_back(makeTableWriter(main, fitted, style));
-      } else {
-        writers.push_back(makeTableWriter(main, columns));
-      }
+    if (table && o.columns.empty() && o.outputPath.empty() && ::isatty(STDOUT_FILENO)) {
+      auto [fitted, style] = fittedTable(o.motion.driver, terminalWidth());
+      writers.push_back(makeTableWriter(main, fitted, style));
     } else {
-      writers.push_back(format == Format::Json ? makeJsonWriter(main, columns)
-                                               : makeCsvWriter(main, columns));
+      writers.push_back(format->make(main, columns));
     }
-    if (plot) writers.push_back(makeSvgWriter(*plot));
-    if (charts) writers.push_back(makeChartsWriter(*charts));
-    if (facts) writers.push_back(makeFactsCsvWriter(*facts));
+    if (plot) writers.push_back(formatOf("--plot")->make(*plot, columns));
+    if (charts) writers.push_back(formatOf("--charts")->make(*charts, columns));
+    if (facts) writers.push_back(formatOf("--facts")->make(*facts, columns));
 
     for (auto& w : writers) w->begin(report);
     summary = analyseMotion(o.linkage, report.facts, o.motion, [&](const Position& p) {
@@ -355,7 +388,7 @@ int runAnalyse(int argc, char** argv) {
     outputs.flushWholeLines();
     return outOfMemory();
   }
-  if (summary.stop && format != Format::Table) {
+  if (summary.stop && !table) {
     std::fprintf(stderr, "torvek analyse: %s\n", stopSentence(report, *summary.stop).c_str());
   }
   return kOk;

@@ -6,16 +6,17 @@
 
 #include "analysis/analysis.h"
 #include "reports/columns.h"
+#include "reports/formats.h"
 
 namespace torvek::analysis {
-
-enum class Format { Automatic, Table, Csv, Json };
 
 struct AnalyseOptions {
   Linkage linkage;
   bool couplerPointGiven = false;
   Motion motion;
-  Format format = Format::Automatic;
+  // The rows' format; nullptr: from --output's extension, else a table at a terminal and CSV
+  // elsewhere.
+  const OutputFormat* format = nullptr;
   std::string outputPath;  // empty: standard output
   std::string plotPath;    // empty: no plot
   std::string factsPath;   // empty: no facts file
