@@ -543,7 +543,7 @@ int runAnalyse(int argc, char** argv) {
     return fail(kCannotAssemble,
                 "the linkage cannot be assembled in its first position: " + *problem);
   }
-  Report report{o.linkage, o.motion, linkageFacts(o.linkage, o.motion.driver)};
+  Report report{o.linkage, o.motion, linkageFacts(o.linkage, o.motion)};
   report.facts.couplerPointGiven = o.couplerPointGiven;
   report.lengthUnit = o.input.unit;
   const std::int64_t count = positionCount(report.facts, o.motion);
