@@ -152,7 +152,7 @@ std::optional<std::string> resolveFirstPosition(AnalyseOptions& o) {
   LengthsInput in;
   in.lengths = d.lengths.lengths;
   in.crankAngle = d.lengths.crankAngle;
-  in.assembly = d.lengths.assembly == LengthsAssembly::Open ? Assembly::Open : Assembly::Crossed;
+  in.assembly = d.lengths.assembly;
   in.a0 = d.lengths.a0;
   in.groundAngle = d.lengths.groundAngle;
   const LinkageFromLengths closed = linkageFromLengths(in);
@@ -194,7 +194,7 @@ struct Given {
   std::optional<Point> a0, a1, b0, b1, p1, couplerPoint;
   std::optional<LinkLengths> lengths;
   std::optional<double> crankAngle, groundAngle;
-  std::optional<LengthsAssembly> assembly;
+  std::optional<Assembly> assembly;
   std::optional<Driver> driver;
   std::optional<double> range, step, speed, acceleration;
   bool throughLimits = false;
@@ -234,8 +234,8 @@ constexpr std::pair<const char*, Driver> kDriverWords[] = {
     {"coupler", Driver::Coupler}, {"crank", Driver::Crank}, {"rocker", Driver::Rocker}};
 constexpr std::pair<const char*, Format> kFormatWords[] = {
     {"table", Format::Table}, {"csv", Format::Csv}, {"json", Format::Json}};
-constexpr std::pair<const char*, LengthsAssembly> kAssemblyWords[] = {
-    {"open", LengthsAssembly::Open}, {"crossed", LengthsAssembly::Crossed}};
+constexpr std::pair<const char*, Assembly> kAssemblyWords[] = {{"open", Assembly::Open},
+                                                               {"crossed", Assembly::Crossed}};
 
 std::string fileName(const std::string& option, const std::string& value) {
   if (value.empty()) throw error(option + " needs a file name");
@@ -500,7 +500,15 @@ std::string analyseUsageText() {
          "         [--driver coupler|crank|rocker] [--range DEG] [--step DEG]\n"
          "         [--speed W] [--acceleration E] [--through-limits]\n"
          "         [--format table|csv|json] [--columns NAME,...|all] [--output FILE]\n"
-         "         [--facts FILE.csv] [--plot FILE.svg]\n"
+         "         [--facts FILE.csv] [--plot FILE.svg] [--unit NAME] [--save FILE]\n"
+         "   or: torvek analyse --lengths GROUND,CRANK,COUPLER,ROCKER [--crank-angle DEG]\n"
+         "         [--assembly open|crossed] [--a0 X,Y] [--ground-angle DEG]\n"
+         "         [--p1 X,Y | --coupler-point U,V] [the options above]\n"
+         "   or: torvek analyse FILE [the options above, over the linkage file's]\n"
+         "(torvek analyze is the same.) With --lengths, A0 is at the origin (or --a0), B0 along\n"
+         "+x (or --ground-angle), the crank at --crank-angle from A0->B0; open: B1 left of the\n"
+         "line A1->B0, crossed: mirrored in it. --coupler-point U,V: origin A1, u along A1->B1,\n"
+         "v to its left. --save writes the linkage and motion as given as a linkage file.\n"
          "Turns the driver through the range and reports, per position, the angles, pivots,\n"
          "coupler point, instant centre, transmission angle and the rates of every link, with\n"
          "the linkage's Grashof type, limit positions and transmission extremes.\n"
