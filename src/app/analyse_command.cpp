@@ -77,6 +77,9 @@ OutputPlan outputPlan(const AnalyseOptions& o) {
   }
   if (!o.plotPath.empty()) plan.outputs.push_back({"--plot", o.plotPath, OutputKind::WholeFile});
   if (!o.factsPath.empty()) plan.outputs.push_back({"--facts", o.factsPath, OutputKind::File});
+  if (!o.chartsPath.empty()) {
+    plan.outputs.push_back({"--charts", o.chartsPath, OutputKind::WholeFile});
+  }
   if (!o.savePath.empty()) plan.outputs.push_back({"--save", o.savePath, OutputKind::WholeFile});
   // The linkage file has been read whole already; no output may take its place.
   if (!o.linkagePath.empty()) plan.inputs.push_back({"the linkage file", o.linkagePath});
@@ -356,6 +359,10 @@ constexpr OptionRule kOptionRules[] = {
      [](Given&, AnalyseOptions& o, const std::string& n, const std::string& v) {
        o.factsPath = fileName(n, v);
      }},
+    {"--charts", true,
+     [](Given&, AnalyseOptions& o, const std::string& n, const std::string& v) {
+       o.chartsPath = fileName(n, v);
+     }},
     {"--save", true,
      [](Given&, AnalyseOptions& o, const std::string& n, const std::string& v) {
        o.savePath = fileName(n, v);
@@ -500,7 +507,8 @@ std::string analyseUsageText() {
          "         [--driver coupler|crank|rocker] [--range DEG] [--step DEG]\n"
          "         [--speed W] [--acceleration E] [--through-limits]\n"
          "         [--format table|csv|json] [--columns NAME,...|all] [--output FILE]\n"
-         "         [--facts FILE.csv] [--plot FILE.svg] [--unit NAME] [--save FILE]\n"
+         "         [--facts FILE.csv] [--plot FILE.svg] [--charts FILE.svg]\n"
+         "         [--unit NAME] [--save FILE]\n"
          "   or: torvek analyse --lengths GROUND,CRANK,COUPLER,ROCKER [--crank-angle DEG]\n"
          "         [--assembly open|crossed] [--a0 X,Y] [--ground-angle DEG]\n"
          "         [--p1 X,Y | --coupler-point U,V] [the options above]\n"
@@ -580,8 +588,9 @@ int runAnalyse(int argc, char** argv) {
   Summary summary;
   try {
     OutputFileStream main(*outputs.file(plan.outputs.front().option));
-    std::optional<OutputFileStream> plot, facts;
+    std::optional<OutputFileStream> plot, facts, charts;
     if (OutputFile* file = outputs.file("--plot")) plot.emplace(*file);
+    if (OutputFile* file = outputs.file("--charts")) charts.emplace(*file);
     if (OutputFile* file = outputs.file("--facts")) facts.emplace(*file);
     // The linkage and motion as given (the points a lengths input came out as included).
     if (OutputFile* save = outputs.file("--save")) save->write(writeLinkageDocument(o.input));
@@ -599,6 +608,7 @@ int runAnalyse(int argc, char** argv) {
                                                : makeCsvWriter(main, columns));
     }
     if (plot) writers.push_back(makeSvgWriter(*plot));
+    if (charts) writers.push_back(makeChartsWriter(*charts));
     if (facts) writers.push_back(makeFactsCsvWriter(*facts));
 
     for (auto& w : writers) w->begin(report);
