@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/analyse_command.h"
+#include "app/linkage_input.h"
+#include "app/linkage_keys.h"
 #include "base/fatal_error.h"
 #include "control/driver.h"
 #include "control/options.h"
@@ -80,6 +82,21 @@ int runInteractive(int argc, char** argv, const ClosedStreams& closed) {
       return fail(e.status, e.message);
     }
   }
+  // A linkage file's answers come first, then the script's keys; refused before anything is
+  // shown or written.
+  if (!options.linkagePath.empty()) {
+    try {
+      const std::string answers =
+          dialogueAnswers(readLinkageFile(options.linkagePath), options.linkagePath);
+      std::vector<Key> typed = parseKeyScript(answers);
+      typed.insert(typed.end(), keys.begin(), keys.end());
+      keys = std::move(typed);
+    } catch (const LinkageInputError& e) {
+      return fail(exitstatus::kUsage, e.message);
+    } catch (const LinkageKeysError& e) {
+      return fail(e.status, e.message);
+    }
+  }
   Outputs outputs;
   try {
     outputs = Outputs::open(outputPlan(options));
@@ -142,7 +159,7 @@ int runInteractive(int argc, char** argv, const ClosedStreams& closed) {
 int main(int argc, char** argv) {
   const ClosedStreams closed = openClosedStandardStreams();
   // The analysis mode is a command of its own, beside the interactive program.
-  if (argc > 1 && std::string(argv[1]) == "analyse") {
+  if (argc > 1 && (std::string(argv[1]) == "analyse" || std::string(argv[1]) == "analyze")) {
     return analysis::runAnalyseCommand(argc - 2, argv + 2);
   }
   // SIGINT, SIGTERM and SIGHUP end the run at the next key read, with the surface restored.
