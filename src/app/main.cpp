@@ -142,7 +142,7 @@ int runInteractive(int argc, char** argv, const ClosedStreams& closed) {
 int main(int argc, char** argv) {
   const ClosedStreams closed = openClosedStandardStreams();
   // The analysis mode is a command of its own, beside the interactive program.
-  if (argc > 1 && std::string(argv[1]) == "analyse") {
+  if (argc > 1 && (std::string(argv[1]) == "analyse" || std::string(argv[1]) == "analyze")) {
     return analysis::runAnalyseCommand(argc - 2, argv + 2);
   }
   // SIGINT, SIGTERM and SIGHUP end the run at the next key read, with the surface restored.

@@ -281,8 +281,7 @@ void readLinkage(const Reader& r, const json& value, LinkageDocument& d) {
       d.lengths.crankAngle = r.number(*v, "linkage.crank_angle");
     }
     if (const json* v = f.optional("assembly")) {
-      d.lengths.assembly =
-          static_cast<LengthsAssembly>(r.choice(*v, "linkage.assembly", kAssemblies));
+      d.lengths.assembly = static_cast<Assembly>(r.choice(*v, "linkage.assembly", kAssemblies));
     }
     if (const json* v = f.optional("a0")) d.lengths.a0 = r.point(*v, "linkage.a0");
     if (const json* v = f.optional("ground_angle")) {
@@ -361,8 +360,8 @@ std::string pointsText(const PivotPoints& p, const std::string& indent) {
 
 }  // namespace
 
-const char* assemblyName(LengthsAssembly assembly) {
-  return assembly == LengthsAssembly::Open ? "open" : "crossed";
+const char* assemblyName(Assembly assembly) {
+  return assembly == Assembly::Open ? "open" : "crossed";
 }
 
 std::string LinkageFileError::describe(const std::string& file) const {

@@ -19,11 +19,9 @@ inline constexpr int kLinkageFileVersion = 1;
 // A linkage file is a few hundred bytes; anything larger than this is refused unread.
 inline constexpr std::size_t kMaxLinkageFileBytes = std::size_t{1} << 20;
 
-// The two ways four lengths close at one crank angle: open (the coupler and the rocker on the
-// far side of the diagonal A1B0 from A0's side, the usual drawing) and crossed (B1 mirrored
-// in that diagonal, so that the coupler and the rocker cross the ground line's side).
-enum class LengthsAssembly { Open, Crossed };
-const char* assemblyName(LengthsAssembly assembly);  // "open", "crossed"
+// The assembly as the file and the command line name it: "open" or "crossed" (analysis.h says
+// which is which).
+const char* assemblyName(Assembly assembly);
 
 struct PivotPoints {
   Point a0, a1, b0, b1;
@@ -34,7 +32,7 @@ struct PivotPoints {
 struct LengthsForm {
   LinkLengths lengths;
   double crankAngle = 0;  // degrees, counter-clockwise from the ground line
-  LengthsAssembly assembly = LengthsAssembly::Open;
+  Assembly assembly = Assembly::Open;
   Point a0;                // the fixed pivot A0 (default the origin)
   double groundAngle = 0;  // the direction of A0->B0, degrees
 };

@@ -72,7 +72,7 @@ TEST(LinkageFile, WrittenDocumentsReadBackAsTheSameDocument) {
   lengths.byLengths = true;
   lengths.lengths.lengths = {100, 40, 120, 80};
   lengths.lengths.crankAngle = 60;
-  lengths.lengths.assembly = LengthsAssembly::Crossed;
+  lengths.lengths.assembly = Assembly::Crossed;
   lengths.lengths.a0 = {1.5, -2};
   lengths.lengths.groundAngle = 30;
   lengths.cameOutAs =
@@ -100,7 +100,7 @@ TEST(LinkageFile, AbsentFieldsTakeTheCommandsDefaults) {
           "motion": {"through_limits": true}})");
   EXPECT_TRUE(d.byLengths);
   EXPECT_EQ(d.lengths.crankAngle, 0);
-  EXPECT_EQ(d.lengths.assembly, LengthsAssembly::Open);
+  EXPECT_EQ(d.lengths.assembly, Assembly::Open);
   EXPECT_EQ(d.lengths.groundAngle, 0);
   EXPECT_EQ(d.couplerPoint.form, CouplerPointForm::Middle);
   EXPECT_EQ(d.motion.driver, Driver::Coupler);
