@@ -4,17 +4,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <numbers>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "analysis/tolerances.h"
 
 namespace torvek::analysis {
 
 namespace {
 
 constexpr double kRadian = std::numbers::pi / 180;
-
-// Relative size below which a cross product counts as zero: a dyad in line, parallel lines.
-constexpr double kInLine = 1e-12;
 
 Point operator+(Point p, Point q) {
   return {p.x + q.x, p.y + q.y};
@@ -69,21 +72,32 @@ struct DyadLengths {
   double squares = 0;              // r0^2 - r1^2
   double inverseScale = 0.25;      // 1 / (4 r0^2 r1^2)
   double product = 1;              // r0 r1
+  double coincident = 0;           // centres at most this far apart are one point
 };
 
-DyadLengths dyadLengths(double r0, double r1) {
-  return {r0, r1, r0 + r1, r0 - r1, (r0 - r1) * (r0 + r1), 1 / (4 * r0 * r0 * r1 * r1), r0 * r1};
+DyadLengths dyadLengths(double r0, double r1, double size) {
+  return {r0,
+          r1,
+          r0 + r1,
+          r0 - r1,
+          (r0 - r1) * (r0 + r1),
+          1 / (4 * r0 * r0 * r1 * r1),
+          r0 * r1,
+          kCoincident * size};
 }
 
 // The point at r0 from c0 and r1 from c1, on the side `side` of the line from c0 to c1 (+1: to
 // the left). The discriminant is left in `discriminant`; rounding below zero is taken as zero,
-// as the motion only asks for positions the limits allow.
-Point circlesMeet(Point c0, Point c1, const DyadLengths& r, double side, double& discriminant) {
+// as the motion only asks for positions the limits allow. Centres that are one point leave
+// `coincident` set and c0 returned: the caller places the point from how the centres part.
+Point circlesMeet(Point c0, Point c1, const DyadLengths& r, double side, double& discriminant,
+                  bool& coincident) {
   const Point between = c1 - c0;
   const double d = length(between);
   discriminant =
       (r.sum - d) * (r.sum + d) * (d - r.difference) * (d + r.difference) * r.inverseScale;
-  if (!(d > 0)) return c0 + r.r0 * Point{1, 0};  // concentric: any point will do, none is right
+  coincident = !(d > r.coincident);
+  if (coincident) return c0;
   const double inverse = 1 / d;
   const Point u = inverse * between;
   const double along = (d + r.squares * inverse) / 2;
@@ -92,27 +106,60 @@ Point circlesMeet(Point c0, Point c1, const DyadLengths& r, double side, double&
   return c0 + along * u + (side * across) * perp(u);
 }
 
-// The driven dyad of each driver: the moving pivot the driver places, the fixed centre the
-// other link turns about, and the two lengths.
-struct Dyad {
-  Point known;  // the centre of the first circle
-  double knownRadius;
-  Point other;  // the centre of the second circle
-  double otherRadius;
+// Which way the driver's pivot reaches the dyad's other centre: limits (the dyad in line, the
+// driver stops) and touches (a change point's singular positions, the driver goes on).
+struct DriverGeometry {
+  Point pivot, arm, centre;
+  double r0, r1;
+  const char* links;
+  const char* stretchedText;
+  const char* foldedText;
+  const char* touchStretched;  // the singular positions, all four pivots in line
+  const char* touchFolded;
+  const char* touchCoincident;  // the dyad's two centres one point
 };
+
+struct Candidate {
+  double rotation;  // radians, [0, 2 pi)
+  bool stretched;
+  bool coincident = false;  // (touches) the dyad's centres meet there
+};
+
+struct DriverLimits {
+  std::vector<Candidate> limits;   // none when the driver turns fully
+  std::vector<Candidate> touches;  // the singular positions
+  double psi0 = 0;                 // the driver arm's first direction, radians
+};
+
+double wrapToTurn(double radians) {  // into [0, 2 pi)
+  double r = std::fmod(radians, 2 * std::numbers::pi);
+  if (r < 0) r += 2 * std::numbers::pi;
+  return r;
+}
 
 struct Setup {
   Linkage linkage;
   Driver driver;
   LinkLengths lengths;
+  double size = 1;  // the largest link
   Point crank0, coupler0, rocker0, offset0;
   double side = 1;             // the first position's side of the driven dyad
   DyadLengths dyad;            // of the driven dyad, in the order circlesMeet takes them
   double inverseCoupler2 = 1;  // 1 / coupler^2
   double driverDirection = 0;  // the driver's direction in the first position, degrees
+  double inLineArea = 0;       // kInLine size^2
+  double parallelArea = 0;     // kParallel crank rocker
+  DriverLimits limits;
+  bool turnsFully = true;
+  // The singular positions' rotations from the first position, degrees, ascending: in (0, 360)
+  // for a driver that turns fully (and every turn further), else between the two limits.
+  std::vector<double> singulars;
 };
 
-double firstSideCross(const Setup& s, double& scale);
+DriverGeometry geometry(const Setup& st);
+DriverLimits driverLimits(const Setup& st);
+
+double firstSideCross(const Setup& s);
 
 Setup prepare(const Linkage& k, Driver driver) {
   Setup s;
@@ -123,37 +170,81 @@ Setup prepare(const Linkage& k, Driver driver) {
   s.rocker0 = k.b1 - k.b0;
   s.offset0 = k.p1 - k.a1;
   s.lengths = {length(k.b0 - k.a0), length(s.crank0), length(s.coupler0), length(s.rocker0)};
-  double scale = 0;
-  // firstSideCross measures the side as circlesMeet does, from its first centre to its second.
-  s.side = firstSideCross(s, scale) >= 0 ? 1.0 : -1.0;
   const LinkLengths& len = s.lengths;
-  s.dyad = driver == Driver::Crank    ? dyadLengths(len.coupler, len.rocker)
-           : driver == Driver::Rocker ? dyadLengths(len.coupler, len.crank)
-                                      : dyadLengths(len.crank, len.rocker);
+  s.size = std::max({len.ground, len.crank, len.coupler, len.rocker});
+  s.inLineArea = kInLine * s.size * s.size;
+  s.parallelArea = kParallel * len.crank * len.rocker;
+  // firstSideCross measures the side as circlesMeet does, from its first centre to its second.
+  s.side = firstSideCross(s) >= 0 ? 1.0 : -1.0;
+  s.dyad = driver == Driver::Crank    ? dyadLengths(len.coupler, len.rocker, s.size)
+           : driver == Driver::Rocker ? dyadLengths(len.coupler, len.crank, s.size)
+                                      : dyadLengths(len.crank, len.rocker, s.size);
   s.inverseCoupler2 = 1 / (len.coupler * len.coupler);
   s.driverDirection = direction(driver == Driver::Crank    ? s.crank0
                                 : driver == Driver::Rocker ? s.rocker0
                                                            : s.coupler0);
+  s.limits = driverLimits(s);
+  s.turnsFully = s.limits.limits.empty();
+  if (!s.limits.touches.empty()) {
+    double ahead = 360, behind = 0;  // the limits' rotations, degrees
+    for (const Candidate& c : s.limits.limits) {
+      ahead = std::min(ahead, c.rotation / kRadian);
+      behind = std::max(behind, c.rotation / kRadian);
+    }
+    for (const Candidate& c : s.limits.touches) {
+      const double r = c.rotation / kRadian;
+      s.singulars.push_back(s.turnsFully || r < ahead ? r : r - 360);
+    }
+    std::sort(s.singulars.begin(), s.singulars.end());
+  }
   return s;
 }
 
-// The cross product that tells the two assemblies apart in the first position, and its scale.
-double firstSideCross(const Setup& s, double& scale) {
+// The cross product that tells the two assemblies apart in the first position: the area of
+// the driven dyad's two links, zero when they are in line.
+double firstSideCross(const Setup& s) {
   const Linkage& k = s.linkage;
   switch (s.driver) {
     case Driver::Crank:  // B on either side of the line from A to B0
-      scale = length(k.b0 - k.a1) * s.lengths.coupler;
       return cross(k.b0 - k.a1, k.b1 - k.a1);
     case Driver::Rocker:  // A on either side of the line from B to A0
-      scale = length(k.a0 - k.b1) * s.lengths.coupler;
       return cross(k.a0 - k.b1, k.a1 - k.b1);
     case Driver::Coupler:  // A on either side of the line from A0 to Q = B0 - (B - A)
     default: {
       const Point q = k.b0 - s.coupler0;
-      scale = length(q - k.a0) * s.lengths.crank;
       return cross(q - k.a0, k.a1 - k.a0);
     }
   }
+}
+
+// The rotation of (the dyad's second centre - its first) as the driver turns, per radian,
+// at the position (a, b): how two coincident centres part.
+Point partingRate(const Setup& st, Point a, Point b) {
+  const Linkage& k = st.linkage;
+  switch (st.driver) {
+    case Driver::Crank:  // b0 - a(theta)
+      return Point{0, 0} - perp(a - k.a0);
+    case Driver::Rocker:  // a0 - b(theta)
+      return Point{0, 0} - perp(b - k.b0);
+    case Driver::Coupler:  // b0 - coupler(theta) - a0
+    default:
+      return Point{0, 0} - perp(b - a);
+  }
+}
+
+// Which side of the nearest singular position a rotation is on (+1 beyond it, counting
+// upwards), with a rotation exactly there on the side the leg comes from.
+double singularRegion(const Setup& st, double rotation, double legDirection) {
+  double nearest = 0, best = std::numeric_limits<double>::infinity();
+  for (double s : st.singulars) {
+    double delta = rotation - s;
+    if (st.turnsFully) delta = turnDegrees(delta);
+    if (std::fabs(delta) < best) {
+      best = std::fabs(delta);
+      nearest = delta;
+    }
+  }
+  return nearest > 0 ? 1.0 : nearest < 0 ? -1.0 : -legDirection;
 }
 
 struct Solved {
@@ -163,14 +254,22 @@ struct Solved {
 };
 
 // The positions of A and B with the driver turned by (c, s) from the first position, on the
-// assembly `side`.
-Solved solve(const Setup& st, double c, double s, double side) {
+// assembly `side`. Where the dyad's two centres are one point (a kite or rhombus folded onto
+// its pivot), its point is the one that continuity along the leg gives (rotation, legDirection).
+Solved solve(const Setup& st, double c, double s, double side, double rotation = 0,
+             double legDirection = 1) {
   const Linkage& k = st.linkage;
   Solved r;
+  bool coincident = false;
   switch (st.driver) {
     case Driver::Crank: {
       r.a = k.a0 + turned(st.crank0, c, s);
-      r.b = circlesMeet(r.a, k.b0, st.dyad, side, r.discriminant);
+      r.b = circlesMeet(r.a, k.b0, st.dyad, side, r.discriminant, coincident);
+      if (coincident) {
+        const Point u = partingRate(st, r.a, r.b);
+        const double region = singularRegion(st, rotation, legDirection) / length(u);
+        r.b = r.a + (side * st.dyad.r0) * perp(region * u);
+      }
       const Point now = r.b - r.a;
       r.cosCoupler = dot(st.coupler0, now) * st.inverseCoupler2;
       r.sinCoupler = cross(st.coupler0, now) * st.inverseCoupler2;
@@ -178,7 +277,12 @@ Solved solve(const Setup& st, double c, double s, double side) {
     }
     case Driver::Rocker: {
       r.b = k.b0 + turned(st.rocker0, c, s);
-      r.a = circlesMeet(r.b, k.a0, st.dyad, side, r.discriminant);
+      r.a = circlesMeet(r.b, k.a0, st.dyad, side, r.discriminant, coincident);
+      if (coincident) {
+        const Point u = partingRate(st, r.a, r.b);
+        const double region = singularRegion(st, rotation, legDirection) / length(u);
+        r.a = r.b + (side * st.dyad.r0) * perp(region * u);
+      }
       const Point now = r.b - r.a;
       r.cosCoupler = dot(st.coupler0, now) * st.inverseCoupler2;
       r.sinCoupler = cross(st.coupler0, now) * st.inverseCoupler2;
@@ -187,7 +291,12 @@ Solved solve(const Setup& st, double c, double s, double side) {
     case Driver::Coupler:
     default: {
       const Point coupler = turned(st.coupler0, c, s);
-      r.a = circlesMeet(k.a0, k.b0 - coupler, st.dyad, side, r.discriminant);
+      r.a = circlesMeet(k.a0, k.b0 - coupler, st.dyad, side, r.discriminant, coincident);
+      if (coincident) {
+        const Point u = Point{0, 0} - perp(coupler);
+        const double region = singularRegion(st, rotation, legDirection) / length(u);
+        r.a = k.a0 + (side * st.dyad.r0) * perp(region * u);
+      }
       r.b = r.a + coupler;
       r.cosCoupler = c;
       r.sinCoupler = s;
@@ -197,8 +306,20 @@ Solved solve(const Setup& st, double c, double s, double side) {
   return r;
 }
 
+void unknownRates(Position& p) {
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  p.ratesKnown = false;
+  p.crankVelocity = p.couplerVelocity = p.rockerVelocity = nan;
+  p.crankAcceleration = p.couplerAcceleration = p.rockerAcceleration = nan;
+  p.pVelocity = {nan, nan};
+  p.pSpeed = nan;
+  p.pAcceleration = {nan, nan};
+  p.pAccelerationMagnitude = nan;
+}
+
 // Angular velocities and accelerations of crank (0), coupler (1) and rocker (2) from the loop
-// ra + rc - rb = B0 - A0, differentiated once and twice, with the driver's rates given.
+// ra + rc - rb = B0 - A0, differentiated once and twice, with the driver's rates given. With
+// the driven dyad's two links in line the loop does not fix them: the rates are unknown.
 void fillRates(Position& p, const Setup& st, double driverVelocity, double driverAcceleration) {
   const Linkage& k = st.linkage;
   const Point r[3] = {p.a - k.a0, p.b - p.a, p.b - k.b0};
@@ -212,7 +333,13 @@ void fillRates(Position& p, const Setup& st, double driverVelocity, double drive
   omega[driven] = driverVelocity;
   alpha[driven] = driverAcceleration;
 
-  const double inverse = 1 / cross(v[i], v[j]);
+  // The cross product of two perpendiculars is that of the links themselves.
+  const double area = cross(v[i], v[j]);
+  if (!(std::fabs(area) > st.inLineArea)) {
+    unknownRates(p);
+    return;
+  }
+  const double inverse = 1 / area;
   const Point rhs = -driverVelocity * v[driven];
   omega[i] = cross(rhs, v[j]) * inverse;
   omega[j] = cross(v[i], rhs) * inverse;
@@ -222,6 +349,7 @@ void fillRates(Position& p, const Setup& st, double driverVelocity, double drive
   alpha[i] = cross(accel, v[j]) * inverse;
   alpha[j] = cross(v[i], accel) * inverse;
 
+  p.ratesKnown = true;
   p.crankVelocity = omega[0];
   p.couplerVelocity = omega[1];
   p.rockerVelocity = omega[2];
@@ -237,16 +365,9 @@ void fillRates(Position& p, const Setup& st, double driverVelocity, double drive
   p.pAccelerationMagnitude = length(p.pAcceleration);
 }
 
-// Everything but the rates, for the driver turned by `rotation` degrees.
-Position place(const Setup& st, double rotation, double side) {
-  const double radians = rotation * kRadian;
-  const Solved s = solve(st, std::cos(radians), std::sin(radians), side);
+// The measured angles, the instant centre and the transmission angle of a placed position.
+void measure(Position& p, const Setup& st, double rotation) {
   const Linkage& k = st.linkage;
-  Position p;
-  p.driverAngle = rotation;
-  p.a = s.a;
-  p.b = s.b;
-  p.p = p.a + turned(st.offset0, s.cosCoupler, s.sinCoupler);
   const Point ra = p.a - k.a0, rc = p.b - p.a, rb = p.b - k.b0;
   // The driver's direction is known; the two others are measured.
   const double driven = turnDegrees(st.driverDirection + rotation);
@@ -255,22 +376,39 @@ Position place(const Setup& st, double rotation, double side) {
   p.rockerAngle = st.driver == Driver::Rocker ? driven : direction(rb);
   const double parallel = cross(ra, rb);
   // |ra| and |rb| are the crank's and rocker's lengths, kept to rounding.
-  p.centreExists = std::fabs(parallel) > kInLine * st.lengths.crank * st.lengths.rocker;
+  p.centreExists = std::fabs(parallel) > st.parallelArea;
   if (p.centreExists) p.centre = k.a0 + (cross(k.b0 - k.a0, rb) / parallel) * ra;
   // Between B->A and B->B0, whose directions are the coupler's and rocker's turned half round.
   p.transmissionAngle = std::fabs(turnDegrees(p.rockerAngle - p.couplerAngle));
+}
+
+// The coupler point of a solved position.
+inline Point couplerPointOf(const Setup& st, const Solved& s) {
+  return s.a + turned(st.offset0, s.cosCoupler, s.sinCoupler);
+}
+
+// Everything but the rates, for the driver turned by `rotation` degrees.
+Position place(const Setup& st, double rotation, double side, double legDirection = 1) {
+  const double radians = rotation * kRadian;
+  const Solved s = solve(st, std::cos(radians), std::sin(radians), side, rotation, legDirection);
+  Position p;
+  p.driverAngle = rotation;
+  p.a = s.a;
+  p.b = s.b;
+  p.p = couplerPointOf(st, s);
+  measure(p, st, rotation);
   return p;
 }
 
-// The moving point the driver places, its pivot, the fixed centre of the dyad, and the
-// dyad's two lengths (see linkageFacts).
-struct DriverGeometry {
-  Point pivot, arm, centre;
-  double r0, r1;
-  const char* links;
-  const char* stretchedText;
-  const char* foldedText;
-};
+// The first position itself, as it was given.
+Position placeFirst(const Setup& st) {
+  Position p;
+  p.a = st.linkage.a1;
+  p.b = st.linkage.b1;
+  p.p = st.linkage.p1;
+  measure(p, st, 0);
+  return p;
+}
 
 DriverGeometry geometry(const Setup& st) {
   const Linkage& k = st.linkage;
@@ -284,7 +422,10 @@ DriverGeometry geometry(const Setup& st) {
               len.rocker,
               "coupler and rocker",
               "coupler and rocker stretched out in line",
-              "coupler and rocker folded in line"};
+              "coupler and rocker folded in line",
+              "all four pivots in line, coupler and rocker stretched out",
+              "all four pivots in line, coupler and rocker folded over each other",
+              "A1 on B0, coupler and rocker folded onto each other"};
     case Driver::Rocker:
       return {k.b0,
               st.rocker0,
@@ -293,7 +434,10 @@ DriverGeometry geometry(const Setup& st) {
               len.crank,
               "crank and coupler",
               "crank and coupler stretched out in line",
-              "crank and coupler folded in line"};
+              "crank and coupler folded in line",
+              "all four pivots in line, crank and coupler stretched out",
+              "all four pivots in line, crank and coupler folded over each other",
+              "B1 on A0, crank and coupler folded onto each other"};
     case Driver::Coupler:
     default:
       // Q = B0 - (B - A) turns about B0 with the coupler; A is on both circles (A0, crank)
@@ -305,20 +449,50 @@ DriverGeometry geometry(const Setup& st) {
               len.rocker,
               "crank and rocker",
               "crank and rocker parallel, pointing opposite ways",
-              "crank and rocker parallel, pointing the same way"};
+              "crank and rocker parallel, pointing the same way",
+              "all four pivots in line, crank and rocker pointing opposite ways",
+              "all four pivots in line, crank and rocker pointing the same way",
+              "coupler parallel to the ground and as long, crank and rocker parallel"};
   }
 }
 
-double wrapToTurn(double radians) {  // into [0, 2 pi)
-  double r = std::fmod(radians, 2 * std::numbers::pi);
-  if (r < 0) r += 2 * std::numbers::pi;
-  return r;
+// d(psi)^2 = G^2 + L^2 - 2 G L cos(psi - gamma) between the driven point and the dyad's
+// fixed centre; the dyad closes for |r0 - r1| <= d <= r0 + r1. A bound that d crosses is a
+// limit where the angle opposite it in the triangle (G, L, d*) is, by the half-angle form; a
+// bound at the very end of d's range is touched, not crossed: a singular position.
+DriverLimits driverLimits(const Setup& st) {
+  const DriverGeometry g = geometry(st);
+  DriverLimits out;
+  const double ground = length(g.centre - g.pivot), arm = length(g.arm);
+  const double gamma = std::atan2(g.centre.y - g.pivot.y, g.centre.x - g.pivot.x);
+  const double psi0 = std::atan2(g.arm.y, g.arm.x);
+  out.psi0 = psi0;
+  const double dMin = std::fabs(ground - arm), dMax = ground + arm;
+  const double bounds[2] = {g.r0 + g.r1, std::fabs(g.r0 - g.r1)};
+  const double tolerance = kTouch * dMax;
+  for (int n = 0; n < 2; ++n) {
+    const double target = bounds[n];
+    if (target > dMin + tolerance && target < dMax - tolerance) {
+      const double num = (target - ground + arm) * (target + ground - arm);
+      const double den = (ground + arm + target) * (ground + arm - target);
+      const double opposite = 2 * std::atan2(std::sqrt(num), std::sqrt(den));
+      out.limits.push_back({wrapToTurn(gamma + opposite - psi0), n == 0});
+      out.limits.push_back({wrapToTurn(gamma - opposite - psi0), n == 0});
+    } else if (std::fabs(target - dMin) <= tolerance) {
+      // d is least with the arm pointing at the centre.
+      out.touches.push_back({wrapToTurn(gamma - psi0), n == 0, dMin <= tolerance});
+    } else if (std::fabs(target - dMax) <= tolerance) {
+      out.touches.push_back({wrapToTurn(gamma + std::numbers::pi - psi0), n == 0, false});
+    }
+  }
+  return out;
 }
 
 struct Travel {
   double rotation;   // degrees from the first position
   double side;       // +1 the first position's assembly
   double direction;  // +1 the driver turns counter-clockwise here
+  int leg = 0;       // round a circuit through the limits: 0 out, 1 back, 2 home
 };
 
 Travel travelState(const Facts& f, const Motion& m, double travel) {
@@ -331,19 +505,75 @@ Travel travelState(const Facts& f, const Motion& m, double travel) {
   const double span = std::fabs(ahead - behind);
   const double t = std::fmod(travel, f.circuitDegrees);
   const double toAhead = std::fabs(ahead);
-  if (t <= toAhead) return {dir0 * t, 1, dir0};
-  if (t <= toAhead + span) return {ahead - dir0 * (t - toAhead), -1, -dir0};
-  return {behind + dir0 * (t - toAhead - span), 1, dir0};
+  if (t <= toAhead) return {dir0 * t, 1, dir0, 0};
+  if (t <= toAhead + span) return {ahead - dir0 * (t - toAhead), -1, -dir0, 1};
+  return {behind + dir0 * (t - toAhead - span), 1, dir0, 2};
+}
+
+// How many singular positions (counting every turn of a driver that turns fully) lie strictly
+// between two rotations, as a double (only its parity is used).
+double singularsBetween(const Setup& st, double x, double y) {
+  const double lo = std::min(x, y), hi = std::max(x, y);
+  double n = 0;
+  for (double s : st.singulars) {
+    if (st.turnsFully) {
+      n += std::ceil((hi - s) / 360) - std::floor((lo - s) / 360) - 1;
+    } else {
+      n += s > lo && s < hi ? 1 : 0;
+    }
+  }
+  return n;
+}
+
+// Whether an odd number of singular positions has been passed on the way to this travel.
+bool oddSingularsPassed(const Setup& st, const Facts& f, const Motion& m, const Travel& t) {
+  if (f.driverTurnsFully || !m.throughLimits || t.leg == 0) {
+    return std::fmod(singularsBetween(st, 0, t.rotation), 2) != 0;
+  }
+  const double dir0 = m.stepDegrees < 0 ? -1 : 1;
+  const double ahead = dir0 > 0 ? f.forwardLimit->driverAngle : f.backwardLimit->driverAngle;
+  const double behind = dir0 > 0 ? f.backwardLimit->driverAngle : f.forwardLimit->driverAngle;
+  double n = singularsBetween(st, 0, ahead);
+  n += t.leg == 1 ? singularsBetween(st, t.rotation, ahead)
+                  : singularsBetween(st, behind, ahead) + singularsBetween(st, behind, t.rotation);
+  return std::fmod(n, 2) != 0;
+}
+
+// The driven dyad's side and the branch at a travel: the limits passed change the assembly;
+// the singular positions passed change the side that keeps the form (or, with
+// otherFormAtSingular, the form itself).
+struct Branch {
+  Travel travel;
+  double side;
+  int branch;
+};
+
+Branch branchAt(const Setup& st, const Facts& f, const Motion& m, double travel) {
+  const Travel t = travelState(f, m, travel);
+  const double flips = !st.singulars.empty() && oddSingularsPassed(st, f, m, t) ? -1.0 : 1.0;
+  const bool hold = !m.otherFormAtSingular;
+  return {t, st.side * t.side * (hold ? flips : 1.0),
+          static_cast<int>(t.side * (hold ? 1 : flips))};
 }
 
 Position atTravel(const Setup& st, const Facts& f, const Motion& m, double travel) {
-  const Travel t = travelState(f, m, travel);
-  const double side = st.side * t.side;
-  Position p = place(st, t.rotation, side);
+  const Branch b = branchAt(st, f, m, travel);
+  Position p =
+      travel == 0 ? placeFirst(st) : place(st, b.travel.rotation, b.side, b.travel.direction);
   p.travel = travel;
-  p.branch = static_cast<int>(t.side);
-  fillRates(p, st, m.speed * t.direction, m.acceleration * t.direction);
+  p.branch = b.branch;
+  fillRates(p, st, m.speed * b.travel.direction, m.acceleration * b.travel.direction);
   return p;
+}
+
+// The coupler point alone at a travel: the same arithmetic as atTravel's.
+inline Point curvePointAt(const Setup& st, const Facts& f, const Motion& m, double travel) {
+  if (travel == 0) return st.linkage.p1;
+  const Branch b = branchAt(st, f, m, travel);
+  const double radians = b.travel.rotation * kRadian;
+  const Solved s = solve(st, std::cos(radians), std::sin(radians), b.side, b.travel.rotation,
+                         b.travel.direction);
+  return couplerPointOf(st, s);
 }
 
 double motionRange(const Facts& f, const Motion& m) {
@@ -353,7 +583,7 @@ double motionRange(const Facts& f, const Motion& m) {
 // Whole steps in the range, forgiving the rounding of a quotient that should be whole.
 std::int64_t wholeSteps(double range, double step) {
   const double q = range / std::fabs(step);
-  const double n = std::floor(q + 1e-9);
+  const double n = std::floor(q + kWholeSteps);
   return n > 9e18 ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(n);
 }
 
@@ -361,73 +591,276 @@ bool closesCircuit(const Facts& f, const Motion& m) {
   if (!m.wholeCircuit) return false;
   const double range = motionRange(f, m);
   const std::int64_t n = wholeSteps(range, m.stepDegrees);
-  return std::fabs(static_cast<double>(n) * std::fabs(m.stepDegrees) - range) > 1e-9 * range;
+  return std::fabs(static_cast<double>(n) * std::fabs(m.stepDegrees) - range) > kCircuitEnd * range;
 }
 
-// Golden-section search of the transmission angle's extreme between two travels.
-Extreme refine(const Setup& st, const Facts& f, const Motion& m, double lo, double hi,
-               bool largest) {
+// A quantity along the motion whose extremes are sought: its value at a position and the rate
+// whose sign change marks a smooth extreme (NaN where unknown).
+struct Quantity {
+  double (*value)(const Position&, double reference);
+  double (*rate)(const Position&);
+};
+
+double angleStep(double later, double earlier) {
+  return turnDegrees(later - earlier);
+}
+
+// Golden-section search of an extreme between two travels, then bisection of its rate's sign
+// change, then the two ends; ties keep the earlier place.
+Position refine(const Setup& st, const Facts& f, const Motion& m, const Quantity& q,
+                double reference, double lo, double hi, bool largest) {
   const double start = lo, end = hi;
   const double g = (std::sqrt(5.0) - 1) / 2;
-  auto value = [&](double t) {
-    const double mu = atTravel(st, f, m, t).transmissionAngle;
-    return largest ? -mu : mu;
+  auto value = [&](const Position& p) {
+    const double v = q.value(p, reference);
+    return largest ? -v : v;
   };
+  auto at = [&](double t) { return value(atTravel(st, f, m, t)); };
   double x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo);
-  double f1 = value(x1), f2 = value(x2);
-  for (int n = 0; n < 200 && hi - lo > 1e-13 * std::max(1.0, std::fabs(hi)); ++n) {
+  double f1 = at(x1), f2 = at(x2);
+  for (int n = 0; n < 200 && hi - lo > kSearchWidth * std::max(1.0, std::fabs(hi)); ++n) {
     if (f1 <= f2) {
       hi = x2;
       x2 = x1;
       f2 = f1;
       x1 = hi - g * (hi - lo);
-      f1 = value(x1);
+      f1 = at(x1);
     } else {
       lo = x1;
       x1 = x2;
       f1 = f2;
       x2 = lo + g * (hi - lo);
-      f2 = value(x2);
+      f2 = at(x2);
     }
   }
   Position best = atTravel(st, f, m, (lo + hi) / 2);
   // Comparing values finds a smooth extreme's place only to the square root of the rounding;
-  // there the coupler and rocker turn at the same rate, a sign change that bisection finds to
-  // full precision. (At a kink, where the angle passes 0 or 180, the search above stands.)
+  // there the rate changes sign, which bisection finds to full precision. (At a kink, where a
+  // transmission angle passes 0 or 180, the search above stands.)
   Motion unit = m;
   unit.speed = 1;
   unit.acceleration = 0;
-  auto rateGap = [&](double t) {
-    const Position p = atTravel(st, f, unit, t);
-    return p.rockerVelocity - p.couplerVelocity;
-  };
+  auto rate = [&](double t) { return q.rate(atTravel(st, f, unit, t)); };
   double a = start, b = end;
-  double ga = rateGap(a);
-  if ((ga < 0) != (rateGap(b) < 0)) {
+  double ra = rate(a);
+  const double rb = rate(b);
+  if (std::isfinite(ra) && std::isfinite(rb) && (ra < 0) != (rb < 0)) {
     for (int n = 0; n < 200 && b - a > 0; ++n) {
       const double mid = (a + b) / 2;
       if (mid <= a || mid >= b) break;
-      const double gm = rateGap(mid);
-      if ((gm < 0) == (ga < 0)) {
+      const double rm = rate(mid);
+      if (!std::isfinite(rm)) break;
+      if ((rm < 0) == (ra < 0)) {
         a = mid;
-        ga = gm;
+        ra = rm;
       } else {
         b = mid;
       }
     }
     const Position p = atTravel(st, f, m, (a + b) / 2);
-    const double gain = largest ? p.transmissionAngle - best.transmissionAngle
-                                : best.transmissionAngle - p.transmissionAngle;
-    if (gain >= -1e-12) best = p;
+    if (value(p) <= value(best) + kAngleTie) best = p;
   }
-  // An extreme at a position itself (the first one, often) is named there.
-  for (double t : {start, end}) {
+  // An extreme at a position itself (the first one, often) is named there, the earlier end
+  // first.
+  for (double t : {end, start}) {
     const Position p = atTravel(st, f, m, t);
-    const double gain = largest ? p.transmissionAngle - best.transmissionAngle
-                                : best.transmissionAngle - p.transmissionAngle;
-    if (gain >= -1e-12) best = p;
+    if (value(p) <= value(best) + kAngleTie) best = p;
   }
-  return {best.transmissionAngle, best.travel, best.driverAngle};
+  return best;
+}
+
+const Quantity kTransmission = {
+    [](const Position& p, double) { return p.transmissionAngle; },
+    [](const Position& p) { return p.rockerVelocity - p.couplerVelocity; }};
+
+// The followers' rotations from the first position, unwrapped against a reference direction.
+const Quantity kFollowerAngle[3] = {
+    {[](const Position& p, double r) { return r + angleStep(p.crankAngle, r); },
+     [](const Position& p) { return p.crankVelocity; }},
+    {[](const Position& p, double r) { return r + angleStep(p.couplerAngle, r); },
+     [](const Position& p) { return p.couplerVelocity; }},
+    {[](const Position& p, double r) { return r + angleStep(p.rockerAngle, r); },
+     [](const Position& p) { return p.rockerVelocity; }}};
+
+double linkAngle(const Position& p, int link) {
+  return link == 0 ? p.crankAngle : link == 1 ? p.couplerAngle : p.rockerAngle;
+}
+
+// The sampled local extremes of one quantity along the motion, each a bracket of the positions
+// beside it: both ends always, and the interior ones kept to the best few (noise on a flat
+// stretch could make one of every position).
+class ExtremeSampler {
+ public:
+  static constexpr std::size_t kKept = 24;
+  struct Bracket {
+    double value, before, after;  // value as compared: negated when the largest is sought
+    std::int64_t order;
+  };
+  explicit ExtremeSampler(bool largest = false) : largest_(largest) {}
+
+  // The quantity's value at the next position along the motion.
+  void add(double value, double travel) {
+    const double v = largest_ ? -value : value;
+    if (count_ == 0) first_ = {v, travel, travel, 0};
+    if (count_ == 1) first_.after = travel;
+    if (count_ >= 2 && previous_ < beforePrevious_ && previous_ <= v) {
+      keep({previous_, beforePreviousTravel_, travel, count_ - 1});
+    }
+    beforePrevious_ = previous_;
+    beforePreviousTravel_ = previousTravel_;
+    previous_ = v;
+    previousTravel_ = travel;
+    ++count_;
+  }
+
+  // The brackets in order along the motion.
+  std::vector<Bracket> brackets() const {
+    std::vector<Bracket> out = kept_;
+    if (count_ > 0) out.push_back(first_);
+    if (count_ >= 2) out.push_back({previous_, beforePreviousTravel_, previousTravel_, count_ - 1});
+    std::sort(out.begin(), out.end(),
+              [](const Bracket& x, const Bracket& y) { return x.order < y.order; });
+    return out;
+  }
+  bool largest() const { return largest_; }
+
+ private:
+  void keep(const Bracket& b) {
+    if (kept_.size() < kKept) {
+      kept_.push_back(b);
+      return;
+    }
+    auto worst =
+        std::max_element(kept_.begin(), kept_.end(),
+                         [](const Bracket& x, const Bracket& y) { return x.value < y.value; });
+    if (b.value < worst->value) *worst = b;
+  }
+  bool largest_;
+  std::vector<Bracket> kept_;
+  Bracket first_{};
+  double previous_ = 0, beforePrevious_ = 0, previousTravel_ = 0, beforePreviousTravel_ = 0;
+  std::int64_t count_ = 0;
+};
+
+// What a run of the motion watches: the transmission angle and the followers' directions
+// (unwrapped, so that a follower that turns keeps counting).
+struct Tracking {
+  ExtremeSampler lowTransmission{false}, highTransmission{true};
+  bool follower[3] = {false, false, false};
+  ExtremeSampler lowFollower[3] = {ExtremeSampler(false), ExtremeSampler(false),
+                                   ExtremeSampler(false)};
+  ExtremeSampler highFollower[3] = {ExtremeSampler(true), ExtremeSampler(true),
+                                    ExtremeSampler(true)};
+  double unwrapped[3] = {0, 0, 0};
+  double firstDirection[3] = {0, 0, 0};
+  double lastTravel = 0;
+  std::int64_t positions = 0;
+  std::vector<std::int64_t> singularSteps;
+
+  void add(const Position& p) {
+    lowTransmission.add(p.transmissionAngle, p.travel);
+    highTransmission.add(p.transmissionAngle, p.travel);
+    for (int link = 0; link < 3; ++link) {
+      if (!follower[link]) continue;
+      const double angle = linkAngle(p, link);
+      if (positions == 0) {
+        unwrapped[link] = firstDirection[link] = angle;
+      } else {
+        unwrapped[link] += angleStep(angle, unwrapped[link]);
+      }
+      lowFollower[link].add(unwrapped[link], p.travel);
+      highFollower[link].add(unwrapped[link], p.travel);
+    }
+    if (!p.ratesKnown) singularSteps.push_back(p.step);
+    lastTravel = p.travel;
+    ++positions;
+  }
+};
+
+// Runs the motion, handing each position to the tracking and to the sink.
+template <class Sink>
+std::optional<Stop> sweep(const Setup& st, const Facts& f, const Motion& m, Tracking& tracking,
+                          Sink&& sink) {
+  const double range = motionRange(f, m);
+  const double step = std::fabs(m.stepDegrees);
+  const std::int64_t steps = wholeSteps(range, m.stepDegrees);
+  const bool closing = closesCircuit(f, m);
+  const std::optional<Limit>& ahead = m.stepDegrees < 0 ? f.backwardLimit : f.forwardLimit;
+  const bool stopsAtLimit = !m.throughLimits && ahead.has_value();
+  for (std::int64_t n = 0; n <= steps + (closing ? 1 : 0); ++n) {
+    const double travel = n > steps ? range : static_cast<double>(n) * step;
+    if (stopsAtLimit && travel >= std::fabs(ahead->driverAngle)) {
+      const double sign = m.stepDegrees < 0 ? -1 : 1;
+      return Stop{n, sign * travel, ahead->driverAngle};
+    }
+    Position p = atTravel(st, f, m, travel);
+    p.step = n;
+    tracking.add(p);
+    sink(p);
+  }
+  return std::nullopt;
+}
+
+// The best of the refined sampled extremes, the earlier on a tie, and its value.
+struct Refined {
+  Position position;
+  double value = 0;
+};
+
+Refined bestRefined(const Setup& st, const Facts& f, const Motion& m, const Quantity& q,
+                    const ExtremeSampler& sampler) {
+  const bool largest = sampler.largest();
+  std::optional<Refined> best;
+  for (const ExtremeSampler::Bracket& b : sampler.brackets()) {
+    const double reference = largest ? -b.value : b.value;
+    const Position p = refine(st, f, m, q, reference, b.before, b.after, largest);
+    const double v = q.value(p, reference);
+    if (!best || (largest ? v > best->value + kAngleTie : v < best->value - kAngleTie)) {
+      best = Refined{p, v};
+    }
+  }
+  return *best;
+}
+
+Extreme extremeOf(const Position& p, double angle) {
+  return {angle, p.travel, p.driverAngle};
+}
+
+// The transmission angle's extremes of a run, with the limits it passed as candidates of their
+// own: next to them the angle changes like a square root, too fast for a search to close in on.
+void transmissionExtremes(const Setup& st, const Facts& f, const Motion& m,
+                          const Tracking& tracking, Extreme& smallest, Extreme& largest) {
+  const Position low = bestRefined(st, f, m, kTransmission, tracking.lowTransmission).position;
+  const Position high = bestRefined(st, f, m, kTransmission, tracking.highTransmission).position;
+  smallest = extremeOf(low, low.transmissionAngle);
+  largest = extremeOf(high, high.transmissionAngle);
+  if (!m.throughLimits || f.driverTurnsFully) return;
+  const Limit& first = m.stepDegrees < 0 ? *f.backwardLimit : *f.forwardLimit;
+  const Limit& second = m.stepDegrees < 0 ? *f.forwardLimit : *f.backwardLimit;
+  const double toFirst = std::fabs(first.driverAngle);
+  const double toSecond = toFirst + std::fabs(first.driverAngle - second.driverAngle);
+  for (auto [limit, travel] : {std::pair{&first, toFirst}, std::pair{&second, toSecond}}) {
+    if (travel > tracking.lastTravel) continue;
+    const Position p = place(st, limit->driverAngle, 0);
+    if (p.transmissionAngle < smallest.angle - kAngleTie) {
+      smallest = {p.transmissionAngle, travel, limit->driverAngle};
+    }
+    if (p.transmissionAngle > largest.angle + kAngleTie) {
+      largest = {p.transmissionAngle, travel, limit->driverAngle};
+    }
+  }
+}
+
+double worstDeviation(const Extreme& smallest, const Extreme& largest) {
+  return std::max(std::fabs(smallest.angle - 90), std::fabs(largest.angle - 90));
+}
+
+const char* linkName(int link) {
+  return link == 0 ? "crank" : link == 1 ? "coupler" : "rocker";
+}
+
+int drivenLink(Driver d) {
+  return d == Driver::Crank ? 0 : d == Driver::Coupler ? 1 : 2;
 }
 
 }  // namespace
@@ -467,7 +900,7 @@ Classification classify(const LinkLengths& len) {
   c.longestLink = links[l].name;
   const double total = len.ground + len.crank + len.coupler + len.rocker;
   const double excess = c.shortest + c.longest - c.others;
-  const double tolerance = 1e-12 * total;
+  const double tolerance = kLengthTie * total;
   const std::string shortest = links[s].name;
 
   if (excess < -tolerance) {
@@ -548,21 +981,87 @@ Classification classify(const LinkLengths& len) {
 std::optional<std::string> assemblyProblem(const Linkage& k, Driver driver) {
   const Setup st = prepare(k, driver);
   const LinkLengths& len = st.lengths;
-  const double scale = std::max({len.ground, len.crank, len.coupler, len.rocker});
+  const double scale = st.size;
   if (!(scale > 0) || !std::isfinite(scale)) return "the four pivots are one point";
-  auto tooShort = [&](double x) { return !(x > 1e-12 * scale); };
+  auto tooShort = [&](double x) { return !(x > kNoLength * scale); };
   if (tooShort(len.ground)) return "the fixed pivots A0 and B0 are one point";
   if (tooShort(len.crank)) return "the crank A0A1 has no length";
   if (tooShort(len.coupler)) return "the coupler A1B1 has no length";
   if (tooShort(len.rocker)) return "the rocker B0B1 has no length";
-  double size = 0;
-  const double x = firstSideCross(st, size);
-  if (!(std::fabs(x) > kInLine * size)) {
+  if (!std::isfinite(k.p1.x) || !std::isfinite(k.p1.y)) return "the coupler point is not finite";
+  // The driven dyad's two links in line, measured against the linkage's size.
+  if (!(std::fabs(firstSideCross(st)) > st.inLineArea)) {
     const DriverGeometry g = geometry(st);
+    // A change point's singular position, or a limit: whichever the first position is nearer.
+    auto away = [](double rotation) { return std::min(rotation, 2 * std::numbers::pi - rotation); };
+    const Candidate* touch = nullptr;
+    for (const Candidate& c : st.limits.touches) {
+      if (!touch || away(c.rotation) < away(touch->rotation)) touch = &c;
+    }
+    bool limitNearer = false;
+    for (const Candidate& c : st.limits.limits) {
+      limitNearer = limitNearer || !touch || away(c.rotation) < away(touch->rotation);
+    }
+    if (touch && !limitNearer) {
+      return std::string("the first position is a singular position of the ") + driverName(driver) +
+             " (" +
+             (touch->coincident  ? g.touchCoincident
+              : touch->stretched ? g.touchStretched
+                                 : g.touchFolded) +
+             "), where its two forms meet";
+    }
     return std::string("the first position is a limit of the ") + driverName(driver) + " (" +
            g.links + " in line), where its two assemblies meet";
   }
   return std::nullopt;
+}
+
+namespace {
+
+// A crank-rocker's toggles: the rocker's limits, where crank and coupler lie in line.
+std::optional<CrankRockerFacts> crankRockerFacts(const Linkage& linkage, const Facts& f,
+                                                 const Motion& m) {
+  if (m.driver != Driver::Crank || !f.driverTurnsFully) return std::nullopt;
+  const Facts rf = linkageFacts(linkage, Driver::Rocker);
+  if (rf.driverTurnsFully || !rf.forwardLimit) return std::nullopt;
+  const double dir0 = m.stepDegrees < 0 ? -1 : 1;
+  const double crankFirst = direction(linkage.a1 - linkage.a0);
+  CrankRockerFacts c;
+  int n = 0;
+  for (const Limit* l : {&*rf.forwardLimit, &*rf.backwardLimit}) {
+    RockerToggle& t = c.toggles[n++];
+    t.a = l->a;
+    t.b = l->b;
+    t.p = l->p;
+    t.stretched = l->stretched;
+    t.crankAngle = direction(l->a - linkage.a0);
+    t.couplerAngle = direction(l->b - l->a);
+    t.rockerAngle = l->absoluteAngle;
+    double travel = std::fmod(dir0 * turnDegrees(t.crankAngle - crankFirst) + 360, 360);
+    if (travel >= 360) travel -= 360;
+    t.crankTravel = travel == 0 ? 0.0 : travel;
+  }
+  if (c.toggles[1].crankTravel < c.toggles[0].crankTravel) std::swap(c.toggles[0], c.toggles[1]);
+  c.swingDegrees = std::fabs(rf.forwardLimit->driverAngle - rf.backwardLimit->driverAngle);
+  c.strokeCrankTravel[0] = c.toggles[1].crankTravel - c.toggles[0].crankTravel;
+  c.strokeCrankTravel[1] = 360 - c.strokeCrankTravel[0];
+  const bool ccw = turnDegrees(c.toggles[1].rockerAngle - c.toggles[0].rockerAngle) > 0;
+  c.strokeRockerCounterClockwise[0] = ccw;
+  c.strokeRockerCounterClockwise[1] = !ccw;
+  c.fasterStroke = c.strokeCrankTravel[1] < c.strokeCrankTravel[0] ? 1 : 0;
+  c.timeRatio = c.strokeCrankTravel[1 - c.fasterStroke] / c.strokeCrankTravel[c.fasterStroke];
+  return c;
+}
+
+}  // namespace
+
+Facts linkageFacts(const Linkage& linkage, const Motion& motion) {
+  Facts f = linkageFacts(linkage, motion.driver);
+  f.crankRocker = crankRockerFacts(linkage, f, motion);
+  if (motion.otherFormAtSingular && !f.singulars.empty()) {
+    f.heldForm = "the other form at each singular position";
+  }
+  return f;
 }
 
 Facts linkageFacts(const Linkage& linkage, Driver driver) {
@@ -571,33 +1070,12 @@ Facts linkageFacts(const Linkage& linkage, Driver driver) {
   f.lengths = st.lengths;
   f.classification = classify(st.lengths);
   const DriverGeometry g = geometry(st);
-  const double ground = length(g.centre - g.pivot), arm = length(g.arm);
-  // d(psi)^2 = G^2 + L^2 - 2 G L cos(psi - gamma) between the driven point and the dyad's
-  // fixed centre; the dyad closes for |r0 - r1| <= d <= r0 + r1. A bound that d crosses is a
-  // limit where the angle opposite it in the triangle (G, L, d*) is, by the half-angle form.
-  const double gamma = std::atan2(g.centre.y - g.pivot.y, g.centre.x - g.pivot.x);
-  const double psi0 = std::atan2(g.arm.y, g.arm.x);
-  const double dMin = std::fabs(ground - arm), dMax = ground + arm;
-  struct Candidate {
-    double rotation;  // radians, [0, 2 pi)
-    bool stretched;
-  };
-  std::vector<Candidate> candidates;
-  const double bounds[2] = {g.r0 + g.r1, std::fabs(g.r0 - g.r1)};
-  for (int n = 0; n < 2; ++n) {
-    const double target = bounds[n];
-    const double tolerance = 1e-12 * dMax;
-    // A bound at the very end of d's range is touched, not crossed: a change point.
-    if (!(target > dMin + tolerance && target < dMax - tolerance)) continue;
-    const double num = (target - ground + arm) * (target + ground - arm);
-    const double den = (ground + arm + target) * (ground + arm - target);
-    const double opposite = 2 * std::atan2(std::sqrt(num), std::sqrt(den));
-    candidates.push_back({wrapToTurn(gamma + opposite - psi0), n == 0});
-    candidates.push_back({wrapToTurn(gamma - opposite - psi0), n == 0});
-  }
+  const double psi0 = st.limits.psi0;
+  const std::vector<Candidate>& candidates = st.limits.limits;
   if (candidates.empty()) {
     f.driverTurnsFully = true;
     f.circuitDegrees = 360;
+    f.driverRangeDegrees = 360;
   } else {
     const Candidate* ahead = &candidates[0];
     const Candidate* behind = &candidates[0];
@@ -621,7 +1099,42 @@ Facts linkageFacts(const Linkage& linkage, Driver driver) {
     };
     f.forwardLimit = limit(*ahead, ahead->rotation);
     f.backwardLimit = limit(*behind, behind->rotation - 2 * std::numbers::pi);
-    f.circuitDegrees = 2 * (f.forwardLimit->driverAngle - f.backwardLimit->driverAngle);
+    f.driverRangeDegrees = f.forwardLimit->driverAngle - f.backwardLimit->driverAngle;
+    f.circuitDegrees = 2 * f.driverRangeDegrees;
+  }
+  // The singular positions, in order of rotation; both forms meet there, so the dyad's point
+  // is on the line of its centres (or, with the centres one point, where continuity puts it).
+  for (double rotation : st.singulars) {
+    const Candidate* touch = nullptr;
+    for (const Candidate& c : st.limits.touches) {
+      const double r = c.rotation / kRadian;
+      if (r == rotation || r - 360 == rotation) touch = &c;
+    }
+    Singular s;
+    s.driverAngle = rotation;
+    s.absoluteAngle = turnDegrees(st.driverDirection + rotation);
+    s.how = !touch              ? ""
+            : touch->coincident ? g.touchCoincident
+            : touch->stretched  ? g.touchStretched
+                                : g.touchFolded;
+    const Position p =
+        place(st, rotation, touch && touch->coincident ? st.side : 0.0, rotation > 0 ? 1.0 : -1.0);
+    s.a = p.a;
+    s.b = p.b;
+    s.p = p.p;
+    f.singulars.push_back(s);
+  }
+  if (!f.singulars.empty()) {
+    const LinkLengths& len = st.lengths;
+    const double tie = kLengthTie * (len.ground + len.crank + len.coupler + len.rocker);
+    const bool opposite =
+        std::fabs(len.ground - len.coupler) <= tie && std::fabs(len.crank - len.rocker) <= tie;
+    if (opposite) {
+      // A parallelogram's crank and rocker are one vector; an antiparallelogram's are not.
+      f.heldForm = length(st.crank0 - st.rocker0) <= tie ? "parallelogram" : "antiparallelogram";
+    } else {
+      f.heldForm = "the first position's form";
+    }
   }
   return f;
 }
@@ -654,86 +1167,215 @@ double assemblyDiscriminant(const Linkage& linkage, Driver driver, double driver
 Summary analyseMotion(const Linkage& linkage, const Facts& f, const Motion& m,
                       const PositionSink& sink) {
   const Setup st = prepare(linkage, m.driver);
+  const int driven = drivenLink(m.driver);
+
+  // The whole circuit first, coarsely: its transmission extremes, and which followers rock.
+  Motion circuit = m;
+  circuit.throughLimits = true;
+  circuit.wholeCircuit = true;
+  circuit.stepDegrees = (m.stepDegrees < 0 ? -1 : 1) * f.circuitDegrees / 720;
+  Tracking round;
+  for (int link = 0; link < 3; ++link) round.follower[link] = link != driven;
+  sweep(st, f, circuit, round, [](const Position&) {});
+
+  Summary summary;
+  transmissionExtremes(st, f, circuit, round, summary.circuitSmallestTransmission,
+                       summary.circuitLargestTransmission);
+  summary.circuitWorstTransmissionDeviation =
+      worstDeviation(summary.circuitSmallestTransmission, summary.circuitLargestTransmission);
+
+  Tracking tracking;
+  for (int link = 0; link < 3; ++link) {
+    const double net = round.unwrapped[link] - round.firstDirection[link];
+    tracking.follower[link] = round.follower[link] && std::fabs(net) < 180;
+  }
+  summary.stop = sweep(st, f, m, tracking, sink);
+  summary.positions = tracking.positions;
+  summary.singularSteps = std::move(tracking.singularSteps);
+  if (summary.positions == 0) return summary;
+  transmissionExtremes(st, f, m, tracking, summary.smallestTransmission,
+                       summary.largestTransmission);
+  summary.worstTransmissionDeviation =
+      worstDeviation(summary.smallestTransmission, summary.largestTransmission);
+  for (int link = 0; link < 3; ++link) {
+    if (!tracking.follower[link]) continue;
+    const Refined low = bestRefined(st, f, m, kFollowerAngle[link], tracking.lowFollower[link]);
+    const Refined high = bestRefined(st, f, m, kFollowerAngle[link], tracking.highFollower[link]);
+    FollowerExtremes e;
+    e.link = linkName(link);
+    e.smallest = extremeOf(low.position, linkAngle(low.position, link));
+    e.largest = extremeOf(high.position, linkAngle(high.position, link));
+    e.swingDegrees = high.value - low.value;
+    summary.rockingFollowers.push_back(e);
+  }
+  return summary;
+}
+
+namespace {
+
+// Cosine and sine of an angle in degrees, exact at the multiples of 90 (a textbook's 90 degree
+// crank gives A1 straight above A0).
+void cosSinDegrees(double degrees, double& c, double& s) {
+  double a = std::fmod(degrees, 360);
+  if (a < 0) a += 360;
+  const double quarters = std::floor(a / 90 + 0.5);
+  const int quadrant = static_cast<int>(quarters) % 4;
+  const double rest = (a - 90 * quarters) * kRadian;  // [-45, 45] degrees
+  const double c0 = std::cos(rest), s0 = std::sin(rest);
+  switch (quadrant) {
+    case 0:
+      c = c0, s = s0;
+      break;
+    case 1:
+      c = -s0, s = c0;
+      break;
+    case 2:
+      c = -c0, s = -s0;
+      break;
+    default:
+      c = s0, s = -c0;
+  }
+  if (c == 0) c = 0.0;  // no negative zero
+  if (s == 0) s = 0.0;
+}
+
+// A number for a one-line message: up to six decimals, without trailing zeros.
+std::string messageNumber(double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.6f", v);
+  std::string out = text;
+  while (!out.empty() && out.back() == '0') out.pop_back();
+  if (!out.empty() && out.back() == '.') out.pop_back();
+  return out == "-0" ? "0" : out;
+}
+
+}  // namespace
+
+LinkageFromLengths linkageFromLengths(const LengthsInput& in) {
+  LinkageFromLengths out;
+  const LinkLengths& len = in.lengths;
+  for (double x : {len.ground, len.crank, len.coupler, len.rocker, in.crankAngle, in.groundAngle,
+                   in.a0.x, in.a0.y, in.couplerPoint.x, in.couplerPoint.y}) {
+    if (!std::isfinite(x)) {
+      out.problem = "the lengths, angles and points must be finite numbers";
+      return out;
+    }
+  }
+  if (!(len.ground > 0 && len.crank > 0 && len.coupler > 0 && len.rocker > 0)) {
+    out.problem = "every link must have a length greater than zero";
+    return out;
+  }
+  // The diagonal A1B0 by the law of cosines: d^2 = g^2 + a^2 - 2 g a cos(theta). The coupler
+  // and rocker close over it for |c - r| <= d <= c + r, that is for cos(theta) in [lo, hi].
+  const double g = len.ground, a = len.crank, c = len.coupler, r = len.rocker;
+  const double lo = (g * g + a * a - (c + r) * (c + r)) / (2 * g * a);
+  const double hi = (g * g + a * a - (c - r) * (c - r)) / (2 * g * a);
+  if (!(hi < -1 || lo > 1)) {
+    const double from = std::acos(std::min(1.0, hi)) / kRadian;  // the least |theta|
+    const double to = std::acos(std::max(-1.0, lo)) / kRadian;   // the largest |theta|
+    if (hi >= 1 && lo <= -1) {
+      out.closingCrankAngles.push_back({-180, 180});
+    } else if (hi >= 1) {
+      out.closingCrankAngles.push_back({-to, to});
+    } else if (lo <= -1) {
+      out.closingCrankAngles.push_back({from, 360 - from});
+    } else {
+      out.closingCrankAngles.push_back({-to, -from});
+      out.closingCrankAngles.push_back({from, to});
+    }
+  }
+
+  Linkage k;
+  k.a0 = in.a0;
+  double cg = 1, sg = 0, ca = 1, sa = 0;
+  cosSinDegrees(in.groundAngle, cg, sg);
+  cosSinDegrees(in.groundAngle + in.crankAngle, ca, sa);
+  k.b0 = k.a0 + g * Point{cg, sg};
+  k.a1 = k.a0 + a * Point{ca, sa};
+  // B1 as the motion places it (the crank driver's dyad), on the chosen side of A1 -> B0.
+  const DyadLengths dyad = dyadLengths(c, r, std::max({g, a, c, r}));
+  double discriminant = 0;
+  bool coincident = false;
+  const double side = in.assembly == Assembly::Open ? 1 : -1;
+  k.b1 = circlesMeet(k.a1, k.b0, dyad, side, discriminant, coincident);
+  if (coincident && std::fabs(c - r) <= kLengthTie * (g + a + c + r)) {
+    // A1 on B0 with coupler and rocker alike: B1 anywhere on their circle, none is right.
+    out.problem = "with the crank at " + messageNumber(in.crankAngle) +
+                  " deg A1 lies on B0 and coupler and rocker fold onto each other: B1 is not "
+                  "determined";
+    return out;
+  }
+  if (coincident || discriminant < -kClosure) {
+    std::string where;
+    for (const AngleInterval& i : out.closingCrankAngles) {
+      where += (where.empty() ? "from " : " and from ") + messageNumber(i.from) + " to " +
+               messageNumber(i.to) + " deg";
+    }
+    out.problem = "ground " + messageNumber(g) + ", crank " + messageNumber(a) + ", coupler " +
+                  messageNumber(c) + " and rocker " + messageNumber(r) +
+                  " cannot close with the crank at " + messageNumber(in.crankAngle) + " deg; " +
+                  (where.empty() ? std::string("they close at no crank angle")
+                                 : "they close for crank angles " + where);
+    return out;
+  }
+  switch (in.couplerPointAs) {
+    case CouplerPointAs::Coordinates:
+      k.p1 = in.couplerPoint;
+      break;
+    case CouplerPointAs::CouplerFrame: {
+      const Point u = (1 / c) * (k.b1 - k.a1);
+      k.p1 = k.a1 + in.couplerPoint.x * u + in.couplerPoint.y * perp(u);
+      break;
+    }
+    case CouplerPointAs::Middle:
+    default:
+      k.p1 = {(k.a1.x + k.b1.x) / 2, (k.a1.y + k.b1.y) / 2};
+  }
+  out.linkage = k;
+  return out;
+}
+
+Point couplerFrameOf(const Linkage& k, Point fixed) {
+  const Point coupler = k.b1 - k.a1;
+  const Point u = (1 / length(coupler)) * coupler;
+  const Point rel = fixed - k.a1;
+  return {dot(rel, u), cross(u, rel)};
+}
+
+std::optional<Stop> couplerCurve(const Linkage& linkage, const Facts& f, const Motion& m,
+                                 std::vector<Point>& curve) {
+  const Setup st = prepare(linkage, m.driver);
   const double range = motionRange(f, m);
   const double step = std::fabs(m.stepDegrees);
   const std::int64_t steps = wholeSteps(range, m.stepDegrees);
   const bool closing = closesCircuit(f, m);
   const std::optional<Limit>& ahead = m.stepDegrees < 0 ? f.backwardLimit : f.forwardLimit;
-  const bool stopsAtLimit = !m.throughLimits && ahead.has_value();
-
-  Summary summary;
-  struct Tracked {
-    double value = 0, travel = 0, before = 0, after = 0;
-    bool needsAfter = false;
-  };
-  Tracked low, high;
-  double lastTravel = 0;
-  auto track = [&](const Position& p, std::int64_t index) {
-    for (Tracked* t : {&low, &high}) {
-      if (t->needsAfter) {
-        t->after = p.travel;
-        t->needsAfter = false;
+  std::int64_t last = steps + (closing ? 1 : 0);
+  std::optional<Stop> stop;
+  if (!m.throughLimits && ahead.has_value()) {
+    // The first step at or past the limit is not taken, as in analyseMotion; the travel of step
+    // n is n * step, so the search may start a step short of the quotient.
+    const double limit = std::fabs(ahead->driverAngle);
+    const double start = std::floor(limit / step) - 1;
+    std::int64_t n =
+        start > 0 && start < static_cast<double>(last) ? static_cast<std::int64_t>(start) : 0;
+    for (; n <= last; ++n) {
+      const double travel = n > steps ? range : static_cast<double>(n) * step;
+      if (travel >= limit) {
+        const double sign = m.stepDegrees < 0 ? -1 : 1;
+        stop = Stop{n, sign * travel, ahead->driverAngle};
+        last = n - 1;
+        break;
       }
     }
-    const bool first = index == 0;
-    // Ties to rounding keep the first place, as a closed circuit meets its start again.
-    if (first || p.transmissionAngle < low.value - 1e-12) {
-      low = {p.transmissionAngle, p.travel, first ? p.travel : lastTravel, p.travel, true};
-    }
-    if (first || p.transmissionAngle > high.value + 1e-12) {
-      high = {p.transmissionAngle, p.travel, first ? p.travel : lastTravel, p.travel, true};
-    }
-    lastTravel = p.travel;
-  };
-
-  std::int64_t index = 0;
-  for (std::int64_t n = 0; n <= steps + (closing ? 1 : 0); ++n) {
+  }
+  curve.resize(static_cast<std::size_t>(last + 1));
+  Point* out = curve.data();
+  for (std::int64_t n = 0; n <= last; ++n) {
     const double travel = n > steps ? range : static_cast<double>(n) * step;
-    if (stopsAtLimit && travel >= std::fabs(ahead->driverAngle)) {
-      const double sign = m.stepDegrees < 0 ? -1 : 1;
-      summary.stop = Stop{n, sign * travel, ahead->driverAngle};
-      break;
-    }
-    Position p = atTravel(st, f, m, travel);
-    p.step = n;
-    track(p, index);
-    sink(p);
-    ++index;
+    out[n] = curvePointAt(st, f, m, travel);
   }
-  summary.positions = index;
-  if (index > 0) {
-    summary.smallestTransmission = refine(st, f, m, low.before, low.after, false);
-    summary.largestTransmission = refine(st, f, m, high.before, high.after, true);
-    // The refinement never does worse than the positions it started from.
-    if (summary.smallestTransmission.angle > low.value) {
-      const Position p = atTravel(st, f, m, low.travel);
-      summary.smallestTransmission = {p.transmissionAngle, p.travel, p.driverAngle};
-    }
-    if (summary.largestTransmission.angle < high.value) {
-      const Position p = atTravel(st, f, m, high.travel);
-      summary.largestTransmission = {p.transmissionAngle, p.travel, p.driverAngle};
-    }
-    // The limits passed are candidates of their own: next to them the angle changes like a
-    // square root, too fast for the search above to close in on.
-    if (m.throughLimits && !f.driverTurnsFully) {
-      const Limit& first = m.stepDegrees < 0 ? *f.backwardLimit : *f.forwardLimit;
-      const Limit& second = m.stepDegrees < 0 ? *f.forwardLimit : *f.backwardLimit;
-      const double toFirst = std::fabs(first.driverAngle);
-      const double toSecond = toFirst + std::fabs(first.driverAngle - second.driverAngle);
-      const double reached = summary.positions > 0 ? lastTravel : 0;
-      for (auto [limit, travel] : {std::pair{&first, toFirst}, std::pair{&second, toSecond}}) {
-        if (travel > reached) continue;
-        const Position p = place(st, limit->driverAngle, 0);
-        if (p.transmissionAngle < summary.smallestTransmission.angle) {
-          summary.smallestTransmission = {p.transmissionAngle, travel, limit->driverAngle};
-        }
-        if (p.transmissionAngle > summary.largestTransmission.angle) {
-          summary.largestTransmission = {p.transmissionAngle, travel, limit->driverAngle};
-        }
-      }
-    }
-  }
-  return summary;
+  return stop;
 }
 
 }  // namespace torvek::analysis

@@ -1,5 +1,18 @@
 // The analysis core: a four-bar linkage, a driver and a range in; the positions, rates and
-// per-linkage facts out, in double precision. No console, no files.
+// per-linkage facts out, in double precision. No console, no files, no command line: the
+// analyse command, the synthesis search, the studio page and the Python module all use it
+// through this header alone. Its tolerances are named in analysis/tolerances.h.
+//
+// Conventions:
+// - Angles are in degrees, counter-clockwise positive; lengths in the unit of the coordinates;
+//   time in seconds.
+// - The driver's speed and acceleration are along the motion: with a negative step the driver
+//   turns clockwise and its angular velocity is -speed (and its acceleration -acceleration).
+// - Through a singular position (all four links of a change-point linkage in line, or the
+//   driven dyad otherwise folded where its two forms touch), the motion keeps its form by
+//   continuity: the branch whose rates continue the previous ones is taken (a parallelogram
+//   stays a parallelogram). Motion::otherFormAtSingular takes the other form there instead.
+//   A row at a singular position or a limit carries no rates (Position::ratesKnown false).
 #pragma once
 
 #include <cstdint>
@@ -37,6 +50,9 @@ struct Motion {
   // With throughLimits and no range given, the range is the whole circuit (one full turn of a
   // driver that turns fully) and the last position closes it.
   bool wholeCircuit = false;
+  // At every singular position the linkage changes its form (a parallelogram becomes an
+  // antiparallelogram and back) instead of keeping it by continuity.
+  bool otherFormAtSingular = false;
 };
 
 // More positions than this are refused.
@@ -48,12 +64,18 @@ struct Position {
   std::int64_t step = 0;   // 0 for the first position
   double travel = 0;       // the driver's travel so far along the motion, degrees, >= 0
   double driverAngle = 0;  // the driver's rotation from the first position, degrees
-  int branch = 1;          // +1 the first position's assembly, -1 the other one
+  // +1 the first position's assembly (its form, held through singular positions), -1 the other
+  // one (past a limit with throughLimits, or past a singular with otherFormAtSingular).
+  int branch = 1;
   double crankAngle = 0, couplerAngle = 0, rockerAngle = 0;  // directions, (-180, 180]
   Point a, b, p;
   bool centreExists = false;     // false when the crank and rocker lines are parallel
   Point centre;                  // the coupler's instant centre in the fixed plane
   double transmissionAngle = 0;  // between coupler and rocker at B, [0, 180]
+  // False at a singular position or a limit (the two links of the driven dyad in line), where
+  // the rates are not determined by the driver's: every rate below is then NaN, and the
+  // writers show no number (empty in CSV, null in JSON, "singular" in the table).
+  bool ratesKnown = true;
   double crankVelocity = 0, couplerVelocity = 0, rockerVelocity = 0;              // rad/s
   double crankAcceleration = 0, couplerAcceleration = 0, rockerAcceleration = 0;  // rad/s^2
   Point pVelocity;
@@ -96,6 +118,41 @@ struct Extreme {
   double driverAngle = 0;  // the driver's rotation there, degrees
 };
 
+// Where the driven dyad folds in line without the driver having to stop: a change-point
+// linkage's singular position, where its two forms touch.
+struct Singular {
+  double driverAngle = 0;    // rotation from the first position, degrees: for a driver that
+                             // turns fully in (0, 360), else between the two limits
+  double absoluteAngle = 0;  // the driver's direction there, (-180, 180]
+  const char* how = "";      // e.g. "coupler and rocker folded in line"
+  Point a, b, p;             // the linkage there (both forms meet)
+};
+
+// One extreme (toggle) position of a crank-rocker's rocker: crank and coupler in line.
+struct RockerToggle {
+  double crankTravel = 0;  // the crank's travel from the first position to here along the
+                           // direction of turning, degrees, [0, 360)
+  double crankAngle = 0;   // the crank's direction there, (-180, 180]
+  double couplerAngle = 0, rockerAngle = 0;  // directions there, (-180, 180]
+  bool stretched = false;  // crank and coupler stretched out in line (else folded over)
+  Point a, b, p;           // the whole configuration
+};
+
+// A crank-rocker driven by its crank: the rocker's two extremes, its swing and the time ratio.
+struct CrankRockerFacts {
+  // In the order the crank reaches them from the first position along the direction of turning.
+  RockerToggle toggles[2];
+  double swingDegrees = 0;  // the rocker's swing between them, degrees, (0, 180)
+  // The two strokes: [0] from toggles[0] to toggles[1], [1] from toggles[1] back to toggles[0];
+  // the crank's travel in each (degrees, summing to 360) and the rocker's turning in it.
+  double strokeCrankTravel[2] = {180, 180};
+  bool strokeRockerCounterClockwise[2] = {true, false};
+  // The slower stroke's crank travel over the faster's (>= 1; the ratio of their times at a
+  // steady crank speed), and which stroke (0 or 1) is the faster.
+  double timeRatio = 1;
+  int fasterStroke = 0;
+};
+
 // The per-linkage facts known before the motion runs.
 struct Facts {
   LinkLengths lengths;
@@ -104,7 +161,17 @@ struct Facts {
   std::optional<Limit> forwardLimit;   // the limit ahead when the driver turns counter-clockwise
   std::optional<Limit> backwardLimit;  // the limit ahead when it turns clockwise
   double circuitDegrees = 360;         // the driver's travel round the whole circuit
+  // The driver's range between its two limits, degrees (360 when it turns fully).
+  double driverRangeDegrees = 360;
   bool couplerPointGiven = true;
+  // The singular positions the driver meets (in order of driverAngle; none unless the linkage
+  // is a change-point one), and the form held through them: "parallelogram",
+  // "antiparallelogram", or for other change-point linkages "the first position's form"; with
+  // Motion::otherFormAtSingular, "the other form at each singular position".
+  std::vector<Singular> singulars;
+  std::string heldForm;
+  // For a crank-rocker driven by its crank (the crank turns fully and the rocker rocks).
+  std::optional<CrankRockerFacts> crankRocker;
 };
 
 // Why and where the motion ended before its range did.
@@ -114,17 +181,38 @@ struct Stop {
   double limitAngle = 0;  // the exact limit between the last step and that one, degrees
 };
 
-// What is known only after the motion: how it ended and the transmission angle's extremes.
+// A follower's extremes over the motion: its direction at its smallest and largest rotation
+// from the first position (angle: the direction, degrees, (-180, 180]).
+struct FollowerExtremes {
+  const char* link = "";  // "crank", "coupler" or "rocker"
+  Extreme smallest, largest;
+  double swingDegrees = 0;  // the rotation between them, degrees
+};
+
+// What is known only after the motion: how it ended and the extremes along it.
 struct Summary {
   std::int64_t positions = 0;
   std::optional<Stop> stop;
+  // The transmission angle's extremes over the requested motion (refined between positions)
+  // and the largest |transmission - 90| there, degrees.
   Extreme smallestTransmission, largestTransmission;
+  double worstTransmissionDeviation = 0;
+  // The same over the driver's whole circuit (through its limits), whatever the range.
+  Extreme circuitSmallestTransmission, circuitLargestTransmission;
+  double circuitWorstTransmissionDeviation = 0;
+  // The followers that rock (do not turn fully over the circuit), with their extremes over the
+  // requested motion.
+  std::vector<FollowerExtremes> rockingFollowers;
+  // The rows at singular positions or limits (ratesKnown false), by step.
+  std::vector<std::int64_t> singularSteps;
 };
 
 // Why the linkage cannot be analysed in its first position with this driver, or nothing.
 std::optional<std::string> assemblyProblem(const Linkage& linkage, Driver driver);
 
-// The facts of a linkage that assembles; call assemblyProblem first.
+// The facts of a linkage that assembles; call assemblyProblem first. The motion's direction of
+// turning orders the toggles and strokes; without a motion, counter-clockwise is taken.
+Facts linkageFacts(const Linkage& linkage, const Motion& motion);
 Facts linkageFacts(const Linkage& linkage, Driver driver);
 
 // The number of positions the motion will give (before any stop at a limit).
@@ -146,8 +234,61 @@ Position positionAtTravel(const Linkage& linkage, const Facts& facts, const Moti
 // rolls on the fixed one.
 Point seenFromCoupler(const Linkage& linkage, const Position& position, Point fixed);
 
+// The linkage as a textbook gives it: four lengths and the crank's angle.
+//
+// The ground A0B0 starts at A0 in the direction groundAngle (0: B0 along +x); the crank A0A1
+// makes crankAngle with the ground line, counter-clockwise from A0->B0. B1 is where the coupler
+// from A1 meets the rocker from B0:
+// - Assembly::Open: B1 to the left of the line from A1 to B0 (looking along the ground from A0
+//   to B0 with the crank above it, the pivots A0, B0, B1, A1 are then a quadrilateral whose
+//   sides do not cross: coupler and rocker open away from the ground);
+// - Assembly::Crossed: B1 mirrored in that line, to its right (coupler and ground, or coupler
+//   and rocker, cross).
+// The coupler point is the middle of A1B1, or given in the fixed plane, or in the coupler's own
+// frame (U, V): origin A1, u along A1B1, v to its left.
+enum class Assembly { Open, Crossed };
+enum class CouplerPointAs { Middle, Coordinates, CouplerFrame };
+
+struct LengthsInput {
+  LinkLengths lengths;
+  double crankAngle = 0;  // degrees from the ground line, counter-clockwise
+  Assembly assembly = Assembly::Open;
+  Point a0{0, 0};
+  double groundAngle = 0;  // the direction of A0->B0, degrees
+  CouplerPointAs couplerPointAs = CouplerPointAs::Middle;
+  Point couplerPoint;  // P1 for Coordinates, (U, V) for CouplerFrame
+};
+
+struct AngleInterval {
+  double from = 0, to = 0;  // crank angles from the ground line, degrees, from < to
+};
+
+struct LinkageFromLengths {
+  std::optional<Linkage> linkage;  // the first position, when the lengths close there
+  // Otherwise one line saying why, e.g. "the lengths cannot close with the crank at 0 deg; they
+  // close for crank angles from 62.7 to 297.3 deg".
+  std::string problem;
+  // Where the lengths close (both assemblies), in (-180, 360); empty when they never do. An
+  // interval through 180 is given whole (e.g. 40 to 320), one through 0 as from -b to b.
+  std::vector<AngleInterval> closingCrankAngles;
+};
+
+LinkageFromLengths linkageFromLengths(const LengthsInput& input);
+
+// A point of the fixed plane in the coupler's frame of the first position (U, V as above).
+Point couplerFrameOf(const Linkage& linkage, Point fixed);
+
 // The assembly discriminant of the driven dyad at a driver rotation (degrees) from the first
 // position, scaled to be dimensionless: zero at a limit, negative where it cannot assemble.
 double assemblyDiscriminant(const Linkage& linkage, Driver driver, double driverAngle);
+
+// The positions-only path for the synthesis search: the coupler point's curve, without rates,
+// facts along the way or text. It gives exactly the positions that analyseMotion gives for the
+// same linkage, facts and motion (the same P, bit for bit, in the same number, stopping at
+// the same limit), several times faster (figures in bench/README.md).
+//
+// `curve` is resized to the number of positions and filled with P; returns the stop, if any.
+std::optional<Stop> couplerCurve(const Linkage& linkage, const Facts& facts, const Motion& motion,
+                                 std::vector<Point>& curve);
 
 }  // namespace torvek::analysis

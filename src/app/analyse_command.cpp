@@ -10,13 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <memory>
+#include <new>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
+#include "app/linkage_input.h"
+#include "platform/output_files.h"
 #include "reports/report_writers.h"
 
 namespace torvek::analysis {
@@ -26,7 +27,7 @@ namespace {
 constexpr int kOk = 0;
 constexpr int kUsage = 64;           // a wrong option
 constexpr int kCannotAssemble = 65;  // the linkage does not assemble in its first position
-constexpr int kCannotCreate = 73;    // an output cannot be written
+constexpr int kFatal = 1;            // out of memory
 
 AnalyseError error(const std::string& message) {
   return AnalyseError{message};
@@ -54,29 +55,35 @@ Point parsePoint(const std::string& option, const std::string& text) {
   return {parseNumber(option, text.substr(0, comma)), parseNumber(option, text.substr(comma + 1))};
 }
 
-// Output paths compared as the files they name, so that two spellings of one file are caught.
-std::string fileKey(const std::string& path) {
-  std::error_code ec;
-  const std::filesystem::path p =
-      std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
-  return ec ? path : p.string();
+int fail(int status, const std::string& message) {
+  std::fprintf(stderr, "torvek analyse: %s\n", message.c_str());
+  return status;
 }
 
-struct Outputs {
-  std::ostream* main = nullptr;
-  std::unique_ptr<std::ofstream> mainFile, plotFile, factsFile;
-};
+// Memory ran out: the program's fatal stop, in one line that needs no memory of its own.
+int outOfMemory() {
+  std::fputs("torvek analyse: Out of memory\n", stderr);
+  return kFatal;
+}
 
-std::unique_ptr<std::ofstream> openOutput(const std::string& path, std::string& problem) {
-  auto file = std::make_unique<std::ofstream>();
-  // Unbuffered: the writers hand over whole rows, and each hand-over is one write.
-  file->rdbuf()->pubsetbuf(nullptr, 0);
-  file->open(path, std::ios::binary | std::ios::trunc);
-  if (!*file) {
-    problem = "cannot write " + path + ": " + std::strerror(errno);
-    return nullptr;
+// The outputs of the run as one plan: the rows (a file or standard output), the plot (whole or
+// not there) and the facts; checked together before anything is written.
+OutputPlan outputPlan(const AnalyseOptions& o) {
+  OutputPlan plan;
+  if (o.outputPath.empty()) {
+    plan.outputs.push_back({"standard output", std::string(kStandardOutput), OutputKind::File});
+  } else {
+    plan.outputs.push_back({"--output", o.outputPath, OutputKind::File});
   }
-  return file;
+  if (!o.plotPath.empty()) plan.outputs.push_back({"--plot", o.plotPath, OutputKind::WholeFile});
+  if (!o.factsPath.empty()) plan.outputs.push_back({"--facts", o.factsPath, OutputKind::File});
+  if (!o.chartsPath.empty()) {
+    plan.outputs.push_back({"--charts", o.chartsPath, OutputKind::WholeFile});
+  }
+  if (!o.savePath.empty()) plan.outputs.push_back({"--save", o.savePath, OutputKind::WholeFile});
+  // The linkage file has been read whole already; no output may take its place.
+  if (!o.linkagePath.empty()) plan.inputs.push_back({"the linkage file", o.linkagePath});
+  return plan;
 }
 
 // A comma-separated list broken after its commas into lines of at most `width`, indented.
@@ -133,120 +140,364 @@ std::pair<ColumnList, TableStyle> fittedTable(Driver driver, int width) {
   return {kept, style};
 }
 
+int runAnalyse(int argc, char** argv);
+
+// How near the points of a file's lengths must be to those they give here, as a share of the
+// largest length: the same lengths give the same points to the last digits on every build, and
+// an edited point moves by far more.
+constexpr double kCameOutAsTolerance = 1e-9;
+
+}  // namespace
+
+std::optional<std::string> resolveFirstPosition(AnalyseOptions& o) {
+  LinkageDocument& d = o.input;
+  if (!d.byLengths) return std::nullopt;
+  LengthsInput in;
+  in.lengths = d.lengths.lengths;
+  in.crankAngle = d.lengths.crankAngle;
+  in.assembly = d.lengths.assembly;
+  in.a0 = d.lengths.a0;
+  in.groundAngle = d.lengths.groundAngle;
+  const LinkageFromLengths closed = linkageFromLengths(in);
+  if (!closed.linkage) return closed.problem;
+  Linkage l = *closed.linkage;
+  l.p1 = couplerPointIn(d.couplerPoint, l.a1, l.b1);
+  const PivotPoints came{l.a0, l.a1, l.b0, l.b1};
+  if (d.cameOutAs) {
+    const LinkLengths& n = d.lengths.lengths;
+    const double size = std::max({n.ground, n.crank, n.coupler, n.rocker});
+    const std::pair<const char*, std::pair<Point, Point>> pairs[] = {
+        {"a0", {d.cameOutAs->a0, came.a0}},
+        {"a1", {d.cameOutAs->a1, came.a1}},
+        {"b0", {d.cameOutAs->b0, came.b0}},
+        {"b1", {d.cameOutAs->b1, came.b1}}};
+    for (const auto& [name, pq] : pairs) {
+      if (std::hypot(pq.first.x - pq.second.x, pq.first.y - pq.second.y) >
+          kCameOutAsTolerance * size) {
+        std::string at;
+        appendNumber(at, pq.second.x);
+        at += ",";
+        appendNumber(at, pq.second.y);
+        throw error(o.linkagePath + ": linkage.points." + name +
+                    " is not where the lengths put it (" + at +
+                    "): leave out \"points\", or give the linkage by its points alone");
+      }
+    }
+  }
+  d.cameOutAs = came;
+  o.linkage = l;
+  return std::nullopt;
+}
+
+namespace {
+
+// The options as the command line gives them, before the linkage file (if any) is taken under
+// them: each is set only when it was given.
+struct Given {
+  std::optional<Point> a0, a1, b0, b1, p1, couplerPoint;
+  std::optional<LinkLengths> lengths;
+  std::optional<double> crankAngle, groundAngle;
+  std::optional<Assembly> assembly;
+  std::optional<Driver> driver;
+  std::optional<double> range, step, speed, acceleration;
+  bool throughLimits = false;
+  std::optional<std::string> unit;
+};
+
+LinkLengths parseLengths(const std::string& option, const std::string& text) {
+  std::vector<double> values;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', from);
+    values.push_back(parseNumber(option, text.substr(from, comma - from)));
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  if (values.size() != 4) {
+    throw error(option + " wants four lengths GROUND,CRANK,COUPLER,ROCKER, not \"" + text + "\"");
+  }
+  for (const double v : values) {
+    if (!(v > 0)) throw error(option + " wants lengths greater than zero, not \"" + text + "\"");
+  }
+  return {values[0], values[1], values[2], values[3]};
+}
+
+template <typename T, std::size_t N>
+T parseWord(const std::string& option, const std::string& text,
+            const std::pair<const char*, T> (&words)[N]) {
+  std::string list;
+  for (std::size_t n = 0; n < N; ++n) {
+    if (text == words[n].first) return words[n].second;
+    list += (n == 0 ? "" : n + 1 == N ? " or " : ", ") + std::string(words[n].first);
+  }
+  throw error(option + " wants " + list + ", not \"" + text + "\"");
+}
+
+constexpr std::pair<const char*, Driver> kDriverWords[] = {
+    {"coupler", Driver::Coupler}, {"crank", Driver::Crank}, {"rocker", Driver::Rocker}};
+constexpr std::pair<const char*, Format> kFormatWords[] = {
+    {"table", Format::Table}, {"csv", Format::Csv}, {"json", Format::Json}};
+constexpr std::pair<const char*, Assembly> kAssemblyWords[] = {{"open", Assembly::Open},
+                                                               {"crossed", Assembly::Crossed}};
+
+std::string fileName(const std::string& option, const std::string& value) {
+  if (value.empty()) throw error(option + " needs a file name");
+  return value;
+}
+
+// One row per option: its name, whether it takes a value, and what it sets.
+struct OptionRule {
+  const char* name;
+  bool takesValue;
+  void (*apply)(Given& given, AnalyseOptions& o, const std::string& name, const std::string& value);
+};
+
+constexpr OptionRule kOptionRules[] = {
+    // The first position: the points, as on the dialogue ...
+    {"--a0", true,
+     [](Given& g, AnalyseOptions&, const std::string& n, const std::string& v) {
+       g.a0 = parsePoint(n, v);
+     }},
+    {"--a1", true,
+     [](Given& g, AnalyseOptions&, const std::string& n, const std::string& v) {
+       g.a1 = parsePoint(n, v);
+     }},
+    {"--b0", true,
+     [](Given& g, AnalyseOptions&, const std::string& n, const std::string& v) {
+       g.b0 = parsePoint(n, v);
+     }},
+    {"--b1", true,
+     [](Given& g, AnalyseOptions&, const std::string& n, const std::string& v) {
+       g.b1 = parsePoint(n, v);
+     }},
+    // ... or the lengths, as a textbook gives them.
+    {"--lengths", true,
+     [](Given& g, AnalyseOptions&, const std::string& n, const std::string& v) {
+       g.lengths = parseLengths(n, v);
+     }},
+    {"--crank-angle", true,
+     [](Given& g, AnalyseOptions&, const std::string& n, const std::string& v) {
+       g.crankAngle = parseNumber(n, v);
+     }},
+    {"--assembly", true,
+     [](Given& g, AnalyseOptions&, const std::string& n, const std::string& v) {
+       g.assembly = parseWord(n, v, kAssemblyWords);
+     }},
+    {"--ground-angle", true,
+     [](Given& g, AnalyseOptions&, const std::string& n, const std::string& v) {
+       g.groundAngle = parseNumber(n, v);
+     }},
+    // The coupler point, in the fixed plane or in the coupler's frame.
+    {"--p1", true,
+     [](Given& g, AnalyseOptions&, const std::string& n, const std::string& v) {
+       g.p1 = parsePoint(n, v);
+     }},
+    {"--coupler-point", true,
+     [](Given& g, AnalyseOptions&, const std::string& n, const std::string& v) {
+       g.couplerPoint = parsePoint(n, v);
+     }},
+    {"--unit", true,
+     [](Given& g, AnalyseOptions&, const std::string& n, const std::string& v) {
+       if (!isUsableUnitName(v)) {
+         throw error(n + " wants a short name (1 to 16 characters, none of , \" \\ < > &), not \"" +
+                     v + "\"");
+       }
+       g.unit = v;
+     }},
+    // The motion.
+    {"--driver", true,
+     [](Given& g, AnalyseOptions&, const std::string& n, const std::string& v) {
+       g.driver = parseWord(n, v, kDriverWords);
+     }},
+    {"--range", true,
+     [](Given& g, AnalyseOptions&, const std::string& n, const std::string& v) {
+       g.range = parseNumber(n, v);
+     }},
+    {"--step", true,
+     [](Given& g, AnalyseOptions&, const std::string& n, const std::string& v) {
+       g.step = parseNumber(n, v);
+       if (*g.step == 0) throw error("--step must not be zero");
+     }},
+    {"--speed", true,
+     [](Given& g, AnalyseOptions&, const std::string& n, const std::string& v) {
+       g.speed = parseNumber(n, v);
+     }},
+    {"--acceleration", true,
+     [](Given& g, AnalyseOptions&, const std::string& n, const std::string& v) {
+       g.acceleration = parseNumber(n, v);
+     }},
+    {"--through-limits", false,
+     [](Given& g, AnalyseOptions&, const std::string&, const std::string&) {
+       g.throughLimits = true;
+     }},
+    // The outputs.
+    {"--format", true,
+     [](Given&, AnalyseOptions& o, const std::string& n, const std::string& v) {
+       o.format = parseWord(n, v, kFormatWords);
+     }},
+    {"--columns", true,
+     [](Given&, AnalyseOptions& o, const std::string&, const std::string& v) {
+       if (v == "all") {
+         o.columns = defaultColumns();
+         return;
+       }
+       try {
+         o.columns = parseColumnList(v);
+       } catch (const std::invalid_argument& e) {
+         throw error("--columns: " + std::string(e.what()));
+       }
+     }},
+    {"--output", true,
+     [](Given&, AnalyseOptions& o, const std::string& n, const std::string& v) {
+       o.outputPath = fileName(n, v);
+     }},
+    {"--plot", true,
+     [](Given&, AnalyseOptions& o, const std::string& n, const std::string& v) {
+       o.plotPath = fileName(n, v);
+     }},
+    {"--facts", true,
+     [](Given&, AnalyseOptions& o, const std::string& n, const std::string& v) {
+       o.factsPath = fileName(n, v);
+     }},
+    {"--charts", true,
+     [](Given&, AnalyseOptions& o, const std::string& n, const std::string& v) {
+       o.chartsPath = fileName(n, v);
+     }},
+    {"--save", true,
+     [](Given&, AnalyseOptions& o, const std::string& n, const std::string& v) {
+       o.savePath = fileName(n, v);
+     }},
+};
+
+// The file's linkage and motion (or none) with the command line's options over them.
+LinkageDocument combined(LinkageDocument d, const Given& g, bool fromFile) {
+  const bool pointGiven = g.a1 || g.b0 || g.b1;
+  if (g.lengths && pointGiven) {
+    throw error(std::string(g.a1   ? "--a1"
+                            : g.b0 ? "--b0"
+                                   : "--b1") +
+                " and --lengths are two first positions: give the points or the lengths");
+  }
+  if (g.lengths && !d.byLengths) {
+    d.byLengths = true;
+    d.lengths = {};
+    d.lengths.a0 = d.points.a0;  // a file's A0 stays where it was
+  } else if (pointGiven && d.byLengths) {
+    // The file's lengths give way to the points given here, over the points the lengths came
+    // out as when the file has them.
+    d.byLengths = false;
+    fromFile = d.cameOutAs.has_value();
+    d.points = d.cameOutAs.value_or(PivotPoints{});
+    d.cameOutAs.reset();
+  }
+  if (d.byLengths) {
+    LengthsForm& l = d.lengths;
+    if (g.lengths) l.lengths = *g.lengths;
+    if (g.a0) l.a0 = *g.a0;
+    if (g.crankAngle) l.crankAngle = *g.crankAngle;
+    if (g.groundAngle) l.groundAngle = *g.groundAngle;
+    if (g.assembly) l.assembly = *g.assembly;
+    // Points given with the file are those of the file's lengths; these may differ now.
+    if (g.lengths || g.a0 || g.crankAngle || g.groundAngle || g.assembly) d.cameOutAs.reset();
+  } else {
+    for (const char* lengthsOnly : {"--crank-angle", "--ground-angle", "--assembly"}) {
+      const bool given = lengthsOnly[2] == 'c'   ? g.crankAngle.has_value()
+                         : lengthsOnly[2] == 'g' ? g.groundAngle.has_value()
+                                                 : g.assembly.has_value();
+      if (given) {
+        throw error(std::string(lengthsOnly) + " goes with --lengths GROUND,CRANK,COUPLER,ROCKER");
+      }
+    }
+    const std::pair<const char*, const std::optional<Point>*> pivots[] = {
+        {"--a0", &g.a0}, {"--a1", &g.a1}, {"--b0", &g.b0}, {"--b1", &g.b1}};
+    const char* meanings[] = {"the first fixed pivot", "the first moving pivot",
+                              "the second fixed pivot", "the second moving pivot"};
+    Point* points[] = {&d.points.a0, &d.points.a1, &d.points.b0, &d.points.b1};
+    for (int n = 0; n < 4; ++n) {
+      if (*pivots[n].second) {
+        *points[n] = **pivots[n].second;
+      } else if (!fromFile) {
+        throw error(std::string(pivots[n].first) + " is missing: give " + meanings[n] + " as " +
+                    pivots[n].first +
+                    " X,Y (or the linkage as --lengths GROUND,CRANK,COUPLER,ROCKER, or a file)");
+      }
+    }
+  }
+  if (g.p1 && g.couplerPoint) {
+    throw error("--p1 and --coupler-point are two coupler points: give one");
+  }
+  if (g.p1) d.couplerPoint = {CouplerPointForm::Fixed, *g.p1};
+  if (g.couplerPoint) d.couplerPoint = {CouplerPointForm::Frame, *g.couplerPoint};
+  if (g.unit) d.unit = *g.unit;
+  Motion& m = d.motion;
+  if (g.driver) m.driver = *g.driver;
+  if (g.range) {
+    m.rangeDegrees = *g.range;
+    d.rangeGiven = true;
+  }
+  if (g.step) m.stepDegrees = *g.step;
+  if (g.speed) m.speed = *g.speed;
+  if (g.acceleration) m.acceleration = *g.acceleration;
+  if (g.throughLimits) m.throughLimits = true;
+  m.wholeCircuit = m.throughLimits && !d.rangeGiven;
+  return d;
+}
+
 }  // namespace
 
 AnalyseOptions parseAnalyseOptions(const std::vector<std::string>& arguments) {
   AnalyseOptions o;
+  Given given;
   std::set<std::string> seen;
-  bool rangeGiven = false;
-  Point* pivots[] = {&o.linkage.a0, &o.linkage.a1, &o.linkage.b0, &o.linkage.b1, &o.linkage.p1};
-  const char* pivotNames[] = {"--a0", "--a1", "--b0", "--b1", "--p1"};
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     std::string name = arguments[i], value;
+    if (name == "--help" || name == "-h") {
+      o.help = true;
+      continue;
+    }
+    if (name.empty() || name[0] != '-') {
+      // The one argument that is not an option: the linkage file.
+      if (!o.linkagePath.empty()) {
+        throw error("\"" + name + "\" is a second linkage file after \"" + o.linkagePath + "\"");
+      }
+      o.linkagePath = name;
+      continue;
+    }
     const bool inline_ = name.rfind("--", 0) == 0 && name.find('=') != std::string::npos;
     if (inline_) {
       value = name.substr(name.find('=') + 1);
       name = name.substr(0, name.find('='));
     }
-    if (name == "--help" || name == "-h") {
-      o.help = true;
-      continue;
+    const OptionRule* rule = nullptr;
+    for (const OptionRule& r : kOptionRules) {
+      if (name == r.name) rule = &r;
     }
-    if (name == "--through-limits") {
-      if (inline_) throw error("--through-limits takes no value");
-      o.motion.throughLimits = true;
-      continue;
-    }
-    static const std::set<std::string> valued = {
-        "--a0",     "--a1",     "--b0",   "--b1",    "--p1",
-        "--driver", "--range",  "--step", "--speed", "--acceleration",
-        "--format", "--output", "--plot", "--facts", "--columns"};
-    if (!valued.count(name)) throw error("unknown option \"" + arguments[i] + "\"");
-    if (!seen.insert(name).second) throw error(name + " is given twice");
-    if (!inline_) {
-      if (i + 1 >= arguments.size()) throw error(name + " needs a value");
-      value = arguments[++i];
-    }
-    bool done = false;
-    for (int n = 0; n < 5; ++n) {
-      if (name == pivotNames[n]) {
-        *pivots[n] = parsePoint(name, value);
-        done = true;
+    if (!rule) throw error("unknown option \"" + arguments[i] + "\"");
+    if (!rule->takesValue && inline_) throw error(name + " takes no value");
+    if (rule->takesValue) {
+      if (!seen.insert(name).second) throw error(name + " is given twice");
+      if (!inline_) {
+        if (i + 1 >= arguments.size()) throw error(name + " needs a value");
+        value = arguments[++i];
       }
     }
-    if (done) continue;
-    if (name == "--driver") {
-      if (value == "coupler") {
-        o.motion.driver = Driver::Coupler;
-      } else if (value == "crank") {
-        o.motion.driver = Driver::Crank;
-      } else if (value == "rocker") {
-        o.motion.driver = Driver::Rocker;
-      } else {
-        throw error("--driver wants coupler, crank or rocker, not \"" + value + "\"");
-      }
-    } else if (name == "--range") {
-      o.motion.rangeDegrees = parseNumber(name, value);
-      rangeGiven = true;
-    } else if (name == "--step") {
-      o.motion.stepDegrees = parseNumber(name, value);
-      if (o.motion.stepDegrees == 0) throw error("--step must not be zero");
-    } else if (name == "--speed") {
-      o.motion.speed = parseNumber(name, value);
-    } else if (name == "--acceleration") {
-      o.motion.acceleration = parseNumber(name, value);
-    } else if (name == "--format") {
-      if (value == "table") {
-        o.format = Format::Table;
-      } else if (value == "csv") {
-        o.format = Format::Csv;
-      } else if (value == "json") {
-        o.format = Format::Json;
-      } else {
-        throw error("--format wants table, csv or json, not \"" + value + "\"");
-      }
-    } else if (name == "--columns") {
-      if (value == "all") {
-        o.columns = defaultColumns();
-      } else {
-        try {
-          o.columns = parseColumnList(value);
-        } catch (const std::invalid_argument& e) {
-          throw error("--columns: " + std::string(e.what()));
-        }
-      }
-    } else if (value.empty()) {
-      throw error(name + " needs a file name");
-    } else if (name == "--output") {
-      o.outputPath = value;
-    } else if (name == "--plot") {
-      o.plotPath = value;
-    } else {
-      o.factsPath = value;
-    }
+    rule->apply(given, o, name, value);
   }
   if (o.help) return o;
-  const char* meanings[] = {"the first fixed pivot", "the first moving pivot",
-                            "the second fixed pivot", "the second moving pivot"};
-  for (int n = 0; n < 4; ++n) {
-    if (!seen.count(pivotNames[n])) {
-      throw error(std::string(pivotNames[n]) + " is missing: give " + meanings[n] + " as " +
-                  pivotNames[n] + " X,Y");
+  LinkageDocument fromFile;
+  if (!o.linkagePath.empty()) {
+    try {
+      fromFile = readLinkageFile(o.linkagePath);
+    } catch (const LinkageInputError& e) {
+      throw error(e.message);
     }
   }
-  o.couplerPointGiven = seen.count("--p1") > 0;
-  if (!o.couplerPointGiven) {
-    o.linkage.p1 = {(o.linkage.a1.x + o.linkage.b1.x) / 2, (o.linkage.a1.y + o.linkage.b1.y) / 2};
-  }
-  o.motion.wholeCircuit = o.motion.throughLimits && !rangeGiven;
-  const std::string* paths[] = {&o.outputPath, &o.plotPath, &o.factsPath};
-  const char* pathNames[] = {"--output", "--plot", "--facts"};
-  for (int x = 0; x < 3; ++x) {
-    for (int y = x + 1; y < 3; ++y) {
-      if (!paths[x]->empty() && !paths[y]->empty() && fileKey(*paths[x]) == fileKey(*paths[y])) {
-        throw error(std::string(pathNames[y]) + " names the same file as " + pathNames[x]);
-      }
-    }
+  o.input = combined(std::move(fromFile), given, !o.linkagePath.empty());
+  o.motion = o.input.motion;
+  o.couplerPointGiven = o.input.couplerPoint.form != CouplerPointForm::Middle;
+  if (!o.input.byLengths) {
+    const PivotPoints& p = o.input.points;
+    o.linkage = {p.a0, p.a1, p.b0, p.b1, couplerPointIn(o.input.couplerPoint, p.a1, p.b1)};
   }
   return o;
 }
@@ -256,7 +507,16 @@ std::string analyseUsageText() {
          "         [--driver coupler|crank|rocker] [--range DEG] [--step DEG]\n"
          "         [--speed W] [--acceleration E] [--through-limits]\n"
          "         [--format table|csv|json] [--columns NAME,...|all] [--output FILE]\n"
-         "         [--facts FILE.csv] [--plot FILE.svg]\n"
+         "         [--facts FILE.csv] [--plot FILE.svg] [--charts FILE.svg]\n"
+         "         [--unit NAME] [--save FILE]\n"
+         "   or: torvek analyse --lengths GROUND,CRANK,COUPLER,ROCKER [--crank-angle DEG]\n"
+         "         [--assembly open|crossed] [--a0 X,Y] [--ground-angle DEG]\n"
+         "         [--p1 X,Y | --coupler-point U,V] [the options above]\n"
+         "   or: torvek analyse FILE [the options above, over the linkage file's]\n"
+         "(torvek analyze is the same.) With --lengths, A0 is at the origin (or --a0), B0 along\n"
+         "+x (or --ground-angle), the crank at --crank-angle from A0->B0; open: B1 left of the\n"
+         "line A1->B0, crossed: mirrored in it. --coupler-point U,V: origin A1, u along A1->B1,\n"
+         "v to its left. --save writes the linkage and motion as given as a linkage file.\n"
          "Turns the driver through the range and reports, per position, the angles, pivots,\n"
          "coupler point, instant centre, transmission angle and the rates of every link, with\n"
          "the linkage's Grashof type, limit positions and transmission extremes.\n"
@@ -266,10 +526,16 @@ std::string analyseUsageText() {
 }
 
 int runAnalyseCommand(int argc, char** argv) {
-  auto fail = [](int status, const std::string& message) {
-    std::fprintf(stderr, "torvek analyse: %s\n", message.c_str());
-    return status;
-  };
+  try {
+    return runAnalyse(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return outOfMemory();
+  }
+}
+
+namespace {
+
+int runAnalyse(int argc, char** argv) {
   AnalyseOptions o;
   try {
     o = parseAnalyseOptions(std::vector<std::string>(argv, argv + argc));
@@ -284,12 +550,18 @@ int runAnalyseCommand(int argc, char** argv) {
     }
     return kOk;
   }
+  try {
+    if (const auto problem = resolveFirstPosition(o)) return fail(kCannotAssemble, *problem);
+  } catch (const AnalyseError& e) {
+    return fail(kUsage, e.message);
+  }
   if (const auto problem = assemblyProblem(o.linkage, o.motion.driver)) {
     return fail(kCannotAssemble,
                 "the linkage cannot be assembled in its first position: " + *problem);
   }
-  Report report{o.linkage, o.motion, linkageFacts(o.linkage, o.motion.driver)};
+  Report report{o.linkage, o.motion, linkageFacts(o.linkage, o.motion)};
   report.facts.couplerPointGiven = o.couplerPointGiven;
+  report.lengthUnit = o.input.unit;
   const std::int64_t count = positionCount(report.facts, o.motion);
   if (count > kMaxPositions) {
     return fail(
@@ -299,65 +571,66 @@ int runAnalyseCommand(int argc, char** argv) {
             " positions, more than " + std::to_string(kMaxPositions));
   }
 
-  // Every output is opened before the run, so that a run never starts that cannot be kept.
-  Outputs out;
-  std::string problem;
-  if (!o.outputPath.empty()) {
-    out.mainFile = openOutput(o.outputPath, problem);
-    if (!out.mainFile) return fail(kCannotCreate, problem);
-    out.main = out.mainFile.get();
-  } else {
-    out.main = &std::cout;
-  }
-  if (!o.plotPath.empty()) {
-    out.plotFile = openOutput(o.plotPath, problem);
-    if (!out.plotFile) return fail(kCannotCreate, problem);
-  }
-  if (!o.factsPath.empty()) {
-    out.factsFile = openOutput(o.factsPath, problem);
-    if (!out.factsFile) return fail(kCannotCreate, problem);
+  // Every output is checked and opened before the run, so that a run never starts that cannot
+  // be kept; nothing is truncated until all have passed.
+  const OutputPlan plan = outputPlan(o);
+  Outputs outputs;
+  try {
+    outputs = Outputs::open(plan);
+  } catch (const OutputError& e) {
+    return fail(e.status, e.message);
   }
 
   Format format = o.format;
   if (format == Format::Automatic) {
     format = o.outputPath.empty() && ::isatty(STDOUT_FILENO) ? Format::Table : Format::Csv;
   }
-  std::vector<std::unique_ptr<ReportWriter>> writers;
-  const ColumnList columns = o.columns.empty() ? defaultColumns() : o.columns;
-  if (format == Format::Table) {
-    if (o.columns.empty() && o.outputPath.empty() && ::isatty(STDOUT_FILENO)) {
-      auto [fitted, style] = fittedTable(o.motion.driver, terminalWidth());
-      writers.push_back(makeTableWriter(*out.main, fitted, style));
+  Summary summary;
+  try {
+    OutputFileStream main(*outputs.file(plan.outputs.front().option));
+    std::optional<OutputFileStream> plot, facts, charts;
+    if (OutputFile* file = outputs.file("--plot")) plot.emplace(*file);
+    if (OutputFile* file = outputs.file("--charts")) charts.emplace(*file);
+    if (OutputFile* file = outputs.file("--facts")) facts.emplace(*file);
+    // The linkage and motion as given (the points a lengths input came out as included).
+    if (OutputFile* save = outputs.file("--save")) save->write(writeLinkageDocument(o.input));
+    std::vector<std::unique_ptr<ReportWriter>> writers;
+    const ColumnList columns = o.columns.empty() ? defaultColumns() : o.columns;
+    if (format == Format::Table) {
+      if (o.columns.empty() && o.outputPath.empty() && ::isatty(STDOUT_FILENO)) {
+        auto [fitted, style] = fittedTable(o.motion.driver, terminalWidth());
+        writers.push_back(makeTableWriter(main, fitted, style));
+      } else {
+        writers.push_back(makeTableWriter(main, columns));
+      }
     } else {
-      writers.push_back(makeTableWriter(*out.main, columns));
+      writers.push_back(format == Format::Json ? makeJsonWriter(main, columns)
+                                               : makeCsvWriter(main, columns));
     }
-  } else {
-    writers.push_back(format == Format::Json ? makeJsonWriter(*out.main, columns)
-                                             : makeCsvWriter(*out.main, columns));
-  }
-  if (out.plotFile) writers.push_back(makeSvgWriter(*out.plotFile));
-  if (out.factsFile) writers.push_back(makeFactsCsvWriter(*out.factsFile));
+    if (plot) writers.push_back(makeSvgWriter(*plot));
+    if (charts) writers.push_back(makeChartsWriter(*charts));
+    if (facts) writers.push_back(makeFactsCsvWriter(*facts));
 
-  for (auto& w : writers) w->begin(report);
-  const Summary summary = analyseMotion(o.linkage, report.facts, o.motion, [&](const Position& p) {
-    for (auto& w : writers) w->position(p);
-  });
-  for (auto& w : writers) w->end(summary);
-
-  struct Check {
-    std::ostream* stream;
-    const std::string* path;
-  };
-  const std::string standardOutput = "standard output";
-  for (const Check& c :
-       {Check{out.main, o.outputPath.empty() ? &standardOutput : &o.outputPath},
-        Check{out.plotFile.get(), &o.plotPath}, Check{out.factsFile.get(), &o.factsPath}}) {
-    if (c.stream && !*c.stream) return fail(kCannotCreate, "cannot write " + *c.path);
+    for (auto& w : writers) w->begin(report);
+    summary = analyseMotion(o.linkage, report.facts, o.motion, [&](const Position& p) {
+      for (auto& w : writers) w->position(p);
+    });
+    for (auto& w : writers) w->end(summary);
+    outputs.close();
+  } catch (const OutputError& e) {
+    // The others keep their whole rows; the plot is whole or not there.
+    outputs.flushWholeLines();
+    return fail(e.status, e.message);
+  } catch (const std::bad_alloc&) {
+    outputs.flushWholeLines();
+    return outOfMemory();
   }
   if (summary.stop && format != Format::Table) {
     std::fprintf(stderr, "torvek analyse: %s\n", stopSentence(report, *summary.stop).c_str());
   }
   return kOk;
 }
+
+}  // namespace
 
 }  // namespace torvek::analysis

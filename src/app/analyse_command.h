@@ -1,25 +1,34 @@
 // `torvek analyse`: the command line of the analysis mode, its checks and its outputs.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "analysis/analysis.h"
 #include "reports/columns.h"
+#include "reports/linkage_file.h"
 
 namespace torvek::analysis {
 
 enum class Format { Automatic, Table, Csv, Json };
 
 struct AnalyseOptions {
+  // The linkage and motion as given: the linkage file's, with the command line's options over
+  // them. This is what --save writes.
+  LinkageDocument input;
+  // The first position as points (given by lengths: filled in by resolveFirstPosition).
   Linkage linkage;
   bool couplerPointGiven = false;
   Motion motion;
   Format format = Format::Automatic;
-  std::string outputPath;  // empty: standard output
-  std::string plotPath;    // empty: no plot
-  std::string factsPath;   // empty: no facts file
-  ColumnList columns;      // empty: every column, or those that fit a terminal
+  std::string outputPath;   // empty: standard output
+  std::string plotPath;     // empty: no plot
+  std::string factsPath;    // empty: no facts file
+  std::string chartsPath;   // empty: no charts
+  ColumnList columns;       // empty: every column, or those that fit a terminal
+  std::string linkagePath;  // the linkage file read, "" for none
+  std::string savePath;     // empty: nothing saved
   bool help = false;
 };
 
@@ -30,6 +39,12 @@ struct AnalyseError {
 // The arguments after "analyse". Throws AnalyseError for a missing or malformed option, a zero
 // step, a non-finite number or two outputs on one file.
 AnalyseOptions parseAnalyseOptions(const std::vector<std::string>& arguments);
+
+// A first position given by lengths, closed into points (o.linkage, and o.input's cameOutAs);
+// nothing for one given by points. Returns the one-line problem (status 65) when the lengths do
+// not close at that crank angle; throws AnalyseError (status 64) when a file's points are not
+// those its lengths give.
+std::optional<std::string> resolveFirstPosition(AnalyseOptions& options);
 
 std::string analyseUsageText();
 

@@ -54,18 +54,14 @@ int printInfo(const std::string& text, bool outputClosed) {
   return 0;
 }
 
-}  // namespace
+// Memory ran out where the fatal stop cannot be shown: the same stop, told on stderr in a line
+// that needs no memory of its own.
+int outOfMemory() {
+  std::fputs("torvek: Out of memory\n", stderr);
+  return exitstatus::kFatal;
+}
 
-int main(int argc, char** argv) {
-  const ClosedStreams closed = openClosedStandardStreams();
-  // The analysis mode is a command of its own, beside the interactive program.
-  if (argc > 1 && std::string(argv[1]) == "analyse") {
-    return analysis::runAnalyseCommand(argc - 2, argv + 2);
-  }
-  // SIGINT, SIGTERM and SIGHUP end the run at the next key read, with the surface restored.
-  // (This also undoes the ignored SIGINT of a program started in the background.)
-  installStopSignals();
-
+int runInteractive(int argc, char** argv, const ClosedStreams& closed) {
   Options options;
   try {
     options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
@@ -82,8 +78,6 @@ int main(int argc, char** argv) {
       keys = parseKeyScript(readKeyScript(options.keysPath));
     } catch (const KeyScriptError& e) {
       return fail(e.status, e.message);
-    } catch (const std::bad_alloc&) {
-      return fail(exitstatus::kFatal, fatalmessage::kOutOfMemory);
     }
   }
   Outputs outputs;
@@ -97,19 +91,27 @@ int main(int argc, char** argv) {
   const bool typedAhead = !keys.empty() && options.surface != kHeadlessSurface;
   std::vector<Key> headlessKeys = typedAhead ? std::vector<Key>{} : std::move(keys);
   SurfaceFailure failure;
-  std::unique_ptr<Surface> surface = openChosenSurface(
-      options.surface, surfaceRequest(options, std::move(headlessKeys), outputs), failure);
+  std::unique_ptr<Surface> surface;
+  try {
+    surface = openChosenSurface(options.surface,
+                                surfaceRequest(options, std::move(headlessKeys), outputs), failure);
+  } catch (const std::bad_alloc&) {
+    // Nothing has run: what the plan created is removed again.
+    outputs.discard();
+    return outOfMemory();
+  }
   if (!surface) {
     outputs.discard();
     return fail(failure.status, failure.message);
   }
-  if (typedAhead) {
-    surface = std::make_unique<TypedAheadSurface>(std::move(surface), std::move(keys));
-  }
-  const SessionOutputs writers(outputs);
+  std::unique_ptr<SessionOutputs> writers;
   int status = 0;
   try {
-    status = runProgram(*surface, writers.observers());
+    if (typedAhead) {
+      surface = std::make_unique<TypedAheadSurface>(std::move(surface), std::move(keys));
+    }
+    writers = std::make_unique<SessionOutputs>(outputs);
+    status = runProgram(*surface, writers->observers());
   } catch (const OutputError& e) {
     // An output that stopped being writable during the run: the others keep what they have.
     surface->restore();
@@ -119,7 +121,7 @@ int main(int argc, char** argv) {
     // Memory ran out even for the fatal stop's message: the same stop, told on stderr.
     surface->restore();
     outputs.flushWholeLines();
-    return fail(exitstatus::kFatal, fatalmessage::kOutOfMemory);
+    return outOfMemory();
   }
   surface->restore();
   try {
@@ -133,4 +135,24 @@ int main(int argc, char** argv) {
     endByStopSignal(signal);
   }
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const ClosedStreams closed = openClosedStandardStreams();
+  // The analysis mode is a command of its own, beside the interactive program.
+  if (argc > 1 && (std::string(argv[1]) == "analyse" || std::string(argv[1]) == "analyze")) {
+    return analysis::runAnalyseCommand(argc - 2, argv + 2);
+  }
+  // SIGINT, SIGTERM and SIGHUP end the run at the next key read, with the surface restored.
+  // (This also undoes the ignored SIGINT of a program started in the background.)
+  installStopSignals();
+  try {
+    return runInteractive(argc, argv, closed);
+  } catch (const std::bad_alloc&) {
+    // Before the surface is open (the options, the key script, the output plan) or after it was
+    // given back: nothing is on a screen to tell it.
+    return outOfMemory();
+  }
 }

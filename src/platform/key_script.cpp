@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -172,6 +173,7 @@ std::string readKeyScript(const std::string& path) {
   const bool fromStdin = path == "-";
   std::FILE* file = fromStdin ? stdin : std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
+    if (errno == ENOMEM) throw std::bad_alloc();  // the program's "Out of memory"
     throw KeyScriptError{"cannot read key script " + path + ": " + std::strerror(errno),
                          errno == EMFILE || errno == ENFILE ? 71 : 64};
   }
@@ -198,6 +200,7 @@ std::string readKeyScript(const std::string& path) {
                          std::to_string(kMaxKeyScriptBytes / (1024 * 1024)) + " MiB"};
   }
   if (readError) {
+    if (savedErrno == ENOMEM) throw std::bad_alloc();
     throw KeyScriptError{"cannot read key script " + path + ": " + std::strerror(savedErrno)};
   }
   return text;

@@ -8,10 +8,13 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <utility>
 
+#include "platform/standard_streams.h"
 #include "platform/surface.h"
 
 namespace torvek {
@@ -27,12 +30,18 @@ constexpr int kMaxLinks = 40;
   throw OutputError{status, std::move(message)};
 }
 
+// The system out of memory is the program's own "Out of memory", not an output's failure.
+void throwIfOutOfMemory(int error) {
+  if (error == ENOMEM) throw std::bad_alloc();
+}
+
 std::string errorText(int error) {
   return std::strerror(error);
 }
 
 // Too many open files is the system's limit, not the output's fault.
 int statusOf(int error) {
+  throwIfOutOfMemory(error);
   return error == EMFILE || error == ENFILE ? exitstatus::kOsError : exitstatus::kCannotCreate;
 }
 
@@ -163,13 +172,31 @@ int folderTakesFiles(int directoryFd) {
 
 // ---- OutputFile
 
-OutputFile::OutputFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {
+OutputFile::OutputFile(std::string path, int fd, std::string partial)
+    : path_(std::move(path)), partial_(std::move(partial)), fd_(fd) {
   struct stat info {};
   regular_ = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 OutputFile::~OutputFile() {
   if (fd_ >= 0) ::close(fd_);
+  removePartial();
+}
+
+void OutputFile::removePartial() {
+  if (!partial_.empty()) ::unlink(partial_.c_str());
+  partial_.clear();
+}
+
+void OutputFile::abandon() {
+  if (!partial_.empty()) {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+    failed_ = true;
+    pending_.clear();
+    removePartial();
+    return;
+  }
+  flushWholeLines();
 }
 
 void OutputFile::write(std::string_view text) {
@@ -201,6 +228,10 @@ void OutputFile::close() {
   if (!failed_) flush();
   const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0 && !failed_) fail(errno);
+  if (!partial_.empty() && !failed_) {
+    if (::rename(partial_.c_str(), path_.c_str()) != 0) fail(errno);
+    partial_.clear();
+  }
 }
 
 void OutputFile::send(std::size_t size) {
@@ -215,10 +246,40 @@ void OutputFile::send(std::size_t size) {
 void OutputFile::fail(int error) {
   failed_ = true;
   pending_.clear();
-  // What reached the file of a half-sent line is taken back: the file ends at a line end.
-  if (regular_ && fd_ >= 0) [[maybe_unused]]
-    const int ignored = ::ftruncate(fd_, sentLineEnd_);
+  if (!partial_.empty()) {
+    // A whole file is whole or not there.
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+    removePartial();
+  } else if (regular_ && fd_ >= 0) {
+    // What reached the file of a half-sent line is taken back: the file ends at a line end.
+    [[maybe_unused]] const int ignored = ::ftruncate(fd_, sentLineEnd_);
+  }
+  throwIfOutOfMemory(error);
   refuse(exitstatus::kCannotCreate, "cannot write " + path_ + ": " + errorText(error));
+}
+
+// ---- OutputFileStream
+
+OutputFileStream::OutputFileStream(OutputFile& file) : std::ostream(nullptr), buffer_(file) {
+  rdbuf(&buffer_);
+  exceptions(std::ios::badbit);
+}
+
+OutputFileStream::Buffer::int_type OutputFileStream::Buffer::overflow(int_type ch) {
+  if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+  const char text = traits_type::to_char_type(ch);
+  file_.write(std::string_view(&text, 1));
+  return ch;
+}
+
+std::streamsize OutputFileStream::Buffer::xsputn(const char* text, std::streamsize size) {
+  file_.write(std::string_view(text, static_cast<std::size_t>(size)));
+  return size;
+}
+
+int OutputFileStream::Buffer::sync() {
+  file_.flush();
+  return 0;
 }
 
 // ---- OutputFolder
@@ -249,19 +310,37 @@ void OutputFolder::writeWhole(const std::string& name, std::string_view contents
 namespace {
 
 // What opening has done so far, undone when a later output fails.
+struct OpenedFile {
+  std::string path;
+  int fd = -1;
+  std::string partial;  // a whole file's hidden name
+  bool truncate = true;
+};
+
 struct Opening {
-  std::vector<std::pair<std::string, int>> files;    // path, descriptor
+  std::vector<OpenedFile> files;
   std::vector<std::pair<std::string, int>> folders;  // path, descriptor
   std::vector<std::string> createdFiles;
   std::vector<std::string> createdFolders;
 
   void undo() {
-    for (auto& [path, fd] : files) ::close(fd);
-    for (auto& [path, fd] : folders) ::close(fd);
+    for (OpenedFile& file : files) {
+      if (file.fd > STDERR_FILENO) ::close(file.fd);
+      if (!file.partial.empty()) ::unlink(file.partial.c_str());
+    }
+    for (auto& [path, fd] : folders) {
+      if (fd >= 0) ::close(fd);
+    }
     for (const std::string& path : createdFiles) ::unlink(path.c_str());
     for (const std::string& path : createdFolders) ::rmdir(path.c_str());
   }
 };
+
+std::optional<Identity> identityOfDescriptor(int fd, const char* spelled) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return std::nullopt;
+  return Identity{info.st_dev, info.st_ino, {}, spelled, S_ISCHR(info.st_mode)};
+}
 
 void checkNames(const OutputPlan& plan) {
   struct Named {
@@ -270,11 +349,22 @@ void checkNames(const OutputPlan& plan) {
     std::optional<Identity> identity;
   };
   std::vector<Named> named;
+  // Standard input is never written over, read by this run or not: a script piped in from a
+  // file stays as it was.
+  static const OutputRequest standardInput{"standard input", "-", OutputKind::File};
+  const OutputRequest* readsStandardInput = &standardInput;
   for (const OutputRequest& input : plan.inputs) {
-    if (input.path != "-") named.push_back({&input, false, identityOf(input.path)});
+    if (input.path == "-") {
+      readsStandardInput = &input;
+    } else {
+      named.push_back({&input, false, identityOf(input.path)});
+    }
   }
+  named.push_back({readsStandardInput, false, identityOfDescriptor(STDIN_FILENO, "-")});
   for (const OutputRequest& output : plan.outputs) {
-    named.push_back({&output, true, identityOf(output.path)});
+    named.push_back({&output, true,
+                     output.path == kStandardOutput ? identityOfDescriptor(STDOUT_FILENO, "-")
+                                                    : identityOf(output.path)});
   }
   for (std::size_t i = 0; i < named.size(); ++i) {
     for (std::size_t j = i + 1; j < named.size(); ++j) {
@@ -283,14 +373,19 @@ void checkNames(const OutputPlan& plan) {
       if (!(a.output || b.output) || !a.identity || !b.identity) continue;
       // Writing one device twice (/dev/null, a terminal) overwrites nothing.
       if (a.identity->characterDevice || !(*a.identity == *b.identity)) continue;
+      const auto spelled = [](const Named& named) {
+        if (named.request->path != "-") return named.request->option + " " + named.request->path;
+        return std::string(named.output ? "standard output" : "standard input");
+      };
       refuse(exitstatus::kUsage, a.request->option + " and " + b.request->option +
-                                     " name the same file (" + b.request->path + ")");
+                                     " name the same file (" + spelled(a) + ", " + spelled(b) +
+                                     ")");
     }
   }
   for (const Named& folder : named) {
     if (!folder.output || folder.request->kind != OutputKind::Folder || !folder.identity) continue;
     for (const Named& other : named) {
-      if (&other == &folder) continue;
+      if (&other == &folder || other.request->path == "-") continue;
       const std::optional<Identity> container = containerOf(other.request->path, other.identity);
       if (container && *container == *folder.identity) {
         refuse(exitstatus::kUsage, other.request->option + " " + other.request->path +
@@ -334,15 +429,70 @@ void openFolder(const OutputRequest& request, Opening& opening) {
   }
 }
 
+// Standard output as an output: written where the program's caller sent it, never truncated.
+void openStandardOutput(const OutputRequest& request, Opening& opening) {
+  if (closedStandardStreams().output) {
+    refuse(exitstatus::kCannotCreate,
+           "cannot write to standard output (" + request.option + "): it is closed");
+  }
+  opening.files.push_back({"standard output", STDOUT_FILENO, {}, false});
+}
+
+// A whole file is written under a hidden name in the folder of the file it replaces (the
+// file a link names, so that the link stays), and renamed at close.
+bool openWholeFile(const OutputRequest& request, Opening& opening) {
+  struct stat info {};
+  if (::stat(request.path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    if (S_ISDIR(info.st_mode)) {
+      refuse(exitstatus::kCannotCreate, request.option + " " + request.path + " is a folder");
+    }
+    return false;  // a device or a FIFO is written as it comes
+  }
+  std::string target = request.path;
+  if (::lstat(request.path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    char* resolved = ::realpath(request.path.c_str(), nullptr);
+    if (resolved == nullptr) {
+      if (errno == ENOMEM) throw std::bad_alloc();
+      return false;  // a link to nowhere is written through, as it comes
+    }
+    target = resolved;
+    std::free(resolved);
+  }
+  const auto [folder, name] = splitPath(target);
+  const std::string partial =
+      (folder == "/" ? "/" : folder + "/") + "." + name + ".part-" + std::to_string(::getpid());
+  const int fd = ::open(partial.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) refuse(statusOf(errno), "cannot write " + request.path + ": " + errorText(errno));
+  struct stat old {};
+  if (::stat(target.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+  opening.files.push_back({target, fd, partial, false});
+  return true;
+}
+
 void openFile(const OutputRequest& request, Opening& opening) {
+  if (request.path == kStandardOutput) return openStandardOutput(request, opening);
+  if (request.kind == OutputKind::WholeFile && openWholeFile(request, opening)) return;
   const char* path = request.path.c_str();
   struct stat info {};
   const bool existed = ::stat(path, &info) == 0;
-  // Not truncated yet: an existing file keeps its contents until every output has passed.
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) refuse(statusOf(errno), "cannot write " + request.path + ": " + errorText(errno));
-  opening.files.emplace_back(request.path, fd);
+  // Not truncated yet: an existing file keeps its contents until every output has passed. Not
+  // waited on either: a FIFO without a reader is refused rather than blocking the start.
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  if (fd < 0) {
+    if (errno == ENXIO && existed && S_ISFIFO(info.st_mode)) {
+      refuse(exitstatus::kUsage,
+             request.option + " " + request.path + " is a FIFO that no program reads");
+    }
+    refuse(statusOf(errno), "cannot write " + request.path + ": " + errorText(errno));
+  }
+  opening.files.push_back({request.path, fd, {}, true});
   if (!existed) opening.createdFiles.push_back(request.path);
+  // Written as any file once open: a pipe's writes wait for its reader.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+    refuse(statusOf(errno), "cannot write " + request.path + ": " + errorText(errno));
+  }
 }
 
 }  // namespace
@@ -355,34 +505,46 @@ Outputs Outputs::open(const OutputPlan& plan) {
       if (request.kind == OutputKind::Folder) openFolder(request, opening);
     }
     for (const OutputRequest& request : plan.outputs) {
-      if (request.kind == OutputKind::File) openFile(request, opening);
+      if (request.kind != OutputKind::Folder) openFile(request, opening);
     }
-    for (const auto& [path, fd] : opening.files) {
+    for (const OpenedFile& file : opening.files) {
       struct stat info {};
-      if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) {
-        refuse(statusOf(errno), "cannot write " + path + ": " + errorText(errno));
+      if (file.truncate && ::fstat(file.fd, &info) == 0 && S_ISREG(info.st_mode) &&
+          ::ftruncate(file.fd, 0) != 0) {
+        refuse(statusOf(errno), "cannot write " + file.path + ": " + errorText(errno));
       }
     }
-  } catch (const OutputError&) {
+  } catch (...) {
     opening.undo();
     throw;
   }
   Outputs outputs;
+  try {
+    std::size_t file = 0;
+    std::size_t folder = 0;
+    for (const OutputRequest& request : plan.outputs) {
+      if (request.kind != OutputKind::Folder) {
+        OpenedFile& opened = opening.files[file++];
+        outputs.fileOptions_.push_back(request.option);
+        outputs.files_.push_back(
+            std::make_unique<OutputFile>(opened.path, opened.fd, opened.partial));
+        opened.fd = -1;  // the file's own now
+        opened.partial.clear();
+      } else {
+        auto& [path, fd] = opening.folders[folder++];
+        outputs.folderOptions_.push_back(request.option);
+        outputs.folders_.push_back(std::make_unique<OutputFolder>(path, fd));
+        fd = -1;
+      }
+    }
+  } catch (...) {
+    outputs.files_.clear();
+    outputs.folders_.clear();
+    opening.undo();
+    throw;
+  }
   outputs.createdFiles_ = std::move(opening.createdFiles);
   outputs.createdFolders_ = std::move(opening.createdFolders);
-  std::size_t file = 0;
-  std::size_t folder = 0;
-  for (const OutputRequest& request : plan.outputs) {
-    if (request.kind == OutputKind::File) {
-      const auto& [path, fd] = opening.files[file++];
-      outputs.fileOptions_.push_back(request.option);
-      outputs.files_.push_back(std::make_unique<OutputFile>(path, fd));
-    } else {
-      const auto& [path, fd] = opening.folders[folder++];
-      outputs.folderOptions_.push_back(request.option);
-      outputs.folders_.push_back(std::make_unique<OutputFolder>(path, fd));
-    }
-  }
   return outputs;
 }
 
@@ -407,7 +569,7 @@ void Outputs::flush() {
 void Outputs::flushWholeLines() {
   for (auto& file : files_) {
     try {
-      file->flushWholeLines();
+      file->abandon();
     } catch (const OutputError&) {
       // Already on the way out with its own message; the file was cut to its last line.
     }

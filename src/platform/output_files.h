@@ -1,9 +1,31 @@
 // The run's output files and folders: named once each, checked together before anything runs,
 // and written so that a failure is one clear line and never a half-written file left behind.
+// Every mode writes its outputs through this one plan.
+//
+// How a mode uses it (the interactive program in app/main.cpp, `torvek analyse` in
+// app/analyse_command.cpp):
+//
+//   OutputPlan plan;
+//   plan.inputs.push_back({"--keys", keysPath});                    // files the run reads
+//   plan.outputs.push_back({"--output", path, OutputKind::File});   // text, line by line
+//   plan.outputs.push_back({"--plot", svg, OutputKind::WholeFile}); // a picture: whole or absent
+//   plan.outputs.push_back({"--output", kStandardOutput, OutputKind::File});  // standard output
+//   Outputs outputs = Outputs::open(plan);   // throws OutputError {status, one line}
+//   OutputFileStream out(*outputs.file("--output"));  // for writers that take a std::ostream
+//   ... run: a failed write throws OutputError out of the write ...
+//   outputs.close();                         // flushes, closes, renames; throws OutputError
+//
+// On OutputError the mode prints the message as one line and exits with the status; on any
+// other way out it calls flushWholeLines() (text files end at their last whole line, whole
+// files are removed). Standard input is always compared with the outputs, so no output can
+// overwrite a script piped in. The library is torvek_output_files (position independent, on
+// nothing but the C++ library), so that a shared module can link it as it is.
 #pragma once
 
 #include <cstddef>
 #include <memory>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,9 +33,14 @@
 namespace torvek {
 
 enum class OutputKind {
-  File,    // written through the run, line by line (transcript, table, recorded keys)
-  Folder,  // a new or empty folder of numbered whole files (snapshots, pictures)
+  File,       // written through the run, line by line (transcript, table, recorded keys)
+  Folder,     // a new or empty folder of numbered whole files (snapshots, pictures)
+  WholeFile,  // one file that is whole or not there: written under a hidden name beside it and
+              // given its name at close (a plot); an existing file is replaced only then
 };
+
+// The path of an output that is the program's standard output (an OutputKind::File).
+inline constexpr std::string_view kStandardOutput = "-";
 
 struct OutputRequest {
   std::string option;  // the option that named it, for messages ("--transcript")
@@ -28,8 +55,10 @@ struct OutputPlan {
   std::vector<OutputRequest> outputs;
 };
 
-// A refusal or a failure, as one line: status 64 when two options name one file or an output
-// lies in an output folder, 73 when an output cannot be written.
+// A refusal or a failure, as one line: status 64 when two options name one file (standard input
+// and output included) or an output lies in an output folder, or a FIFO has no reader; 73 when an
+// output cannot be written (standard output closed at the start included); 71 when the system
+// is out of open files.
 struct OutputError {
   int status;
   std::string message;
@@ -39,7 +68,8 @@ struct OutputError {
 // gathered; when a write fails, the file is cut back to its last whole line.
 class OutputFile {
  public:
-  OutputFile(std::string path, int fd);
+  // `partial`: for a whole file, the hidden name that is written and renamed to `path` at close.
+  OutputFile(std::string path, int fd, std::string partial = {});
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -50,19 +80,46 @@ class OutputFile {
   void write(std::string_view text);
   void flush();            // everything written so far: at every pause
   void flushWholeLines();  // up to the last line end: the ways out that cannot finish a line
-  void close();            // flushes, closes and checks the close
+  void close();            // flushes, closes and checks the close (a whole file: and renames it)
+  // A way out that cannot finish the file: a text file ends at its last whole line, a whole
+  // file is removed.
+  void abandon();
 
  private:
   void send(std::size_t size);
   [[noreturn]] void fail(int error);
+  void removePartial();
 
   std::string path_;
+  std::string partial_;  // a whole file's hidden name, until it is renamed or removed
   int fd_ = -1;
   bool failed_ = false;
   bool regular_ = false;       // a regular file can be cut back after a failed write
   std::string pending_;        // written, not yet sent
   long long sent_ = 0;         // bytes in the file
   long long sentLineEnd_ = 0;  // bytes in the file up to its last line end
+};
+
+// An OutputFile as a std::ostream, for writers that take one. A failed write throws its
+// OutputError out of the stream operation (as do std::bad_alloc and other exceptions).
+class OutputFileStream : public std::ostream {
+ public:
+  explicit OutputFileStream(OutputFile& file);
+
+ private:
+  class Buffer : public std::streambuf {
+   public:
+    explicit Buffer(OutputFile& file) : file_(file) {}
+
+   protected:
+    int_type overflow(int_type ch) override;
+    std::streamsize xsputn(const char* text, std::streamsize size) override;
+    int sync() override;
+
+   private:
+    OutputFile& file_;
+  };
+  Buffer buffer_;
 };
 
 // A folder of whole files. Each file is written under a hidden name and given its own name only
@@ -102,7 +159,8 @@ class Outputs {
   OutputFolder* folder(std::string_view option) const;
 
   void flush();            // every file, at a pause
-  void flushWholeLines();  // every file, on a way out that cannot finish its lines
+  void flushWholeLines();  // every file, on a way out that cannot finish its lines (whole
+                           // files are removed)
   void close();            // every file; throws OutputError for the first that fails
 
   // Closes everything and removes what open() created, for a run that cannot start after all.

@@ -37,10 +37,19 @@ void packRow(const std::uint8_t* indices, int width, std::uint8_t* packed) {
   if (width % 2 != 0) packed[pairs] = static_cast<std::uint8_t>(indices[width - 1] << 4);
 }
 
+// libpng's errors and warnings say nothing on stderr: the failure is told as the program's own
+// (a refused write, or "Out of memory"). The error jumps back as libpng's own handler would
+// (to the point set below, or out of png_create_write_struct while it runs).
+void pngSilentError(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
+void pngSilentWarning(png_structp, png_const_charp) {}
+
 }  // namespace
 
 bool encodePalettePng(int width, int height, const std::uint8_t* indices, const PngSink& sink) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngSilentError, pngSilentWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (png == nullptr || info == nullptr) {
     png_destroy_write_struct(&png, &info);

@@ -21,6 +21,8 @@ bool fillIfClosed(int fd, int mode) {
   return true;
 }
 
+ClosedStreams foundAtStart;
+
 }  // namespace
 
 ClosedStreams openClosedStandardStreams() {
@@ -28,7 +30,12 @@ ClosedStreams openClosedStandardStreams() {
   closed.input = fillIfClosed(STDIN_FILENO, O_RDONLY);
   closed.output = fillIfClosed(STDOUT_FILENO, O_WRONLY);
   closed.error = fillIfClosed(STDERR_FILENO, O_WRONLY);
+  foundAtStart = closed;
   return closed;
+}
+
+ClosedStreams closedStandardStreams() {
+  return foundAtStart;
 }
 
 }  // namespace torvek

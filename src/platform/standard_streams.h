@@ -14,4 +14,7 @@ struct ClosedStreams {
 // Says which were closed.
 ClosedStreams openClosedStandardStreams();
 
+// What openClosedStandardStreams() found (all open when it was not called).
+ClosedStreams closedStandardStreams();
+
 }  // namespace torvek

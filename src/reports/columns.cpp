@@ -12,6 +12,11 @@ bool centreExists(const Position& p) {
   return p.centreExists;
 }
 
+// At a singular position or a limit the rates are not determined by the driver's.
+bool ratesKnown(const Position& p) {
+  return p.ratesKnown;
+}
+
 constexpr int kNumberWidth = 13;   // "-179.999999" with room to spare
 constexpr int kShortWidth = 6;     // the step and the branch
 constexpr int kCompactWidth = 11;  // "-179.999999": an angle, in a table fitted to a terminal
@@ -60,34 +65,40 @@ const Column kColumns[] = {
     {"transmission_deg", "transm", "deg", K::Number, kNumberWidth, kCompactWidth,
      "the angle at B between BA and BB0, 0 to 180",
      [](const Position& p) { return p.transmissionAngle; }, nullptr, "", T::Shown},
-    {"crank_w", "w crank", "rad/s", K::Number, kNumberWidth, kCompactWidth,
-     "the crank's angular velocity", [](const Position& p) { return p.crankVelocity; }, nullptr, "",
-     T::ShownForFollower, Driver::Crank},
-    {"coupler_w", "w coupler", "rad/s", K::Number, kNumberWidth, kCompactWidth,
-     "the coupler's angular velocity", [](const Position& p) { return p.couplerVelocity; }, nullptr,
-     "", T::ShownForFollower, Driver::Coupler},
-    {"rocker_w", "w rocker", "rad/s", K::Number, kNumberWidth, kCompactWidth,
-     "the rocker's angular velocity", [](const Position& p) { return p.rockerVelocity; }, nullptr,
-     "", T::ShownForFollower, Driver::Rocker},
-    {"crank_e", "e crank", "rad/s2", K::Number, kNumberWidth, kCompactWidth,
-     "the crank's angular acceleration", [](const Position& p) { return p.crankAcceleration; }},
-    {"coupler_e", "e coupler", "rad/s2", K::Number, kNumberWidth, kCompactWidth,
-     "the coupler's angular acceleration", [](const Position& p) { return p.couplerAcceleration; }},
-    {"rocker_e", "e rocker", "rad/s2", K::Number, kNumberWidth, kCompactWidth,
-     "the rocker's angular acceleration", [](const Position& p) { return p.rockerAcceleration; }},
-    {"pvx", "vPX", "length/s", K::Number, kNumberWidth, kCompactWidth, "P's velocity, x",
-     [](const Position& p) { return p.pVelocity.x; }},
-    {"pvy", "vPY", "length/s", K::Number, kNumberWidth, kCompactWidth, "P's velocity, y",
-     [](const Position& p) { return p.pVelocity.y; }},
-    {"pv", "|vP|", "length/s", K::Number, kNumberWidth, kCompactWidth,
-     "P's speed, the velocity's magnitude", [](const Position& p) { return p.pSpeed; }},
-    {"pax", "aPX", "length/s2", K::Number, kNumberWidth, kCompactWidth, "P's acceleration, x",
-     [](const Position& p) { return p.pAcceleration.x; }},
-    {"pay", "aPY", "length/s2", K::Number, kNumberWidth, kCompactWidth, "P's acceleration, y",
-     [](const Position& p) { return p.pAcceleration.y; }},
-    {"pa", "|aP|", "length/s2", K::Number, kNumberWidth, kCompactWidth,
+    {"crank_w", "w crank", "rad/s", K::Optional, kNumberWidth, kCompactWidth,
+     "the crank's angular velocity; empty (CSV), `null` (JSON) or `singular` (table) at a "
+     "singular position or a limit, where the rates are not determined, as for every rate below",
+     [](const Position& p) { return p.crankVelocity; }, ratesKnown, "singular", T::ShownForFollower,
+     Driver::Crank},
+    {"coupler_w", "w coupler", "rad/s", K::Optional, kNumberWidth, kCompactWidth,
+     "the coupler's angular velocity", [](const Position& p) { return p.couplerVelocity; },
+     ratesKnown, "singular", T::ShownForFollower, Driver::Coupler},
+    {"rocker_w", "w rocker", "rad/s", K::Optional, kNumberWidth, kCompactWidth,
+     "the rocker's angular velocity", [](const Position& p) { return p.rockerVelocity; },
+     ratesKnown, "singular", T::ShownForFollower, Driver::Rocker},
+    {"crank_e", "e crank", "rad/s2", K::Optional, kNumberWidth, kCompactWidth,
+     "the crank's angular acceleration", [](const Position& p) { return p.crankAcceleration; },
+     ratesKnown, "singular"},
+    {"coupler_e", "e coupler", "rad/s2", K::Optional, kNumberWidth, kCompactWidth,
+     "the coupler's angular acceleration", [](const Position& p) { return p.couplerAcceleration; },
+     ratesKnown, "singular"},
+    {"rocker_e", "e rocker", "rad/s2", K::Optional, kNumberWidth, kCompactWidth,
+     "the rocker's angular acceleration", [](const Position& p) { return p.rockerAcceleration; },
+     ratesKnown, "singular"},
+    {"pvx", "vPX", "length/s", K::Optional, kNumberWidth, kCompactWidth, "P's velocity, x",
+     [](const Position& p) { return p.pVelocity.x; }, ratesKnown, "singular"},
+    {"pvy", "vPY", "length/s", K::Optional, kNumberWidth, kCompactWidth, "P's velocity, y",
+     [](const Position& p) { return p.pVelocity.y; }, ratesKnown, "singular"},
+    {"pv", "|vP|", "length/s", K::Optional, kNumberWidth, kCompactWidth,
+     "P's speed, the velocity's magnitude", [](const Position& p) { return p.pSpeed; }, ratesKnown,
+     "singular"},
+    {"pax", "aPX", "length/s2", K::Optional, kNumberWidth, kCompactWidth, "P's acceleration, x",
+     [](const Position& p) { return p.pAcceleration.x; }, ratesKnown, "singular"},
+    {"pay", "aPY", "length/s2", K::Optional, kNumberWidth, kCompactWidth, "P's acceleration, y",
+     [](const Position& p) { return p.pAcceleration.y; }, ratesKnown, "singular"},
+    {"pa", "|aP|", "length/s2", K::Optional, kNumberWidth, kCompactWidth,
      "the magnitude of P's acceleration",
-     [](const Position& p) { return p.pAccelerationMagnitude; }},
+     [](const Position& p) { return p.pAccelerationMagnitude; }, ratesKnown, "singular"},
 };
 
 static_assert(std::size(kColumns) <= kMostColumns);

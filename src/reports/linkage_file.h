@@ -19,11 +19,9 @@ inline constexpr int kLinkageFileVersion = 1;
 // A linkage file is a few hundred bytes; anything larger than this is refused unread.
 inline constexpr std::size_t kMaxLinkageFileBytes = std::size_t{1} << 20;
 
-// The two ways four lengths close at one crank angle: open (the coupler and the rocker on the
-// far side of the diagonal A1B0 from A0's side, the usual drawing) and crossed (B1 mirrored
-// in that diagonal, so that the coupler and the rocker cross the ground line's side).
-enum class Assembly { Open, Crossed };
-const char* assemblyName(Assembly assembly);  // "open", "crossed"
+// The assembly as the file and the command line name it: "open" or "crossed" (analysis.h says
+// which is which).
+const char* assemblyName(Assembly assembly);
 
 struct PivotPoints {
   Point a0, a1, b0, b1;
@@ -31,7 +29,7 @@ struct PivotPoints {
 
 // The first position as a textbook gives it: A0 at `a0`, B0 at distance `ground` from it in the
 // direction `groundAngle`, the crank at `crankAngle` from the ground line A0->B0.
-struct LengthsInput {
+struct LengthsForm {
   LinkLengths lengths;
   double crankAngle = 0;  // degrees, counter-clockwise from the ground line
   Assembly assembly = Assembly::Open;
@@ -53,8 +51,8 @@ struct LinkageDocument {
   std::string notes;  // optional
   std::string unit;   // the length unit's name, "" when not given
   bool byLengths = false;
-  PivotPoints points;    // the first position when !byLengths
-  LengthsInput lengths;  // the first position when byLengths
+  PivotPoints points;   // the first position when !byLengths
+  LengthsForm lengths;  // the first position when byLengths
   // With byLengths: the points they came out as, written with the file for its reader. On
   // reading they are optional, and when present they must be the points the lengths give.
   std::optional<PivotPoints> cameOutAs;

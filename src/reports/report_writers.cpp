@@ -136,6 +136,26 @@ std::string motionSentence(const Report& r) {
   return s;
 }
 
+std::string pointText(Point p) {
+  return "(" + number(p.x) + ", " + number(p.y) + ")";
+}
+
+std::string toggleSentence(const RockerToggle& t) {
+  return "crank " + degrees(t.crankAngle) + " deg (travel " + degrees(t.crankTravel) +
+         " deg), rocker " + degrees(t.rockerAngle) + " deg, coupler " + degrees(t.couplerAngle) +
+         " deg, crank and coupler " + (t.stretched ? "stretched out" : "folded") + " in line; A " +
+         pointText(t.a) + ", B " + pointText(t.b) + ", P " + pointText(t.p);
+}
+
+const char* turning(bool counterClockwise) {
+  return counterClockwise ? "counter-clockwise" : "clockwise";
+}
+
+std::string strokeSentence(const CrankRockerFacts& c, int n) {
+  return "the rocker turning " + std::string(turning(c.strokeRockerCounterClockwise[n])) +
+         " (crank travel " + degrees(c.strokeCrankTravel[n]) + " deg)";
+}
+
 // ---- table -------------------------------------------------------------------------------
 
 class TableWriter : public ReportWriter {
@@ -168,6 +188,22 @@ class TableWriter : public ReportWriter {
     } else {
       line("Driver limits", "ahead counter-clockwise at " + limitSentence(*f.forwardLimit));
       line("", "ahead clockwise at " + limitSentence(*f.backwardLimit));
+    }
+    if (!f.driverTurnsFully) {
+      line("Driver range", degrees(f.driverRangeDegrees) + " deg between its limits");
+    }
+    for (const Singular& g : f.singulars) {
+      line("Singular", "at driver " + degrees(g.driverAngle) + " deg (direction " +
+                           degrees(g.absoluteAngle) + " deg): " + g.how + "; held: " + f.heldForm);
+    }
+    if (f.crankRocker) {
+      const CrankRockerFacts& k = *f.crankRocker;
+      line("Rocker extremes", toggleSentence(k.toggles[0]));
+      line("", toggleSentence(k.toggles[1]));
+      line("Rocker swing", degrees(k.swingDegrees) + " deg");
+      line("Time ratio", degrees(k.timeRatio) + ": the faster stroke is " +
+                             strokeSentence(k, k.fasterStroke) + ", the slower " +
+                             strokeSentence(k, 1 - k.fasterStroke));
     }
     if (!f.couplerPointGiven) line("Coupler point", "none given: P is the middle of A1B1");
     t += '\n';
@@ -219,6 +255,26 @@ class TableWriter : public ReportWriter {
       };
       extreme("smallest", s.smallestTransmission);
       extreme("largest ", s.largestTransmission);
+      t += "Transmission angle furthest from 90 deg by " + degrees(s.worstTransmissionDeviation) +
+           " deg\n";
+      t += "Over the whole circuit: transmission angle smallest " +
+           degrees(s.circuitSmallestTransmission.angle) + " deg at driver " +
+           degrees(s.circuitSmallestTransmission.driverAngle) + " deg, largest " +
+           degrees(s.circuitLargestTransmission.angle) + " deg at driver " +
+           degrees(s.circuitLargestTransmission.driverAngle) + " deg, furthest from 90 deg by " +
+           degrees(s.circuitWorstTransmissionDeviation) + " deg\n";
+      for (const FollowerExtremes& e : s.rockingFollowers) {
+        t += std::string("The ") + e.link + " rocks between " + degrees(e.smallest.angle) +
+             " deg at driver " + degrees(e.smallest.driverAngle) + " deg and " +
+             degrees(e.largest.angle) + " deg at driver " + degrees(e.largest.driverAngle) +
+             " deg, a swing of " + degrees(e.swingDegrees) + " deg\n";
+      }
+      if (!s.singularSteps.empty()) {
+        std::string steps;
+        for (std::int64_t n : s.singularSteps)
+          steps += (steps.empty() ? "" : ", ") + std::to_string(n);
+        t += "No rates at steps " + steps + " (singular positions or limits)\n";
+      }
     }
     if (s.stop) t += stopSentence(report_, *s.stop) + "\n";
     rows_.finish();
@@ -404,7 +460,74 @@ class JsonWriter : public ReportWriter {
       t += ',';
       appendLimit(t, "clockwise", *f.backwardLimit);
     }
-    t += "]},\n\"positions\":[";
+    t += "],\"driver_range_deg\":";
+    appendJsonNumber(t, f.driverRangeDegrees);
+    t += ",\"singulars\":[";
+    for (const Singular& g : f.singulars) {
+      if (&g != &f.singulars.front()) t += ',';
+      t += "{\"driver_deg\":";
+      appendJsonNumber(t, g.driverAngle);
+      t += ",\"direction_deg\":";
+      appendJsonNumber(t, g.absoluteAngle);
+      t += ",\"how\":";
+      appendJsonText(t, g.how);
+      t += ",\"a\":";
+      appendPoint(t, g.a);
+      t += ",\"b\":";
+      appendPoint(t, g.b);
+      t += ",\"p\":";
+      appendPoint(t, g.p);
+      t += '}';
+    }
+    t += "],\"held_form\":";
+    if (f.singulars.empty()) {
+      t += "null";
+    } else {
+      appendJsonText(t, f.heldForm);
+    }
+    t += ",\"crank_rocker\":";
+    if (f.crankRocker) {
+      const CrankRockerFacts& k = *f.crankRocker;
+      t += "{\"toggles\":[";
+      for (const RockerToggle& g : k.toggles) {
+        if (&g != &k.toggles[0]) t += ',';
+        t += "{\"crank_travel_deg\":";
+        appendJsonNumber(t, g.crankTravel);
+        t += ",\"crank_deg\":";
+        appendJsonNumber(t, g.crankAngle);
+        t += ",\"coupler_deg\":";
+        appendJsonNumber(t, g.couplerAngle);
+        t += ",\"rocker_deg\":";
+        appendJsonNumber(t, g.rockerAngle);
+        t += ",\"stretched\":";
+        t += g.stretched ? "true" : "false";
+        t += ",\"a\":";
+        appendPoint(t, g.a);
+        t += ",\"b\":";
+        appendPoint(t, g.b);
+        t += ",\"p\":";
+        appendPoint(t, g.p);
+        t += '}';
+      }
+      t += "],\"swing_deg\":";
+      appendJsonNumber(t, k.swingDegrees);
+      t += ",\"strokes\":[";
+      for (int n = 0; n < 2; ++n) {
+        t += n ? ",{\"crank_travel_deg\":" : "{\"crank_travel_deg\":";
+        appendJsonNumber(t, k.strokeCrankTravel[n]);
+        t += ",\"rocker_turns\":";
+        appendJsonText(t, turning(k.strokeRockerCounterClockwise[n]));
+        t += '}';
+      }
+      t += "],\"time_ratio\":";
+      appendJsonNumber(t, k.timeRatio);
+      t += ",\"faster_stroke\":";
+      appendInteger(t, k.fasterStroke);
+      t += '}';
+    } else {
+      t += "null";
+    }
+    t += "},\n\"positions\":[";
     rows_.rowDone();
   }
   void position(const Position& p) override {
@@ -448,7 +571,35 @@ class JsonWriter : public ReportWriter {
       appendExtreme(t, s.smallestTransmission);
       t += ",\"transmission_largest\":";
       appendExtreme(t, s.largestTransmission);
+      t += ",\"transmission_worst_deviation_deg\":";
+      appendJsonNumber(t, s.worstTransmissionDeviation);
+      t += ",\"circuit_transmission_smallest\":";
+      appendExtreme(t, s.circuitSmallestTransmission);
+      t += ",\"circuit_transmission_largest\":";
+      appendExtreme(t, s.circuitLargestTransmission);
+      t += ",\"circuit_transmission_worst_deviation_deg\":";
+      appendJsonNumber(t, s.circuitWorstTransmissionDeviation);
+      t += ",\"rocking_followers\":[";
+      for (const FollowerExtremes& e : s.rockingFollowers) {
+        if (&e != &s.rockingFollowers.front()) t += ',';
+        t += "{\"link\":";
+        appendJsonText(t, e.link);
+        t += ",\"smallest\":";
+        appendExtreme(t, e.smallest);
+        t += ",\"largest\":";
+        appendExtreme(t, e.largest);
+        t += ",\"swing_deg\":";
+        appendJsonNumber(t, e.swingDegrees);
+        t += '}';
+      }
+      t += "]";
     }
+    t += ",\"singular_steps\":[";
+    for (std::int64_t n : s.singularSteps) {
+      if (n != s.singularSteps.front()) t += ',';
+      appendInteger(t, n);
+    }
+    t += "]";
     t += "}\n}\n";
     rows_.finish();
   }
@@ -506,12 +657,66 @@ class FactsCsvWriter : public ReportWriter {
       row("limit_clockwise_how", f.backwardLimit->how, "");
     }
     row("circuit", number(f.circuitDegrees), "deg");
+    if (!f.driverTurnsFully) row("driver_range", number(f.driverRangeDegrees), "deg");
+    for (std::size_t n = 0; n < f.singulars.size(); ++n) {
+      const std::string name = "singular_" + std::to_string(n + 1);
+      row((name + "_at_driver").c_str(), number(f.singulars[n].driverAngle), "deg");
+      row((name + "_how").c_str(), f.singulars[n].how, "");
+    }
+    if (!f.singulars.empty()) row("held_form", f.heldForm, "");
+    if (f.crankRocker) {
+      const CrankRockerFacts& k = *f.crankRocker;
+      for (int n = 0; n < 2; ++n) {
+        const RockerToggle& g = k.toggles[n];
+        const std::string name = "rocker_extreme_" + std::to_string(n + 1);
+        row((name + "_crank").c_str(), number(g.crankAngle), "deg");
+        row((name + "_crank_travel").c_str(), number(g.crankTravel), "deg");
+        row((name + "_rocker").c_str(), number(g.rockerAngle), "deg");
+        row((name + "_coupler").c_str(), number(g.couplerAngle), "deg");
+        row((name + "_in_line").c_str(), g.stretched ? "stretched" : "folded", "");
+        row((name + "_ax").c_str(), number(g.a.x), "length");
+        row((name + "_ay").c_str(), number(g.a.y), "length");
+        row((name + "_bx").c_str(), number(g.b.x), "length");
+        row((name + "_by").c_str(), number(g.b.y), "length");
+        row((name + "_px").c_str(), number(g.p.x), "length");
+        row((name + "_py").c_str(), number(g.p.y), "length");
+      }
+      row("rocker_swing", number(k.swingDegrees), "deg");
+      row("time_ratio", number(k.timeRatio), "");
+      row("faster_stroke_rocker_turns", turning(k.strokeRockerCounterClockwise[k.fasterStroke]),
+          "");
+      row("faster_stroke_crank_travel", number(k.strokeCrankTravel[k.fasterStroke]), "deg");
+      row("slower_stroke_crank_travel", number(k.strokeCrankTravel[1 - k.fasterStroke]), "deg");
+    }
     row("positions", std::to_string(s.positions), "");
     if (s.positions > 0) {
       row("transmission_smallest", number(s.smallestTransmission.angle), "deg");
       row("transmission_smallest_at_driver", number(s.smallestTransmission.driverAngle), "deg");
       row("transmission_largest", number(s.largestTransmission.angle), "deg");
       row("transmission_largest_at_driver", number(s.largestTransmission.driverAngle), "deg");
+      row("transmission_worst_deviation", number(s.worstTransmissionDeviation), "deg");
+      row("circuit_transmission_smallest", number(s.circuitSmallestTransmission.angle), "deg");
+      row("circuit_transmission_smallest_at_driver",
+          number(s.circuitSmallestTransmission.driverAngle), "deg");
+      row("circuit_transmission_largest", number(s.circuitLargestTransmission.angle), "deg");
+      row("circuit_transmission_largest_at_driver",
+          number(s.circuitLargestTransmission.driverAngle), "deg");
+      row("circuit_transmission_worst_deviation", number(s.circuitWorstTransmissionDeviation),
+          "deg");
+      for (const FollowerExtremes& e : s.rockingFollowers) {
+        const std::string link = e.link;
+        row((link + "_motion_smallest").c_str(), number(e.smallest.angle), "deg");
+        row((link + "_motion_smallest_at_driver").c_str(), number(e.smallest.driverAngle), "deg");
+        row((link + "_motion_largest").c_str(), number(e.largest.angle), "deg");
+        row((link + "_motion_largest_at_driver").c_str(), number(e.largest.driverAngle), "deg");
+        row((link + "_motion_swing").c_str(), number(e.swingDegrees), "deg");
+      }
+    }
+    if (!s.singularSteps.empty()) {
+      std::string steps;
+      for (std::int64_t n : s.singularSteps)
+        steps += (steps.empty() ? "" : " ") + std::to_string(n);
+      row("no_rates_at_steps", steps, "");
     }
     if (s.stop) {
       row("stopped_at_step", std::to_string(s.stop->step), "");

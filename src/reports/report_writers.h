@@ -49,6 +49,10 @@ std::unique_ptr<ReportWriter> makeJsonWriter(std::ostream& out, ColumnList colum
 std::unique_ptr<ReportWriter> makeFactsCsvWriter(std::ostream& out);
 // The plot: coupler curve, both centrodes, the linkage, its limits, axes, legend, animation.
 std::unique_ptr<ReportWriter> makeSvgWriter(std::ostream& out);
+// The charts: the quantities against the driver's travel, one panel each (the link directions,
+// their angular velocities and accelerations, the transmission angle, and |vP| and |aP| when a
+// coupler point is given), the limits, singular positions and transmission extremes marked.
+std::unique_ptr<ReportWriter> makeChartsWriter(std::ostream& out);
 
 // A double as 15 significant digits without trailing zeros ("0" for both zeros; outside
 // 1e-5 <= |value| < 1e15 the shortest text that reads back as the same double).

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/csv_reader.h"
 #include "support/end_to_end_fixture.h"
 
 extern char** environ;
@@ -392,6 +393,90 @@ TEST_F(AnalyseTest, ThePlotIsWellFormedSvgWithItsElementsAndAnAnimation) {
     EXPECT_GT(std::strtod(dur.c_str(), nullptr), 0.0) << dur;
     // A closed circuit ends its animation where it began.
     EXPECT_EQ(v.front(), v.back()) << n;
+  }
+}
+
+// The charts: one panel per quantity (|vP| and |aP| only with a coupler point), each with its
+// frame, a curve per series and its axis named with its unit; one axis of travel named once;
+// the limits passed or stopped before, and the transmission extremes the facts give.
+TEST_F(AnalyseTest, TheChartsHaveAPanelPerQuantityAndTheirMarks) {
+  if (std::system("command -v xmllint >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xmllint";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> panels;
+    int limits;
+  };
+  const std::vector<std::string> all = {"angles",       "velocities", "accelerations",
+                                        "transmission", "speed",      "acceleration"};
+  const std::vector<std::string> noPoint = {"angles", "velocities", "accelerations",
+                                            "transmission"};
+  const std::vector<Case> cases = {
+      // Through both limits of the rocker and back: two limits on the way.
+      {with(kCrankRocker, {"--driver", "rocker", "--through-limits", "--step", "0.5"}), all, 2},
+      // The coupler stops before its limit: the limit is marked beyond the last position.
+      {with(kCrankRocker, {"--step", "1"}), all, 1},
+      {with(kTurning, {"--driver", "coupler", "--step", "2"}), noPoint, 0},
+  };
+  const fs::path dir = directory();
+  const char* ns = "*[local-name()='";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[c.arguments.size() - 1]);
+    fs::remove(dir / "charts.svg");
+    const Result r = analyse(dir, with(c.arguments, {"--charts", "charts.svg", "--output",
+                                                     "rows.csv", "--facts", "facts.csv"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(xmllint(dir, "--noout charts.svg").status, 0);
+    auto count = [&](const std::string& xpath) {
+      return std::atoi(xmllint(dir, "--xpath \"count(" + xpath + ")\" charts.svg").out.c_str());
+    };
+    auto text = [&](const std::string& xpath) {
+      return xmllint(dir, "--xpath \"string(" + xpath + ")\" charts.svg").out;
+    };
+    EXPECT_EQ(count(std::string("//") + ns + "g'][starts-with(@id,'panel-')]"),
+              static_cast<int>(c.panels.size()));
+    for (const std::string& panel : c.panels) {
+      const std::string g = std::string("//") + ns + "g'][@id='panel-" + panel + "']";
+      EXPECT_EQ(count(g + "//" + ns + "rect'][@id='frame-" + panel + "']"), 1) << panel;
+      const int curves = count(g + "//" + ns + "path'][starts-with(@id,'curve-')]");
+      EXPECT_EQ(curves, panel == "angles" || panel == "velocities" || panel == "accelerations"
+                            ? 3
+                            : 1)
+          << panel;
+      // The y axis's name ends in its unit.
+      const std::string names = text("(" + g + "//" + ns + "g'][@id='tick-labels-" + panel +
+                                     "']/" + ns + "text'])[last()]");
+      EXPECT_NE(names.find(panel == "angles" || panel == "transmission" ? "(deg)"
+                           : panel == "velocities"                      ? "(rad/s)"
+                           : panel == "accelerations"                   ? "(rad/s²)"
+                           : panel == "speed"                           ? "(length/s)"
+                                                                        : "(length/s²)"),
+                std::string::npos)
+          << names;
+      EXPECT_GE(count(g + "//" + ns + "line'][@class='tick']"), 6) << panel;
+    }
+    EXPECT_EQ(count(std::string("//") + ns + "text'][contains(.,'travel (deg)')]"), 1);
+    EXPECT_EQ(count(std::string("//") + ns + "g'][@id='limits']/" + ns + "line']"), c.limits);
+    // The transmission extremes: as the facts have them, to the two decimals shown.
+    const testing::CsvTable facts(readFile(dir / "facts.csv"));
+    std::map<std::string, double> fact;
+    for (std::size_t row = 0; row < facts.rows(); ++row) {
+      fact[facts.text(row, "name")] = facts.number(row, "value");
+    }
+    const std::string extremes =
+        text(std::string("//") + ns + "g'][@id='transmission-extremes']");
+    for (const char* which : {"smallest", "largest"}) {
+      char expected[64];
+      std::snprintf(expected, sizeof expected, "%s %.2f", which,
+                    fact[std::string("transmission_") + which]);
+      EXPECT_NE(extremes.find(expected), std::string::npos) << expected << " in " << extremes;
+    }
+    if (std::system("command -v rsvg-convert >/dev/null 2>&1") == 0) {
+      EXPECT_EQ(std::system(("cd '" + dir.string() +
+                             "' && rsvg-convert charts.svg -o charts.png 2>/dev/null")
+                                .c_str()),
+                0);
+      EXPECT_GT(fs::file_size(dir / "charts.png"), 10000u);
+    }
   }
 }
 

@@ -1,0 +1,161 @@
+// The synthesis core: a four-bar designed from its task (poses of the coupler, a function of the
+// crank's angle, points of a path), every design checked by the analysis core before it is
+// offered. Double precision; no console, no files.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis.h"
+
+namespace torvek::synthesis {
+
+using analysis::Linkage;
+using analysis::Point;
+
+// A pose of the coupler: a point of it and the direction of a line on it (degrees).
+struct Pose {
+  Point point;
+  double angleDegrees = 0;
+};
+
+// A task that cannot be worked on as given (too few targets, coincident ones, non-finite
+// numbers, an expression undefined over its range, zero ranges): one line saying why.
+struct TaskError {
+  std::string message;
+};
+
+// A design and what the analysis core found it does.
+struct Candidate {
+  Linkage linkage;  // in its first position, at the first target; p1 is the coupler point
+  // The driven link: Crank is A0A1 about A0, Rocker is B0B1 about B0.
+  analysis::Driver driver = analysis::Driver::Crank;
+  bool clockwise = false;            // the direction the driver turns from target to target
+  std::vector<double> driverTravel;  // degrees from the first target to each, >= 0, in order
+  bool driverTurnsFully = false;     // a crank (true) or a rocker
+  std::string grashof;               // the Grashof type, e.g. "crank-rocker"
+  double smallestTransmission = 0;   // min over the motion of min(mu, 180 - mu), degrees
+  std::vector<double> errors;        // at each target, in the task's own measure
+  double error = 0;                  // the largest of them
+  std::string defect;                // empty when none: "order defect", "branch defect", ...
+  std::string origin;                // how it was found, in words
+};
+
+// The size of a task: the largest distance between its target points (1 when they coincide).
+double taskSize(const std::vector<Point>& points);
+
+// Where the two moving pivots are at a target, when the task says.
+struct PivotPlaces {
+  Point a, b;
+};
+
+// The analysis core's verdict on a linkage for a sequence of targets. The driver's rotation to
+// each target from the first is given (degrees), or taken from `places` when it is empty. When
+// `directionFree`, the driver may turn either way (the rotations taken modulo a turn), else the
+// signs of the rotations give the direction. `places`, when given, also tells the assembly each
+// target is in. `error` measures the core's position against target i.
+struct CheckRequest {
+  Linkage linkage;
+  analysis::Driver driver = analysis::Driver::Crank;
+  std::vector<double> rotations;
+  bool directionFree = true;
+  std::vector<PivotPlaces> places;  // empty, or one per target
+  std::function<double(const analysis::Position&, std::size_t)> error;
+};
+
+// Fills every field of the candidate but `origin`. A linkage that does not assemble in its first
+// position is a defect too.
+Candidate checkCandidate(const CheckRequest& request);
+
+// Which side of the line from the driver's moving pivot to the driven link's fixed pivot the
+// driven moving pivot lies on (+1 or -1): the assembly, the same on one branch of the motion.
+int assemblySign(Point drivenFixed, Point driverMoving, Point drivenMoving);
+
+// Defect-free candidates first, then by error (ties within 1e-9 of the size go to the larger
+// transmission angle).
+void rankCandidates(std::vector<Candidate>& candidates, double size);
+
+// ---- Motion generation ----
+
+// The position in the fixed plane of a coupler point, given in pose 1's place, at pose i.
+Point carried(const std::vector<Pose>& poses, std::size_t i, Point atFirst);
+// The position in pose 1's place of the coupler point that is at `fixed` in pose i, inverted:
+// the fixed plane seen from the coupler.
+Point inverted(const std::vector<Pose>& poses, std::size_t i, Point fixed);
+
+// The centre of the circle through three points, or nothing when they are in line.
+std::optional<Point> circleCentre(Point p, Point q, Point r);
+
+struct MotionChoices {
+  std::optional<Point> a1, b1;  // the moving pivots in the first pose
+  std::optional<Point> a0, b0;  // the fixed pivots
+};
+
+struct MotionResult {
+  std::vector<Candidate> candidates;  // checked and ranked, defective ones marked
+  std::string method;                 // what was done, in words (also the default chosen)
+  // 4 poses: the Burmester curves, sampled.
+  struct CurvePoint {
+    double parameter = 0;  // the direction of the sampling line, degrees
+    Point circlePoint;     // a moving pivot in pose 1
+    Point centrePoint;     // its fixed pivot
+  };
+  std::vector<CurvePoint> curves;
+  std::vector<Point> poles;                 // the poles P12, P13, ... (4 and 5 poses)
+  std::vector<CurvePoint> burmesterPoints;  // 5 poses
+};
+
+// Two to five poses. Throws TaskError for bad input.
+MotionResult synthesiseMotion(const std::vector<Pose>& poses, const MotionChoices& choices);
+
+// The points of the circle-point curve of four poses on a line (base + t * direction, pose 1's
+// place), each with its centre point.
+std::vector<MotionResult::CurvePoint> circlePointsOnLine(const std::vector<Pose>& poses, Point base,
+                                                         Point direction);
+
+// Every Burmester point pair of five poses: the moving pivots whose five places lie on a circle,
+// with its centre.
+std::vector<MotionResult::CurvePoint> burmesterPoints(const std::vector<Pose>& poses);
+
+// ---- Function generation ----
+
+// A precision pair: the crank's and the follower's directions from the ground line A0B0.
+struct AnglePair {
+  double inputDegrees = 0, outputDegrees = 0;
+};
+
+struct FunctionTask {
+  std::vector<AnglePair> pairs;  // given directly, or made from the function below
+  // A function y(x) over [x0, x1] mapped onto the angles: the crank turns by inputRange from
+  // inputStart while x goes from x0 to x1, the follower by outputRange from outputStart while y
+  // goes from y(x0) to y(x1).
+  std::function<double(double)> function;
+  double x0 = 0, x1 = 0;
+  double inputStart = 0, inputRange = 0, outputStart = 0, outputRange = 0;
+  int points = 3;           // precision points of the function (Chebyshev spacing)
+  double groundLength = 1;  // the scale: A0B0
+};
+
+struct FunctionResult {
+  std::vector<Candidate> candidates;
+  std::vector<AnglePair> pairs;   // the precision pairs used
+  double k1 = 0, k2 = 0, k3 = 0;  // Freudenstein's constants
+  std::string method;
+  // The structural error over the whole range: the follower's angle against the function's.
+  struct Sample {
+    double x = 0, inputDegrees = 0, wantedDegrees = 0, actualDegrees = 0, errorDegrees = 0;
+  };
+  std::vector<Sample> structuralError;
+  double largestStructuralError = 0;
+};
+
+// The Chebyshev spacing of n precision points over [x0, x1].
+std::vector<double> chebyshevSpacing(double x0, double x1, int n);
+
+FunctionResult synthesiseFunction(const FunctionTask& task);
+
+
+}  // namespace torvek::synthesis
