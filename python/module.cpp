@@ -178,57 +178,80 @@ PyLinkage loadLinkage(const py::object& path) {
 
 // ---- facts -------------------------------------------------------------------------------
 
-const char* conditionName(GrashofCondition c) {
-  return c == GrashofCondition::Grashof       ? "Grashof"
-         : c == GrashofCondition::ChangePoint ? "change point"
-                                              : "non-Grashof";
-}
-
 void checkAssembles(const Linkage& linkage, Driver driver) {
   if (const auto problem = assemblyProblem(linkage, driver)) {
     throw AssemblyError{"the linkage cannot be assembled in its first position: " + *problem};
   }
 }
 
-// The facts under the names of the command's facts file (`--facts`), numbers as floats.
-py::dict factsDict(const Facts& f, Driver driver) {
-  const Classification& c = f.classification;
-  py::dict d;
-  d["driver"] = driverName(driver);
-  d["ground"] = f.lengths.ground;
-  d["crank"] = f.lengths.crank;
-  d["coupler"] = f.lengths.coupler;
-  d["rocker"] = f.lengths.rocker;
-  d["s_plus_l"] = c.shortest + c.longest;
-  d["p_plus_q"] = c.others;
-  d["condition"] = conditionName(c.condition);
-  d["type"] = c.type;
-  d["barker"] = c.barker;
-  d["shortest"] = c.shortestLink;
-  d["longest"] = c.longestLink;
-  d["driver_turns_fully"] = f.driverTurnsFully;
-  if (f.forwardLimit && f.backwardLimit) {
-    d["limit_counter_clockwise"] = f.forwardLimit->driverAngle;
-    d["limit_counter_clockwise_how"] = f.forwardLimit->how;
-    d["limit_clockwise"] = f.backwardLimit->driverAngle;
-    d["limit_clockwise_how"] = f.backwardLimit->how;
+// One field of a CSV row of the facts file (quoted when it holds a comma or a quote).
+std::string csvField(const std::string& line, std::size_t& at) {
+  std::string field;
+  if (at < line.size() && line[at] == '"') {
+    for (++at; at < line.size(); ++at) {
+      if (line[at] == '"') {
+        if (at + 1 < line.size() && line[at + 1] == '"') {
+          field += '"';
+          ++at;
+        } else {
+          ++at;
+          break;
+        }
+      } else {
+        field += line[at];
+      }
+    }
+  } else {
+    const std::size_t comma = std::min(line.find(',', at), line.size());
+    field = line.substr(at, comma - at);
+    at = comma;
   }
-  d["circuit"] = f.circuitDegrees;
-  return d;
+  if (at < line.size() && line[at] == ',') ++at;
+  return field;
 }
 
-void addSummary(py::dict& d, const Summary& s) {
-  d["positions"] = s.positions;
-  if (s.positions > 0) {
-    d["transmission_smallest"] = s.smallestTransmission.angle;
-    d["transmission_smallest_at_driver"] = s.smallestTransmission.driverAngle;
-    d["transmission_largest"] = s.largestTransmission.angle;
-    d["transmission_largest_at_driver"] = s.largestTransmission.driverAngle;
+bool isInteger(const std::string& text) {
+  std::size_t i = text[0] == '-' ? 1 : 0;
+  if (i == text.size()) return false;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
   }
-  if (s.stop) {
-    d["stopped_at_step"] = s.stop->step;
-    d["stopped_at_limit"] = s.stop->limitAngle;
+  return true;
+}
+
+// The facts file that the command writes (`--facts`) as a dict, so that the names, the rows
+// and the numbers are the command's own: a number with a unit as a float, a whole number
+// without one as an int, yes and no as booleans, a list of steps as a list of ints, any other
+// word as text.
+py::dict factsFromCsv(const std::string& csv) {
+  py::dict d;
+  std::istringstream lines(csv);
+  std::string line;
+  std::getline(lines, line);  // name,value,unit
+  while (std::getline(lines, line)) {
+    std::size_t at = 0;
+    const std::string name = csvField(line, at);
+    const std::string value = csvField(line, at);
+    const std::string unit = csvField(line, at);
+    py::object v;
+    if (value == "yes" || value == "no") {
+      v = py::bool_(value == "yes");
+    } else if (name.size() > 6 && name.compare(name.size() - 6, 6, "_steps") == 0) {
+      py::list steps;
+      std::istringstream words(value);
+      for (std::int64_t n; words >> n;) steps.append(n);
+      v = steps;
+    } else if (!value.empty() && unit.empty() && isInteger(value)) {
+      v = py::int_(std::stoll(value));
+    } else {
+      char* end = nullptr;
+      const double number = std::strtod(value.c_str(), &end);
+      const bool numeric = !value.empty() && end == value.c_str() + value.size();
+      v = numeric ? py::object(py::float_(number)) : py::object(py::str(value));
+    }
+    d[py::str(name)] = v;
   }
+  return d;
 }
 
 // ---- the motion and its result -----------------------------------------------------------
@@ -289,6 +312,48 @@ struct ColumnData {
   }
 };
 
+// The report of a motion, with the command's checks made in the command's order.
+Report prepareReport(const PyLinkage& l, const MotionRequest& request, std::int64_t& count) {
+  const Linkage linkage = l.points();
+  checkAssembles(linkage, request.motion.driver);
+  Report report{linkage, request.motion, linkageFacts(linkage, request.motion)};
+  report.facts.couplerPointGiven = l.couplerPointGiven();
+  report.lengthUnit = l.document.unit;
+  count = positionCount(report.facts, request.motion);
+  if (count > kMaxPositions) {
+    throw InputError{
+        "--step " + std::to_string(request.motion.stepDegrees) + " over the range makes " +
+        (count >= kMaxPositions * 1000 ? std::string("billions of") : std::to_string(count)) +
+        " positions, more than " + std::to_string(kMaxPositions)};
+  }
+  return report;
+}
+
+// Runs the motion into a writer, as the command feeds it during its run.
+Summary feed(const Report& report, ReportWriter& writer) {
+  writer.begin(report);
+  std::int64_t n = 0;
+  const Summary s =
+      analyseMotion(report.linkage, report.facts, report.motion, [&](const Position& p) {
+        writer.position(p);
+        if (++n % kSignalCheckRows == 0) checkSignals();
+      });
+  writer.end(s);
+  return s;
+}
+
+using MakeWriter = std::unique_ptr<ReportWriter> (*)(std::ostream&);
+
+std::string writerText(const Report& report, MakeWriter make) {
+  std::ostringstream out;
+  {
+    py::gil_scoped_release free;
+    auto writer = make(out);
+    feed(report, *writer);
+  }
+  return std::move(out).str();
+}
+
 // One analysed motion: the report the writers are given, every column, the summary. The
 // columns are filled as the core hands over each position; the writers are fed by running the
 // same motion again, which gives the same positions bit for bit (the core is a pure function
@@ -301,29 +366,7 @@ struct Result {
   py::dict arrays;                  // the columns handed over, by name
   ColumnList columns = defaultColumns();
 
-  // Runs the motion again into a writer, as the command feeds it during its run.
-  void feed(ReportWriter& writer) const {
-    writer.begin(report);
-    std::int64_t n = 0;
-    const Summary s =
-        analyseMotion(report.linkage, report.facts, report.motion, [&](const Position& p) {
-          writer.position(p);
-          if (++n % kSignalCheckRows == 0) checkSignals();
-        });
-    writer.end(s);
-  }
-
-  using MakeWriter = std::unique_ptr<ReportWriter> (*)(std::ostream&);
-
-  std::string text(MakeWriter make) const {
-    std::ostringstream out;
-    {
-      py::gil_scoped_release free;
-      auto writer = make(out);
-      feed(*writer);
-    }
-    return std::move(out).str();
-  }
+  std::string text(MakeWriter make) const { return writerText(report, make); }
 
   // Into the file at `path`, opened (or refused, as OSError) before the motion runs again.
   void write(MakeWriter make, const py::object& path) const {
@@ -336,7 +379,7 @@ struct Result {
     if (out) {
       py::gil_scoped_release free;
       auto writer = make(out);
-      feed(*writer);
+      feed(report, *writer);
     }
     if (!out) {
       if (errno == 0) errno = EIO;
@@ -362,20 +405,11 @@ std::shared_ptr<Result> analyse(const PyLinkage& l, const std::string& driver,
                                 const py::object& range, double step, double speed,
                                 double acceleration, bool throughLimits) {
   const MotionRequest request = motionFrom(driver, range, step, speed, acceleration, throughLimits);
-  const Linkage linkage = l.points();
-  checkAssembles(linkage, request.motion.driver);
   auto result = std::make_shared<Result>();
   Result& r = *result;
-  r.report = {linkage, request.motion, linkageFacts(linkage, request.motion.driver)};
-  r.report.facts.couplerPointGiven = l.couplerPointGiven();
-  r.report.lengthUnit = l.document.unit;
-  const std::int64_t count = positionCount(r.report.facts, request.motion);
-  if (count > kMaxPositions) {
-    throw InputError{
-        "--step " + std::to_string(request.motion.stepDegrees) + " over the range makes " +
-        (count >= kMaxPositions * 1000 ? std::string("billions of") : std::to_string(count)) +
-        " positions, more than " + std::to_string(kMaxPositions)};
-  }
+  std::int64_t count = 0;
+  r.report = prepareReport(l, request, count);
+  const Linkage& linkage = r.report.linkage;
   {
     py::gil_scoped_release free;
     r.pending.reserve(r.columns.size());
@@ -495,20 +529,23 @@ position: ground A0B0, crank A0A1, coupler A1B1, rocker B0B1.)")
           "The link lengths: ground A0B0, crank A0A1, coupler A1B1, rocker B0B1.")
       .def(
           "facts",
-          [](const PyLinkage& l, const std::string& driver) {
-            const Driver d = driverFrom(driver);
-            const Linkage k = l.points();
-            checkAssembles(k, d);
-            Facts f = linkageFacts(k, d);
-            f.couplerPointGiven = l.couplerPointGiven();
-            return factsDict(f, d);
+          [](const PyLinkage& l, const std::string& driver, const py::object& range, double step,
+             double speed, double acceleration, bool throughLimits) {
+            const MotionRequest request =
+                motionFrom(driver, range, step, speed, acceleration, throughLimits);
+            std::int64_t count = 0;
+            const Report report = prepareReport(l, request, count);
+            return factsFromCsv(writerText(report, &makeFactsCsvWriter));
           },
-          "driver"_a = "crank",
-          R"(The linkage's facts with this driver, as a dict under the names of the command's
-facts file (`torvek analyse --facts`): the lengths, the Grashof condition (s + l against
-p + q), the type and Barker's class, which link is shortest and longest, whether the driver
-turns fully, its limits (degrees from the first position, and how the links lie there) and
-the travel round its whole circuit.
+          "driver"_a = "crank", "range"_a = py::none(), "step"_a = 1.0, "speed"_a = 1.0,
+          "acceleration"_a = 0.0, "through_limits"_a = false,
+          R"(The linkage's facts with this driver and motion (the keywords of analyse()), as a
+dict of the rows of the command's facts file (`torvek analyse --facts`), under its names:
+the lengths, the Grashof condition (s + l against p + q), the type and Barker's class, the
+shortest and longest links, whether the driver turns fully, its limits, the rocker's swing
+and the time ratio of a crank-rocker, the singular positions, the transmission angle's
+extremes over the motion and over the whole circuit, and where the motion stopped. Numbers
+with a unit are floats (degrees, lengths), counts are ints, yes and no are booleans.
 
 Raises CannotAssemble when the linkage does not assemble in its first position.)")
       .def("analyse", &analyse, "driver"_a = "crank", "range"_a = py::none(), "step"_a = 1.0,
@@ -616,12 +653,7 @@ the linkage and its limits), as SVG text.)")
           },
           "The columns as a pandas DataFrame (needs pandas).")
       .def_property_readonly(
-          "facts",
-          [](const Result& r) {
-            py::dict d = factsDict(r.report.facts, r.report.motion.driver);
-            addSummary(d, r.summary);
-            return d;
-          },
+          "facts", [](const Result& r) { return factsFromCsv(r.text(&makeFactsCsvWriter)); },
           "The linkage's facts and the motion's summary, as the command's facts file names "
           "them.")
       .def_property_readonly(

@@ -111,19 +111,32 @@ def test_stop_and_facts_are_the_commands(tmp_path, torvek_command):
     result = torvek.Linkage(**linkage).analyse(**keywords)
     assert result.facts_csv() == facts_csv.read_text()
     assert result.stop is not None and result.stop["step"] == len(result)
-    rows = {row[0]: row[1] for row in csv.reader(io.StringIO(facts_csv.read_text()))}
+    rows = list(csv.reader(io.StringIO(facts_csv.read_text())))[1:]
     facts = result.facts
-    for name, text in rows.items():
-        if name == "name":
-            continue
+    assert list(facts) == [name for name, _, _ in rows]
+    assert facts == torvek.Linkage(**linkage).facts(**keywords)
+    for name, text, unit in rows:
         value = facts[name]
         if isinstance(value, bool):
             assert text == ("yes" if value else "no"), name
+        elif isinstance(value, list):
+            assert text == " ".join(map(str, value)), name
         elif isinstance(value, (int, float)):
-            assert float(text) == pytest.approx(value, rel=1e-14, abs=1e-300), name
+            assert float(text) == value, name
+            assert isinstance(value, float) or not unit, name
         else:
             assert text == value, name
-    assert set(rows) - {"name"} == set(facts)
+    assert facts["driver"] == "rocker" and facts["driver_turns_fully"] is False
+    assert facts["stopped_at_step"] == len(result)
+
+
+def test_facts_of_a_crank_rocker():
+    facts = torvek.Linkage(**CRANK_ROCKER).facts(driver="crank")
+    assert facts["condition"] == "Grashof" and facts["type"] == "crank-rocker"
+    assert facts["barker"] == "I-2 GCRR"
+    assert facts["rocker_swing"] == pytest.approx(38.4982482707394, rel=1e-12)
+    assert facts["time_ratio"] == pytest.approx(1.1146777309958, rel=1e-12)
+    assert facts["positions"] == 361
 
 
 def test_plot_is_the_commands_plot(tmp_path, torvek_command):
