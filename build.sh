@@ -5,8 +5,9 @@
 #   ./build.sh sanitize               the same tests built with AddressSanitizer + UBSan
 #   ./build.sh package                the Debian packages torvek_VERSION_amd64.deb and
 #                                     python3-torvek_VERSION_amd64.deb, checked by lintian
-#   ./build.sh web [serve [PORT]]     the browser build in build-web/ (page + node program);
-#                                     serve: show it on http://127.0.0.1:PORT/
+#   ./build.sh web [serve [PORT]]     the browser build in build-web/ (page + node program),
+#                                     what is hosted staged in build-web/site/;
+#                                     serve: show that folder alone on http://127.0.0.1:PORT/
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -96,7 +97,8 @@ case "$command" in
     if [ "${1:-}" = serve ]; then
       port=${2:-8016}
       echo "TORVEK in the browser: http://127.0.0.1:$port/"
-      exec python3 -m http.server --bind 127.0.0.1 --directory build-web "$port"
+      # Only the staged site: never the build folder's cache, build files or libraries.
+      exec python3 -m http.server --bind 127.0.0.1 --directory build-web/site "$port"
     fi
     ;;
   *)

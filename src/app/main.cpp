@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/analyse_command.h"
+#include "app/linkage_input.h"
+#include "app/linkage_keys.h"
 #include "base/fatal_error.h"
 #include "control/driver.h"
 #include "control/options.h"
@@ -77,6 +79,21 @@ int runInteractive(int argc, char** argv, const ClosedStreams& closed) {
     try {
       keys = parseKeyScript(readKeyScript(options.keysPath));
     } catch (const KeyScriptError& e) {
+      return fail(e.status, e.message);
+    }
+  }
+  // A linkage file's answers come first, then the script's keys; refused before anything is
+  // shown or written.
+  if (!options.linkagePath.empty()) {
+    try {
+      const std::string answers =
+          dialogueAnswers(readLinkageFile(options.linkagePath), options.linkagePath);
+      std::vector<Key> typed = parseKeyScript(answers);
+      typed.insert(typed.end(), keys.begin(), keys.end());
+      keys = std::move(typed);
+    } catch (const LinkageInputError& e) {
+      return fail(exitstatus::kUsage, e.message);
+    } catch (const LinkageKeysError& e) {
       return fail(e.status, e.message);
     }
   }

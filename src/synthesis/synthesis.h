@@ -157,5 +157,38 @@ std::vector<double> chebyshevSpacing(double x0, double x1, int n);
 
 FunctionResult synthesiseFunction(const FunctionTask& task);
 
+// ---- Path generation ----
+
+struct PathPoint {
+  Point point;
+  std::optional<double> crankDegrees;  // the crank's rotation from the first point (timing)
+};
+
+struct PathTask {
+  std::vector<PathPoint> points;
+  bool closed = false;  // the path closes: the crank must turn fully
+  double seconds = 3;   // the search's budget
+  int threads = 0;      // 0: every core
+  unsigned seed = 1;
+  int keep = 10;  // the search ends early once this many exact designs are found
+  // Set from outside (Ctrl+C) to end the search early; the best found so far is kept.
+  const std::atomic<bool>* stop = nullptr;
+  // Called now and then from one searching thread: the best error so far (relative to the
+  // task's size) and the time spent.
+  std::function<void(double bestError, double seconds)> progress;
+};
+
+struct PathResult {
+  std::vector<Candidate> candidates;  // checked and ranked; errors are distances
+  std::string method;
+  double seconds = 0;             // the time the search took
+  double firstFoundSeconds = -1;  // when the first exact design without defect was found
+  long long starts = 0;           // local searches run
+  bool stopped = false;           // ended by the stop flag
+  bool timedOut = false;          // ended by the budget
+};
+
+// Three points or more; every point with its crank rotation (timing) or none. Throws TaskError.
+PathResult synthesisePath(const PathTask& task);
 
 }  // namespace torvek::synthesis

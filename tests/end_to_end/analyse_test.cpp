@@ -131,10 +131,14 @@ TEST_F(AnalyseTest, BadInputIsOneLineNamingTheOptionAndStatus64) {
       {with(kTurning, {"--colour", "red"}), "--colour"},
       {with(kTurning, {"--b0", "4,0"}), "--b0"},
       {with(kTurning, {"--step", "0.00001"}), "--step"},
-      {with(kTurning, {"--output", "same.csv", "--plot", "./same.csv"}), "--plot"},
+      {with(kTurning, {"--output", "same.csv", "--facts", "./same.csv"}), "--facts"},
       {with(kTurning, {"--columns", "step,crank"}),
        "--columns: no column \"crank\"; the columns are step,travel_deg,driver_deg,branch,"},
       {with(kTurning, {"--columns", "step,step"}), "--columns: \"step\" is named twice"},
+      {with(kTurning, {"--plot", "same.png"}), "--plot writes SVG, not PNG"},
+      {with(kTurning, {"--charts", "same.pdf"}), "--charts writes SVG, not PDF"},
+      {with(kTurning, {"--facts", "same.json"}), "--facts writes CSV, not JSON"},
+      {with(kTurning, {"--output", "same.json", "--format", "csv"}), "or give --format json"},
       {with(kTurning, {"--columns", ""}), "--columns: an empty name"},
   };
   const fs::path dir = directory();
@@ -145,7 +149,25 @@ TEST_F(AnalyseTest, BadInputIsOneLineNamingTheOptionAndStatus64) {
     EXPECT_NE(result.err.find(r.named), std::string::npos) << result.err;
     EXPECT_TRUE(result.out.empty()) << r.named;
   }
-  EXPECT_FALSE(fs::exists(dir / "same.csv"));
+  for (const char* name : {"same.csv", "same.png", "same.pdf", "same.json"}) {
+    EXPECT_FALSE(fs::exists(dir / name)) << name;
+  }
+}
+
+// Without --format the rows' format is the one --output's name is for, else CSV.
+TEST_F(AnalyseTest, TheRowsAreInTheFormatTheOutputIsNamedFor) {
+  const fs::path dir = directory();
+  struct Case {
+    const char* file;
+    const char* begins;
+  };
+  for (const Case& c : {Case{"rows.json", "{\n\"linkage\":"}, Case{"rows.txt", "Motion  "},
+                        Case{"rows.CSV", "step,travel_deg,"}, Case{"rows.dat", "step,travel_deg,"},
+                        Case{"rows", "step,travel_deg,"}}) {
+    const Result r = analyse(dir, with(kTurning, {"--step", "30", "--output", c.file}));
+    EXPECT_EQ(r.status, 0) << c.file << ": " << r.err;
+    EXPECT_EQ(readFile(dir / c.file).rfind(c.begins, 0), 0u) << c.file;
+  }
 }
 
 TEST_F(AnalyseTest, ALinkageThatCannotBeAssembledIsRefused) {
@@ -438,13 +460,12 @@ TEST_F(AnalyseTest, TheChartsHaveAPanelPerQuantityAndTheirMarks) {
       const std::string g = std::string("//") + ns + "g'][@id='panel-" + panel + "']";
       EXPECT_EQ(count(g + "//" + ns + "rect'][@id='frame-" + panel + "']"), 1) << panel;
       const int curves = count(g + "//" + ns + "path'][starts-with(@id,'curve-')]");
-      EXPECT_EQ(curves, panel == "angles" || panel == "velocities" || panel == "accelerations"
-                            ? 3
-                            : 1)
+      EXPECT_EQ(curves,
+                panel == "angles" || panel == "velocities" || panel == "accelerations" ? 3 : 1)
           << panel;
       // The y axis's name ends in its unit.
-      const std::string names = text("(" + g + "//" + ns + "g'][@id='tick-labels-" + panel +
-                                     "']/" + ns + "text'])[last()]");
+      const std::string names = text("(" + g + "//" + ns + "g'][@id='tick-labels-" + panel + "']/" +
+                                     ns + "text'])[last()]");
       EXPECT_NE(names.find(panel == "angles" || panel == "transmission" ? "(deg)"
                            : panel == "velocities"                      ? "(rad/s)"
                            : panel == "accelerations"                   ? "(rad/s²)"
@@ -462,8 +483,7 @@ TEST_F(AnalyseTest, TheChartsHaveAPanelPerQuantityAndTheirMarks) {
     for (std::size_t row = 0; row < facts.rows(); ++row) {
       fact[facts.text(row, "name")] = facts.number(row, "value");
     }
-    const std::string extremes =
-        text(std::string("//") + ns + "g'][@id='transmission-extremes']");
+    const std::string extremes = text(std::string("//") + ns + "g'][@id='transmission-extremes']");
     for (const char* which : {"smallest", "largest"}) {
       char expected[64];
       std::snprintf(expected, sizeof expected, "%s %.2f", which,

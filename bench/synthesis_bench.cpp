@@ -1,0 +1,118 @@
+// The synthesis tasks on 100 random linkages each (not Google Benchmark loops: each task is
+// timed once, as a user meets it), with the figures the targets name: the time per task, and
+// for the path searches the share found (error at most 1e-6 of the size) and the median time.
+//
+//   bench_synthesis motion5 [TASKS]        five poses, every Burmester point and pair
+//   bench_synthesis path6 [TASKS] [SECONDS] six points with the crank's rotations, one core
+//   bench_synthesis path9 [TASKS] [SECONDS] nine points without timing, every core
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../tests/synthesis/random_linkages.h"
+#include "synthesis/synthesis.h"
+
+using namespace torvek::synthesis;
+
+namespace {
+
+double seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return NAN;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+double percentile(std::vector<double> v, double q) {
+  if (v.empty()) return NAN;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string task = argc > 1 ? argv[1] : "motion5";
+  const int tasks = argc > 2 ? std::atoi(argv[2]) : 100;
+  std::mt19937 random(2026);
+  if (task == "motion5") {
+    std::vector<double> times;
+    int withBoth = 0, points0 = 0, points2 = 0, points4 = 0;
+    for (int t = 0; t < tasks; ++t) {
+      const auto s = testing::sample(random, testing::randomLinkage(random), 5, 300, 20);
+      const auto poses = testing::poses(s);
+      const auto start = std::chrono::steady_clock::now();
+      const MotionResult r = synthesiseMotion(poses, {});
+      times.push_back(seconds(start));
+      const std::size_t count = r.burmesterPoints.size();
+      points0 += count == 0;
+      points2 += count == 2;
+      points4 += count == 4;
+      for (const Candidate& c : r.candidates) {
+        auto near = [&](Point p, Point q) {
+          return std::hypot(p.x - q.x, p.y - q.y) <= 1e-8 * s.size;
+        };
+        if ((near(c.linkage.a0, s.linkage.a0) && near(c.linkage.b0, s.linkage.b0)) ||
+            (near(c.linkage.a0, s.linkage.b0) && near(c.linkage.b0, s.linkage.a0))) {
+          ++withBoth;
+          break;
+        }
+      }
+    }
+    std::printf(
+        "motion5: %d tasks, median %.3f ms, 90%% %.3f ms, max %.3f ms a task; "
+        "Burmester points 0/2/4: %d/%d/%d; the sampled linkage among the candidates: %d\n",
+        tasks, 1e3 * median(times), 1e3 * percentile(times, 0.9),
+        1e3 * *std::max_element(times.begin(), times.end()), points0, points2, points4, withBoth);
+    return 0;
+  }
+  const bool nine = task == "path9";
+  const double budget = argc > 3 ? std::atof(argv[3]) : (nine ? 30 : 5);
+  std::vector<double> times;
+  int found = 0;
+  long long starts = 0;
+  for (int t = 0; t < tasks; ++t) {
+    const auto s =
+        testing::sample(random, testing::randomLinkage(random), nine ? 9 : 6, 320, nine ? 15 : 20);
+    PathTask p;
+    for (std::size_t i = 0; i < s.positions.size(); ++i) {
+      PathPoint q;
+      q.point = s.positions[i].p;
+      if (!nine) q.crankDegrees = s.travel[i];
+      p.points.push_back(q);
+    }
+    p.seconds = budget;
+    p.threads = nine ? 0 : 1;
+    p.seed = static_cast<unsigned>(t + 1);
+    p.keep = 1;
+    const PathResult r = synthesisePath(p);
+    starts += r.starts;
+    bool ok = false;
+    for (const Candidate& c : r.candidates) {
+      ok = ok || (c.defect.empty() && c.error <= 1e-6 * s.size);
+    }
+    if (ok) {
+      ++found;
+      times.push_back(r.firstFoundSeconds);
+    }
+    std::fprintf(stderr, "task %d: %s in %.3f s (%lld starts)\n", t + 1, ok ? "found" : "not found",
+                 ok ? r.firstFoundSeconds : r.seconds, r.starts);
+  }
+  std::printf(
+      "%s: %d tasks, budget %.1f s, %s; found %d (%.0f %%), median time to the first "
+      "found %.3f s, 90%% %.3f s; %lld local searches in all\n",
+      task.c_str(), tasks, budget,
+      nine ? (std::to_string(std::thread::hardware_concurrency()) + " threads").c_str()
+           : "one thread",
+      found, 100.0 * found / tasks, median(times), percentile(times, 0.9), starts);
+  return 0;
+}

@@ -1,0 +1,401 @@
+// Path generation: the coupler point through N points, with the crank's rotations prescribed
+// (timing) or free. A global search of many local searches from random starts, on every core:
+// each start is refined by Levenberg-Marquardt steps on the misses themselves (the normal
+// equations solved with Eigen), which close an exact solution to rounding; a start that stalls
+// near one is given to NLopt's BOBYQA and refined again. (BOBYQA on every start first, as
+// measured, found a nine-point design in 1 task of 10 where this finds all 10.) Every design
+// found goes through the analysis core.
+#include <nlopt.h>
+
+#include <Eigen/Dense>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include "synthesis/synthesis.h"
+
+namespace torvek::synthesis {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kRadian = kPi / 180;
+
+// The unknowns, in the task's normalised frame (targets centred, size 1): A0, B0, the crank,
+// coupler and rocker lengths, the coupler point (u along A->B, v to its left), then the crank's
+// angle at the first point (timed) or at every point (untimed).
+enum : int { kA0x, kA0y, kB0x, kB0y, kCrank, kCoupler, kRocker, kU, kV, kAngles };
+
+struct Problem {
+  std::vector<Point> targets;  // normalised
+  std::vector<double> timing;  // radians from the first point, when timed
+  bool timed = false;
+  double side = 1;  // the assembly: B to the left (+1) or right of A -> B0
+  int unknowns() const { return kAngles + (timed ? 1 : static_cast<int>(targets.size())); }
+  int residuals() const { return 3 * static_cast<int>(targets.size()); }
+  double angle(const double* x, std::size_t i) const {
+    return timed ? x[kAngles] + timing[i] : x[kAngles + i];
+  }
+};
+
+// The coupler point at crank angle phi; `miss` is how far the dyad is from closing (0 when it
+// assembles).
+Point couplerPoint(const double* x, double phi, double side, double& miss) {
+  const double ax = x[kA0x] + x[kCrank] * std::cos(phi), ay = x[kA0y] + x[kCrank] * std::sin(phi);
+  const double dx = x[kB0x] - ax, dy = x[kB0y] - ay;
+  const double d2 = dx * dx + dy * dy, d = std::sqrt(d2);
+  const double l = x[kCoupler], c = x[kRocker];
+  miss = 0;
+  if (d < 1e-12) {
+    miss = 1;
+    return {ax, ay};
+  }
+  const double along = (d2 + l * l - c * c) / (2 * d);
+  double h2 = l * l - along * along;
+  if (h2 < 0) {
+    miss = std::sqrt(-h2);
+    h2 = 0;
+  }
+  const double h = side * std::sqrt(h2);
+  const double ex = dx / d, ey = dy / d;
+  const double bx = ax + along * ex - h * ey, by = ay + along * ey + h * ex;
+  const double len = std::hypot(bx - ax, by - ay);
+  const double cx = len > 0 ? (bx - ax) / len : 1, cy = len > 0 ? (by - ay) / len : 0;
+  return {ax + x[kU] * cx - x[kV] * cy, ay + x[kU] * cy + x[kV] * cx};
+}
+
+void misses(const Problem& p, const double* x, double* r) {
+  for (std::size_t i = 0; i < p.targets.size(); ++i) {
+    double miss = 0;
+    const Point q = couplerPoint(x, p.angle(x, i), p.side, miss);
+    r[3 * i] = q.x - p.targets[i].x;
+    r[3 * i + 1] = q.y - p.targets[i].y;
+    r[3 * i + 2] = 10 * miss;
+  }
+}
+
+double sumOfSquares(const Problem& p, const double* x) {
+  double r[3 * 64];
+  misses(p, x, r);
+  double s = 0;
+  for (int i = 0; i < p.residuals(); ++i) s += r[i] * r[i];
+  return s;
+}
+
+double largestMiss(const Problem& p, const double* x) {
+  double worst = 0;
+  for (std::size_t i = 0; i < p.targets.size(); ++i) {
+    double miss = 0;
+    const Point q = couplerPoint(x, p.angle(x, i), p.side, miss);
+    if (miss > 0) return std::numeric_limits<double>::infinity();
+    worst = std::max(worst, std::hypot(q.x - p.targets[i].x, q.y - p.targets[i].y));
+  }
+  return worst;
+}
+
+// Levenberg-Marquardt on the misses, with a forward-difference Jacobian.
+void levenbergMarquardt(const Problem& p, std::vector<double>& x, int iterations) {
+  const int n = p.unknowns(), m = p.residuals();
+  Eigen::VectorXd r(m), trial(m);
+  Eigen::MatrixXd jacobian(m, n);
+  misses(p, x.data(), r.data());
+  double cost = r.squaredNorm();
+  double lambda = 1e-3;
+  std::vector<double> moved(n);
+  for (int it = 0; it < iterations && cost > 1e-30; ++it) {
+    for (int j = 0; j < n; ++j) {
+      const double h = 1e-7 * std::max(1.0, std::fabs(x[j]));
+      std::vector<double> xh = x;
+      xh[j] += h;
+      misses(p, xh.data(), trial.data());
+      jacobian.col(j) = (trial - r) / h;
+    }
+    const Eigen::MatrixXd jtj = jacobian.transpose() * jacobian;
+    const Eigen::VectorXd g = jacobian.transpose() * r;
+    bool better = false;
+    for (int tries = 0; tries < 8 && !better; ++tries) {
+      Eigen::MatrixXd a = jtj;
+      for (int j = 0; j < n; ++j) a(j, j) += lambda * (1 + jtj(j, j));
+      const Eigen::VectorXd step = a.ldlt().solve(-g);
+      if (!step.allFinite()) break;
+      for (int j = 0; j < n; ++j) moved[j] = x[j] + step(j);
+      misses(p, moved.data(), trial.data());
+      const double c = trial.squaredNorm();
+      if (std::isfinite(c) && c < cost) {
+        x = moved;
+        r = trial;
+        cost = c;
+        lambda = std::max(lambda / 5, 1e-12);
+        better = true;
+      } else {
+        lambda *= 8;
+      }
+    }
+    if (!better) break;
+  }
+}
+
+double objective(unsigned n, const double* x, double*, void* data) {
+  (void)n;
+  return sumOfSquares(*static_cast<const Problem*>(data), x);
+}
+
+struct Found {
+  std::vector<double> x;
+  double side = 1;
+  double miss = 0;
+};
+
+double wrapDegrees(double d) {
+  d = std::fmod(d, 360);
+  if (d <= -180) d += 360;
+  if (d > 180) d -= 360;
+  return d;
+}
+
+}  // namespace
+
+PathResult synthesisePath(const PathTask& task) {
+  const std::size_t n = task.points.size();
+  if (n < 3) {
+    throw TaskError{"path generation needs at least 3 points, " + std::to_string(n) + " given"};
+  }
+  if (n > 64) throw TaskError{"path generation takes at most 64 points"};
+  std::size_t timedCount = 0;
+  std::vector<Point> points;
+  for (std::size_t i = 0; i < n; ++i) {
+    const PathPoint& p = task.points[i];
+    if (!std::isfinite(p.point.x) || !std::isfinite(p.point.y) ||
+        (p.crankDegrees && !std::isfinite(*p.crankDegrees))) {
+      throw TaskError{"point " + std::to_string(i + 1) + " is not finite"};
+    }
+    timedCount += p.crankDegrees.has_value();
+    points.push_back(p.point);
+  }
+  const double size = taskSize(points);
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (std::hypot(points[i].x - points[j].x, points[i].y - points[j].y) <= 1e-9 * size) {
+        throw TaskError{"points " + std::to_string(j + 1) + " and " + std::to_string(i + 1) +
+                        " coincide"};
+      }
+    }
+  }
+  if (timedCount != 0 && timedCount != n) {
+    throw TaskError{"give the crank's rotation with every point or with none"};
+  }
+  const bool timed = timedCount == n;
+  if (timed) {
+    if (*task.points[0].crankDegrees != 0) {
+      throw TaskError{"the crank's rotation at the first point is 0, not " +
+                      std::to_string(*task.points[0].crankDegrees)};
+    }
+    for (std::size_t i = 1; i < n; ++i) {
+      const double prev = *task.points[i - 1].crankDegrees, now = *task.points[i].crankDegrees;
+      const double last = *task.points[n - 1].crankDegrees;
+      if (last == 0 || (last > 0 ? now <= prev : now >= prev)) {
+        throw TaskError{"the crank's rotations must grow one way from point to point (point " +
+                        std::to_string(i + 1) + ")"};
+      }
+    }
+    if (n > 5 + 4) {
+      // Nothing stops more, but a four-bar meets at most five timed points exactly in general.
+    }
+  }
+  if (!(task.seconds > 0) || !std::isfinite(task.seconds)) {
+    throw TaskError{"the time budget must be a positive number of seconds"};
+  }
+
+  // The normalised frame: the targets' centroid at the origin, size 1.
+  Point centre{0, 0};
+  for (const Point& p : points) {
+    centre.x += p.x / static_cast<double>(n);
+    centre.y += p.y / static_cast<double>(n);
+  }
+  Problem base;
+  base.timed = timed;
+  for (std::size_t i = 0; i < n; ++i) {
+    base.targets.push_back({(points[i].x - centre.x) / size, (points[i].y - centre.y) / size});
+    if (timed) base.timing.push_back(*task.points[i].crankDegrees * kRadian);
+  }
+
+  PathResult result;
+  result.method = std::string(timed ? "timed" : "untimed") +
+                  " path: local searches from random starts on every core (Levenberg-Marquardt "
+                  "steps, NLopt's BOBYQA where they stall), every exact design checked by the "
+                  "analysis core";
+  const auto started = std::chrono::steady_clock::now();
+  auto elapsed = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  };
+  const int threads =
+      task.threads > 0 ? task.threads : std::max(1u, std::thread::hardware_concurrency());
+  std::mutex lock;
+  std::vector<Candidate> candidates;
+  std::vector<Found> found;
+  std::atomic<bool> done{false};
+  std::atomic<long long> starts{0};
+  double bestMiss = std::numeric_limits<double>::infinity();
+  int exact = 0;
+  const double exactMiss = 1e-9;  // relative to the size
+
+  // The design in the user's frame, through the analysis core.
+  auto check = [&](const Found& f) {
+    const double* x = f.x.data();
+    auto world = [&](double px, double py) {
+      return Point{centre.x + size * px, centre.y + size * py};
+    };
+    const double phi = base.angle(x, 0);
+    double miss = 0;
+    const Point p1 = couplerPoint(x, phi, f.side, miss);
+    Linkage k;
+    k.a0 = world(x[kA0x], x[kA0y]);
+    k.b0 = world(x[kB0x], x[kB0y]);
+    const double ax = x[kA0x] + x[kCrank] * std::cos(phi), ay = x[kA0y] + x[kCrank] * std::sin(phi);
+    k.a1 = world(ax, ay);
+    // B from the coupler point's frame: P = A + u e + v e_perp, so e from P - A.
+    const double u = x[kU], v = x[kV];
+    const double qx = p1.x - ax, qy = p1.y - ay, q2 = u * u + v * v;
+    const double ex = q2 > 0 ? (u * qx + v * qy) / q2 : 1, ey = q2 > 0 ? (u * qy - v * qx) / q2 : 0;
+    const double l = std::fabs(x[kCoupler]);
+    k.b1 = world(ax + l * ex, ay + l * ey);
+    k.p1 = world(p1.x, p1.y);
+    CheckRequest request;
+    request.linkage = k;
+    request.driver = analysis::Driver::Crank;
+    // The crank's rotations: its direction at each point against the first.
+    for (std::size_t i = 0; i < n; ++i) {
+      if (timed) {
+        request.rotations.push_back(*task.points[i].crankDegrees);
+      } else {
+        request.rotations.push_back(wrapDegrees((base.angle(x, i) - phi) / kRadian));
+      }
+    }
+    request.directionFree = !timed;
+    request.error = [&](const analysis::Position& pos, std::size_t i) {
+      return std::hypot(pos.p.x - points[i].x, pos.p.y - points[i].y);
+    };
+    Candidate c = checkCandidate(request);
+    if (c.defect.empty() && task.closed && !c.driverTurnsFully) {
+      c.defect = "the crank does not turn fully, and the path is closed";
+    }
+    c.origin = "search";
+    return c;
+  };
+
+  auto worker = [&](int index) {
+    std::mt19937_64 random(task.seed * 1000003ULL + static_cast<unsigned>(index));
+    std::uniform_real_distribution<double> unit(0, 1);
+    Problem problem = base;
+    const int unknowns = problem.unknowns();
+    nlopt_opt local = nlopt_create(NLOPT_LN_BOBYQA, static_cast<unsigned>(unknowns));
+    nlopt_set_min_objective(local, objective, &problem);
+    nlopt_set_maxeval(local, 40 * unknowns);
+    nlopt_set_ftol_rel(local, 1e-10);
+    std::vector<double> x(unknowns), step(unknowns, 0.1);
+    nlopt_set_initial_step(local, step.data());
+    while (!done.load(std::memory_order_relaxed)) {
+      if ((task.stop && task.stop->load()) || elapsed() > task.seconds) {
+        done = true;
+        break;
+      }
+      ++starts;
+      problem.side = unit(random) < 0.5 ? -1 : 1;
+      x[kA0x] = 2 * unit(random) - 1;
+      x[kA0y] = 2 * unit(random) - 1;
+      x[kB0x] = 2 * unit(random) - 1;
+      x[kB0y] = 2 * unit(random) - 1;
+      x[kCrank] = 0.05 + 0.6 * unit(random);
+      x[kCoupler] = 0.2 + 1.5 * unit(random);
+      x[kRocker] = 0.2 + 1.5 * unit(random);
+      x[kU] = 2 * unit(random) - 1;
+      x[kV] = 2 * unit(random) - 1;
+      if (timed) {
+        x[kAngles] = 2 * kPi * unit(random);
+      } else {
+        // Each point's crank angle: the nearest of the start's coupler curve.
+        for (std::size_t i = 0; i < n; ++i) {
+          double best = std::numeric_limits<double>::infinity();
+          for (int s = 0; s < 72; ++s) {
+            const double phi = s * 2 * kPi / 72;
+            double miss = 0;
+            const Point q = couplerPoint(x.data(), phi, problem.side, miss);
+            const double d =
+                std::hypot(q.x - problem.targets[i].x, q.y - problem.targets[i].y) + 10 * miss;
+            if (d < best) {
+              best = d;
+              x[kAngles + i] = phi;
+            }
+          }
+        }
+      }
+      levenbergMarquardt(problem, x, 100);
+      // A start that stalls short of a solution gets NLopt's BOBYQA, which steps over the kinks
+      // of a dyad that opens and closes, and Levenberg-Marquardt again.
+      const double stalled = largestMiss(problem, x.data());
+      if (stalled > 1e-6 && stalled < 1e-2) {
+        double value = 0;
+        nlopt_optimize(local, x.data(), &value);
+        levenbergMarquardt(problem, x, 100);
+      }
+      const double miss = largestMiss(problem, x.data());
+      {
+        std::lock_guard<std::mutex> hold(lock);
+        if (miss < bestMiss) bestMiss = miss;
+      }
+      if (!(miss <= 1e-6)) continue;
+      Found f{x, problem.side, miss};
+      Candidate c = check(f);
+      std::lock_guard<std::mutex> hold(lock);
+      // The same design found again is kept once.
+      bool known = false;
+      for (const Candidate& k : candidates) {
+        const double d =
+            std::hypot(k.linkage.a0.x - c.linkage.a0.x, k.linkage.a0.y - c.linkage.a0.y) +
+            std::hypot(k.linkage.b0.x - c.linkage.b0.x, k.linkage.b0.y - c.linkage.b0.y) +
+            std::hypot(k.linkage.a1.x - c.linkage.a1.x, k.linkage.a1.y - c.linkage.a1.y);
+        known = known || d <= 1e-6 * size;
+      }
+      if (known) continue;
+      const bool good = c.defect.empty() && c.error <= exactMiss * 1000 * size;
+      if (good && result.firstFoundSeconds < 0) result.firstFoundSeconds = elapsed();
+      exact += good;
+      candidates.push_back(std::move(c));
+      if (exact >= std::max(1, task.keep)) done = true;
+    }
+    nlopt_destroy(local);
+  };
+
+  std::vector<std::thread> pool;
+  for (int t = 1; t < threads; ++t) pool.emplace_back(worker, t);
+  std::thread progress;
+  if (task.progress) {
+    progress = std::thread([&] {
+      while (!done.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        double best;
+        {
+          std::lock_guard<std::mutex> hold(lock);
+          best = bestMiss;
+        }
+        if (!done.load()) task.progress(best, elapsed());
+      }
+    });
+  }
+  worker(0);
+  for (auto& t : pool) t.join();
+  done = true;
+  if (progress.joinable()) progress.join();
+  result.seconds = elapsed();
+  result.starts = starts.load();
+  result.stopped = task.stop && task.stop->load();
+  result.timedOut = !result.stopped && exact < std::max(1, task.keep);
+  rankCandidates(candidates, size);
+  result.candidates = std::move(candidates);
+  return result;
+}
+
+}  // namespace torvek::synthesis
