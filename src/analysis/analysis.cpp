@@ -552,8 +552,18 @@ Branch branchAt(const Setup& st, const Facts& f, const Motion& m, double travel)
   const Travel t = travelState(f, m, travel);
   const double flips = !st.singulars.empty() && oddSingularsPassed(st, f, m, t) ? -1.0 : 1.0;
   const bool hold = !m.otherFormAtSingular;
-  return {t, st.side * t.side * (hold ? flips : 1.0),
-          static_cast<int>(t.side * (hold ? 1 : flips))};
+  Branch b{t, st.side * t.side * (hold ? flips : 1.0),
+           static_cast<int>(t.side * (hold ? 1 : flips))};
+  // A step that lands on a limit (to rounding) is placed there exactly, where both assemblies
+  // meet: the discriminant's rounding would otherwise open the dyad by its square root.
+  if (!f.driverTurnsFully && m.throughLimits) {
+    for (const Limit* l : {&*f.forwardLimit, &*f.backwardLimit}) {
+      if (std::fabs(t.rotation - l->driverAngle) <= kAtLimit * std::fabs(l->driverAngle)) {
+        b.side = 0;
+      }
+    }
+  }
+  return b;
 }
 
 Position atTravel(const Setup& st, const Facts& f, const Motion& m, double travel) {
@@ -789,7 +799,8 @@ std::optional<Stop> sweep(const Setup& st, const Facts& f, const Motion& m, Trac
   const bool stopsAtLimit = !m.throughLimits && ahead.has_value();
   for (std::int64_t n = 0; n <= steps + (closing ? 1 : 0); ++n) {
     const double travel = n > steps ? range : static_cast<double>(n) * step;
-    if (stopsAtLimit && travel >= std::fabs(ahead->driverAngle)) {
+    // The first position is always given: it was accepted, however near a limit.
+    if (stopsAtLimit && n > 0 && travel >= std::fabs(ahead->driverAngle)) {
       const double sign = m.stepDegrees < 0 ? -1 : 1;
       return Stop{n, sign * travel, ahead->driverAngle};
     }
@@ -1358,7 +1369,7 @@ std::optional<Stop> couplerCurve(const Linkage& linkage, const Facts& f, const M
     const double limit = std::fabs(ahead->driverAngle);
     const double start = std::floor(limit / step) - 1;
     std::int64_t n =
-        start > 0 && start < static_cast<double>(last) ? static_cast<std::int64_t>(start) : 0;
+        start > 1 && start < static_cast<double>(last) ? static_cast<std::int64_t>(start) : 1;
     for (; n <= last; ++n) {
       const double travel = n > steps ? range : static_cast<double>(n) * step;
       if (travel >= limit) {

@@ -55,6 +55,10 @@ inline constexpr double kSearchWidth = 1e-13;
 // as closing in line (a toggle), since lengths typed to 15 digits carry rounding of about 1e-16.
 inline constexpr double kClosure = 1e-12;
 
+// Dimensionless, against the limit's rotation: a step within this of a limit (a few units of
+// rounding) is placed exactly at it, with the dyad in line and no rates.
+inline constexpr double kAtLimit = 1e-15;
+
 // Dimensionless, against the largest link: a dyad's two centres this close together are one
 // point (a kite or rhombus folded onto a pivot), where the dyad's direction is taken from how
 // the centres part, not from their rounding noise.

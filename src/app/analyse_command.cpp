@@ -86,6 +86,43 @@ OutputPlan outputPlan(const AnalyseOptions& o) {
   return plan;
 }
 
+// Every output file's name against what its option writes; the rows' format taken from
+// --output's name when --format does not give it.
+void checkExtensions(AnalyseOptions& o) {
+  if (!o.outputPath.empty()) {
+    const OutputFormat* named = formatOfPath(o.outputPath);
+    if (!o.format && named && named->option && std::string_view(named->option) == "--output") {
+      o.format = named;
+    }
+    const OutputFormat& writes = o.format ? *o.format : *rowsFormat("csv");
+    if (auto problem = extensionProblem("--output", o.outputPath, writes)) throw error(*problem);
+  }
+  const std::pair<const char*, const std::string*> files[] = {
+      {"--facts", &o.factsPath}, {"--plot", &o.plotPath}, {"--charts", &o.chartsPath}};
+  for (const auto& [option, path] : files) {
+    if (path->empty()) continue;
+    if (auto problem = extensionProblem(option, *path, *formatOf(option))) throw error(*problem);
+  }
+}
+
+// The outputs and what each writes, from the table of formats.
+std::string formatsHelp() {
+  std::string text =
+      "The outputs (the rows' format from --output's name when --format is not given; a file\n"
+      "named for another format is refused):\n";
+  for (const OutputFormat& f : outputFormats()) {
+    if (!f.option) continue;
+    const bool rows = std::string_view(f.option) == "--output";
+    const std::string how = rows ? std::string("--format ") + f.name
+                                 : std::string(f.option) + " FILE" + f.extension;
+    char line[160];
+    std::snprintf(line, sizeof line, "  %-18s %s%s%s%s\n", how.c_str(), f.help,
+                  rows ? " (FILE" : "", rows ? f.extension : "", rows ? ")" : "");
+    text += line;
+  }
+  return text;
+}
+
 // A comma-separated list broken after its commas into lines of at most `width`, indented.
 std::string wrapped(const std::string& list, int indent, std::size_t width) {
   std::string text, line(indent, ' ');
@@ -235,8 +272,6 @@ T parseWord(const std::string& option, const std::string& text,
 
 constexpr std::pair<const char*, Driver> kDriverWords[] = {
     {"coupler", Driver::Coupler}, {"crank", Driver::Crank}, {"rocker", Driver::Rocker}};
-constexpr std::pair<const char*, Format> kFormatWords[] = {
-    {"table", Format::Table}, {"csv", Format::Csv}, {"json", Format::Json}};
 constexpr std::pair<const char*, Assembly> kAssemblyWords[] = {{"open", Assembly::Open},
                                                                {"crossed", Assembly::Crossed}};
 
@@ -333,7 +368,10 @@ constexpr OptionRule kOptionRules[] = {
     // The outputs.
     {"--format", true,
      [](Given&, AnalyseOptions& o, const std::string& n, const std::string& v) {
-       o.format = parseWord(n, v, kFormatWords);
+       o.format = rowsFormat(v);
+       if (!o.format) {
+         throw error(n + " wants " + formatNames("--output", ", ") + ", not \"" + v + "\"");
+       }
      }},
     {"--columns", true,
      [](Given&, AnalyseOptions& o, const std::string&, const std::string& v) {
@@ -499,6 +537,7 @@ AnalyseOptions parseAnalyseOptions(const std::vector<std::string>& arguments) {
     const PivotPoints& p = o.input.points;
     o.linkage = {p.a0, p.a1, p.b0, p.b1, couplerPointIn(o.input.couplerPoint, p.a1, p.b1)};
   }
+  checkExtensions(o);
   return o;
 }
 
@@ -506,8 +545,11 @@ std::string analyseUsageText() {
   return "usage: torvek analyse --a0 X,Y --a1 X,Y --b0 X,Y --b1 X,Y [--p1 X,Y]\n"
          "         [--driver coupler|crank|rocker] [--range DEG] [--step DEG]\n"
          "         [--speed W] [--acceleration E] [--through-limits]\n"
-         "         [--format table|csv|json] [--columns NAME,...|all] [--output FILE]\n"
-         "         [--facts FILE.csv] [--plot FILE.svg] [--charts FILE.svg]\n"
+         "         [--format " +
+         formatNames("--output", "|") + "] [--columns NAME,...|all] [--output FILE]\n" +
+         "         [--facts FILE" + formatOf("--facts")->extension + "] [--plot FILE" +
+         formatOf("--plot")->extension + "] [--charts FILE" + formatOf("--charts")->extension +
+         "]\n"
          "         [--unit NAME] [--save FILE]\n"
          "   or: torvek analyse --lengths GROUND,CRANK,COUPLER,ROCKER [--crank-angle DEG]\n"
          "         [--assembly open|crossed] [--a0 X,Y] [--ground-angle DEG]\n"
@@ -519,7 +561,8 @@ std::string analyseUsageText() {
          "v to its left. --save writes the linkage and motion as given as a linkage file.\n"
          "Turns the driver through the range and reports, per position, the angles, pivots,\n"
          "coupler point, instant centre, transmission angle and the rates of every link, with\n"
-         "the linkage's Grashof type, limit positions and transmission extremes.\n"
+         "the linkage's Grashof type, limit positions and transmission extremes.\n" +
+         formatsHelp() +
          "--columns chooses the columns of the rows and their order (all: every one, the\n"
          "default except in a table at a terminal, which shows those that fit). The columns:\n" +
          wrapped(columnNames(), 2, 88);
@@ -581,10 +624,11 @@ int runAnalyse(int argc, char** argv) {
     return fail(e.status, e.message);
   }
 
-  Format format = o.format;
-  if (format == Format::Automatic) {
-    format = o.outputPath.empty() && ::isatty(STDOUT_FILENO) ? Format::Table : Format::Csv;
+  const OutputFormat* format = o.format;
+  if (!format) {
+    format = rowsFormat(o.outputPath.empty() && ::isatty(STDOUT_FILENO) ? "table" : "csv");
   }
+  const bool table = format == rowsFormat("table");
   Summary summary;
   try {
     OutputFileStream main(*outputs.file(plan.outputs.front().option));
@@ -596,20 +640,15 @@ int runAnalyse(int argc, char** argv) {
     if (OutputFile* save = outputs.file("--save")) save->write(writeLinkageDocument(o.input));
     std::vector<std::unique_ptr<ReportWriter>> writers;
     const ColumnList columns = o.columns.empty() ? defaultColumns() : o.columns;
-    if (format == Format::Table) {
-      if (o.columns.empty() && o.outputPath.empty() && ::isatty(STDOUT_FILENO)) {
-        auto [fitted, style] = fittedTable(o.motion.driver, terminalWidth());
-        writers.push_back(makeTableWriter(main, fitted, style));
-      } else {
-        writers.push_back(makeTableWriter(main, columns));
-      }
+    if (table && o.columns.empty() && o.outputPath.empty() && ::isatty(STDOUT_FILENO)) {
+      auto [fitted, style] = fittedTable(o.motion.driver, terminalWidth());
+      writers.push_back(makeTableWriter(main, fitted, style));
     } else {
-      writers.push_back(format == Format::Json ? makeJsonWriter(main, columns)
-                                               : makeCsvWriter(main, columns));
+      writers.push_back(format->make(main, columns));
     }
-    if (plot) writers.push_back(makeSvgWriter(*plot));
-    if (charts) writers.push_back(makeChartsWriter(*charts));
-    if (facts) writers.push_back(makeFactsCsvWriter(*facts));
+    if (plot) writers.push_back(formatOf("--plot")->make(*plot, columns));
+    if (charts) writers.push_back(formatOf("--charts")->make(*charts, columns));
+    if (facts) writers.push_back(formatOf("--facts")->make(*facts, columns));
 
     for (auto& w : writers) w->begin(report);
     summary = analyseMotion(o.linkage, report.facts, o.motion, [&](const Position& p) {
@@ -625,7 +664,7 @@ int runAnalyse(int argc, char** argv) {
     outputs.flushWholeLines();
     return outOfMemory();
   }
-  if (summary.stop && format != Format::Table) {
+  if (summary.stop && !table) {
     std::fprintf(stderr, "torvek analyse: %s\n", stopSentence(report, *summary.stop).c_str());
   }
   return kOk;

@@ -7,11 +7,10 @@
 
 #include "analysis/analysis.h"
 #include "reports/columns.h"
+#include "reports/formats.h"
 #include "reports/linkage_file.h"
 
 namespace torvek::analysis {
-
-enum class Format { Automatic, Table, Csv, Json };
 
 struct AnalyseOptions {
   // The linkage and motion as given: the linkage file's, with the command line's options over
@@ -21,7 +20,9 @@ struct AnalyseOptions {
   Linkage linkage;
   bool couplerPointGiven = false;
   Motion motion;
-  Format format = Format::Automatic;
+  // The rows' format; nullptr: from --output's name, else a table at a terminal and CSV
+  // elsewhere.
+  const OutputFormat* format = nullptr;
   std::string outputPath;   // empty: standard output
   std::string plotPath;     // empty: no plot
   std::string factsPath;    // empty: no facts file

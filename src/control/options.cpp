@@ -1,6 +1,7 @@
 // Parsing the command line.
 #include "control/options.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "platform/surfaces.h"
@@ -11,6 +12,26 @@ namespace {
 
 [[noreturn]] void wrong(const std::string& message) {
   throw OptionsError{message};
+}
+
+// Every mode of the program, one line each, as --help names them.
+struct ModeLine {
+  const char* command;
+  const char* what;
+};
+constexpr ModeLine kModes[] = {
+    {"torvek [OPTIONS]", "the interactive program: dialogue, position table, pictures"},
+    {"torvek analyse ARGS", "(or analyze) any link as driver, rates, facts, charts; --help"},
+};
+
+std::string modeLines() {
+  std::string text = "Modes:\n";
+  for (const ModeLine& mode : kModes) {
+    std::string command = std::string("  ") + mode.command;
+    command.resize(std::max<std::size_t>(command.size() + 1, 24), ' ');
+    text += command + mode.what + "\n";
+  }
+  return text;
 }
 
 }  // namespace
@@ -25,12 +46,16 @@ std::string usageText() {
   return "Usage: torvek [--surface " + surfaceNameList("|", "|") +
          "] [--headless] [--scale N]\n"
          "              [--fullscreen] [--keys FILE|-] [--snapshots DIR] [--transcript FILE]\n"
-         "              [--csv FILE] [--pictures DIR] [--record FILE] [--help] [--version]\n"
+         "              [--csv FILE] [--pictures DIR] [--record FILE] [--linkage FILE]\n"
+         "              [--help] [--version]\n"
          "\n"
          "Displacement analysis of a coupler-driven planar four-bar linkage. The program\n"
          "asks for everything it needs; the options choose where it is shown and which of\n"
          "its results are kept in files.\n"
+         "\n" +
+         modeLines() +
          "\n"
+         "Options of the interactive program:\n"
          "  --surface S       " +
          described +
          "\n"
@@ -42,6 +67,8 @@ std::string usageText() {
          "  --csv FILE        write every position table of the run to FILE as CSV\n"
          "  --pictures DIR    write DIR/NNN-KIND.png and .svg of every finished display\n"
          "  --record FILE     write every key read to FILE as a key script for --keys\n"
+         "  --linkage FILE    type the dialogue's answers from a linkage file (the pivots,\n"
+         "                    the coupler point, the range), then the keyboard or --keys\n"
          "  --scale N         window: N times the native size (default 2)\n"
          "  --fullscreen      window: start in full screen (Alt+Enter toggles it)\n"
          "  --help, --version print this text or the version and exit\n"
@@ -106,6 +133,9 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     } else if (name == "--keys") {
       options.keysPath = takeValue();
       if (options.keysPath.empty()) wrong("--keys needs a file name");
+    } else if (name == "--linkage") {
+      options.linkagePath = takeValue();
+      if (options.linkagePath.empty()) wrong("--linkage needs a file name");
     } else if (name == "--snapshots") {
       options.snapshotDirectory = takeValue();
       if (options.snapshotDirectory.empty()) wrong("--snapshots needs a directory");
@@ -138,8 +168,8 @@ Options parseOptions(const std::vector<std::string>& arguments) {
       wrong("--keys - reads standard input, where the terminal surface reads its keys");
     }
   }
-  if (options.surface == kHeadlessSurface && options.keysPath.empty() && !options.help &&
-      !options.version) {
+  if (options.surface == kHeadlessSurface && options.keysPath.empty() &&
+      options.linkagePath.empty() && !options.help && !options.version) {
     wrong("the headless surface needs --keys FILE");
   }
   if (options.surface != kHeadlessSurface &&
@@ -152,6 +182,7 @@ Options parseOptions(const std::vector<std::string>& arguments) {
 OutputPlan outputPlan(const Options& options) {
   OutputPlan plan;
   if (!options.keysPath.empty()) plan.inputs.push_back({"--keys", options.keysPath});
+  if (!options.linkagePath.empty()) plan.inputs.push_back({"--linkage", options.linkagePath});
   const auto output = [&](const char* option, const std::string& path, OutputKind kind) {
     if (!path.empty()) plan.outputs.push_back({option, path, kind});
   };

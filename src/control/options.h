@@ -15,7 +15,8 @@ struct Options {
   std::string surface;  // a name from the table of surfaces; empty: the first that opens here
   int scale = 2;        // window: times the native size
   bool fullscreen = false;
-  std::string keysPath;  // "-" is standard input
+  std::string keysPath;     // "-" is standard input
+  std::string linkagePath;  // a linkage file whose answers are typed before the keys
   std::string snapshotDirectory;
   std::string transcriptPath;
   std::string csvPath;            // the position tables as CSV

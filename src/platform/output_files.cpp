@@ -398,13 +398,17 @@ void checkNames(const OutputPlan& plan) {
 
 void openFolder(const OutputRequest& request, Opening& opening) {
   const char* path = request.path.c_str();
+  // Everything that needs memory comes before a folder is made or opened, so that it is always
+  // listed to be removed or closed when a later output fails (room was made in open()).
+  std::string created = request.path;
+  auto& opened = opening.folders.emplace_back(request.path, -1);
   struct stat info {};
   const bool existed = ::lstat(path, &info) == 0;
   if (!existed) {
     if (::mkdir(path, 0777) != 0) {
       refuse(statusOf(errno), "cannot create the folder " + request.path + ": " + errorText(errno));
     }
-    opening.createdFolders.push_back(request.path);
+    opening.createdFolders.push_back(std::move(created));
   }
   const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
@@ -413,7 +417,7 @@ void openFolder(const OutputRequest& request, Opening& opening) {
     }
     refuse(statusOf(errno), "cannot open the folder " + request.path + ": " + errorText(errno));
   }
-  opening.folders.emplace_back(request.path, fd);
+  opened.second = fd;
   int error = 0;
   if (existed && !folderIsEmpty(fd, error)) {
     if (error != 0) {
@@ -459,14 +463,22 @@ bool openWholeFile(const OutputRequest& request, Opening& opening) {
     std::free(resolved);
   }
   const auto [folder, name] = splitPath(target);
-  const std::string partial =
+  std::string partial =
       (folder == "/" ? "/" : folder + "/") + "." + name + ".part-" + std::to_string(::getpid());
-  const int fd = ::open(partial.c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) refuse(statusOf(errno), "cannot write " + request.path + ": " + errorText(errno));
+  // Listed before it is made, so that whatever fails after it removes it again.
+  OpenedFile& opened = opening.files.emplace_back();
+  opened.path = std::move(target);
+  opened.truncate = false;
+  opened.partial = std::move(partial);
+  opened.fd = ::open(opened.partial.c_str(),
+                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+  if (opened.fd < 0) {
+    const int error = errno;
+    opening.files.pop_back();  // not made: nothing to remove
+    refuse(statusOf(error), "cannot write " + request.path + ": " + errorText(error));
+  }
   struct stat old {};
-  if (::stat(target.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-  opening.files.push_back({target, fd, partial, false});
+  if (::stat(opened.path.c_str(), &old) == 0) ::fchmod(opened.fd, old.st_mode & 07777);
   return true;
 }
 
@@ -476,21 +488,27 @@ void openFile(const OutputRequest& request, Opening& opening) {
   const char* path = request.path.c_str();
   struct stat info {};
   const bool existed = ::stat(path, &info) == 0;
+  // Everything that needs memory comes before the file is made, so that it is always listed
+  // to be removed again when a later output fails (room was made in open()).
+  std::string created = request.path;
+  OpenedFile& opened = opening.files.emplace_back();
+  opened.path = request.path;
   // Not truncated yet: an existing file keeps its contents until every output has passed. Not
   // waited on either: a FIFO without a reader is refused rather than blocking the start.
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  if (fd < 0) {
-    if (errno == ENXIO && existed && S_ISFIFO(info.st_mode)) {
+  opened.fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  if (opened.fd < 0) {
+    const int error = errno;
+    opening.files.pop_back();
+    if (error == ENXIO && existed && S_ISFIFO(info.st_mode)) {
       refuse(exitstatus::kUsage,
              request.option + " " + request.path + " is a FIFO that no program reads");
     }
-    refuse(statusOf(errno), "cannot write " + request.path + ": " + errorText(errno));
+    refuse(statusOf(error), "cannot write " + request.path + ": " + errorText(error));
   }
-  opening.files.push_back({request.path, fd, {}, true});
-  if (!existed) opening.createdFiles.push_back(request.path);
+  if (!existed) opening.createdFiles.push_back(std::move(created));
   // Written as any file once open: a pipe's writes wait for its reader.
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+  const int flags = ::fcntl(opened.fd, F_GETFL);
+  if (flags == -1 || ::fcntl(opened.fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
     refuse(statusOf(errno), "cannot write " + request.path + ": " + errorText(errno));
   }
 }
@@ -500,6 +518,11 @@ void openFile(const OutputRequest& request, Opening& opening) {
 Outputs Outputs::open(const OutputPlan& plan) {
   checkNames(plan);
   Opening opening;
+  // Room for every entry first: once a file or folder is made, listing it needs no memory.
+  opening.files.reserve(plan.outputs.size());
+  opening.folders.reserve(plan.outputs.size());
+  opening.createdFiles.reserve(plan.outputs.size());
+  opening.createdFolders.reserve(plan.outputs.size());
   try {
     for (const OutputRequest& request : plan.outputs) {
       if (request.kind == OutputKind::Folder) openFolder(request, opening);

@@ -85,8 +85,8 @@ TEST_F(OutputPlanTest, AnalyseRefusesOneFileByAnotherNameAndTouchesNothing) {
       {"ln h1.csv h2.csv", "--output h1.csv --facts h2.csv"},
       {"ln -s h1.csv h2.csv", "--output h1.csv --facts h2.csv"},
       {"ln -s new.csv h2.csv", "--output new.csv --facts h2.csv"},  // a link to nowhere
-      {"mkdir -p d && ln -s ../new.svg d/p.svg", "--plot new.svg --facts d/p.svg"},
-      {"true", "--output h1.csv --plot ./h1.csv"},
+      {"mkdir -p d && ln -s ../new.svg d/p.svg", "--plot new.svg --charts d/p.svg"},
+      {"true", "--output h1.csv --facts ./h1.csv"},
       {"true", "--facts h1.csv > h1.csv"},  // the same file as standard output
   };
   for (const Case& c : cases) {

@@ -1,0 +1,230 @@
+// The analysis core's exact boundaries, one row each: a step that lands on a limit, with and
+// without going through it; ranges whose quotient by the step rounds below a whole number;
+// ties of lengths for the shortest and longest link; a circuit that starts at a transmission
+// extreme; a first position a hair from a toggle. Each row names the choice it pins down, so
+// that a core which takes the boundary the other way fails that row.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis.h"
+
+namespace torvek::analysis {
+namespace {
+
+constexpr double kRadian = std::numbers::pi / 180;
+
+// A textbook crank-rocker: ground 4, crank 1, coupler 4, rocker 3, the crank at `crankAngle`.
+Linkage crankRocker(double crankAngle, double scale = 1) {
+  LengthsInput in;
+  in.lengths = {4 * scale, 1 * scale, 4 * scale, 3 * scale};
+  in.crankAngle = crankAngle;
+  in.couplerPointAs = CouplerPointAs::CouplerFrame;
+  in.couplerPoint = {2 * scale, 1 * scale};
+  return *linkageFromLengths(in).linkage;
+}
+
+struct Run {
+  Facts facts;
+  std::vector<Position> rows;
+  Summary summary;
+};
+
+Run run(const Linkage& k, const Motion& m) {
+  Run r;
+  r.facts = linkageFacts(k, m);
+  r.summary = analyseMotion(k, r.facts, m, [&](const Position& p) { r.rows.push_back(p); });
+  return r;
+}
+
+Motion motion(Driver d, double range, double step, bool throughLimits = false) {
+  Motion m;
+  m.driver = d;
+  m.rangeDegrees = range;
+  m.stepDegrees = step;
+  m.throughLimits = throughLimits;
+  return m;
+}
+
+// A crank-driven linkage whose coupler and rocker are `area` (of the largest link squared)
+// from stretched out in line in the first position.
+Linkage nearToggle(double area) {
+  const Point a0{0, 0}, a1{0, 1}, b0{4, 0};
+  const double diagonal = std::hypot(4.0, -1.0);  // A1 -> B0
+  const double off = area * 16 / diagonal;        // the largest link is the ground, 4
+  const Point b1{2 + off * 1 / diagonal, 0.5 + off * 4 / diagonal};
+  return {a0, a1, b0, b1, {1, 2}};
+}
+
+using Check = std::function<std::string()>;  // empty when the row holds, else what failed
+
+std::string expect(bool holds, const std::string& what) {
+  return holds ? "" : what;
+}
+
+struct Row {
+  const char* name;
+  Check check;
+};
+
+const Row kRows[] = {
+    {"a step equal to the limit stops there, the position at the limit not given",
+     [] {
+       const Linkage k = crankRocker(30);
+       const Facts f = linkageFacts(k, Driver::Rocker);
+       const double limit = f.forwardLimit->driverAngle;
+       const Run r = run(k, motion(Driver::Rocker, 360, limit));
+       if (r.rows.size() != 1) return "positions " + std::to_string(r.rows.size()) + ", not 1";
+       return expect(r.summary.stop && r.summary.stop->step == 1 &&
+                         r.summary.stop->stepAngle == limit && r.summary.stop->limitAngle == limit,
+                     "the stop is not step 1 at the limit");
+     }},
+    {"a step equal to the limit with through-limits gives the position at it, without rates",
+     [] {
+       // With the crank at 6 degrees the dyad's discriminant at the limit rounds above zero.
+       const Linkage k = crankRocker(6);
+       const Facts f = linkageFacts(k, Driver::Rocker);
+       const double limit = f.forwardLimit->driverAngle;
+       const Run r = run(k, motion(Driver::Rocker, 2 * limit, limit, true));
+       if (r.rows.size() != 3) return "positions " + std::to_string(r.rows.size()) + ", not 3";
+       const Position& at = r.rows[1];
+       std::string problem;
+       if (at.driverAngle != limit) problem += "not at the limit; ";
+       if (at.ratesKnown || !std::isnan(at.crankVelocity)) problem += "rates at the limit; ";
+       if (at.branch != 1 || r.rows[2].branch != -1) problem += "branches not 1 then -1; ";
+       if (std::hypot(at.a.x - f.forwardLimit->a.x, at.a.y - f.forwardLimit->a.y) > 1e-12) {
+         problem += "not the limit's position; ";
+       }
+       if (r.summary.stop) problem += "stopped; ";
+       // A step whose multiple lands on the limit only to rounding is placed at it all the same.
+       for (int parts = 3; parts < 60; ++parts) {
+         const double step = limit / parts;
+         if (static_cast<double>(parts) * step == limit) continue;
+         const Run near = run(k, motion(Driver::Rocker, limit, step, true));
+         const Position& last = near.rows.back();
+         if (last.step != parts || last.ratesKnown)
+           problem += "a rounding from the limit has rates; ";
+         if (std::hypot(last.a.x - f.forwardLimit->a.x, last.a.y - f.forwardLimit->a.y) > 1e-12) {
+           problem += "a rounding from the limit is not the limit's position; ";
+         }
+         break;
+       }
+       return problem;
+     }},
+    {"0.3 in steps of 0.1 gives 4 positions, 0.7 in steps of 0.1 gives 8",
+     [] {
+       const Linkage k = crankRocker(30);
+       std::string problem;
+       for (auto [range, count] : {std::pair{0.3, 4}, std::pair{0.7, 8}, std::pair{-0.3, 4}}) {
+         const Motion m = motion(Driver::Crank, range, 0.1);
+         const Run r = run(k, m);
+         if (positionCount(r.facts, m) != count || static_cast<int>(r.rows.size()) != count) {
+           problem += std::to_string(range) + " gives " + std::to_string(r.rows.size()) + "; ";
+         }
+       }
+       return problem;
+     }},
+    {"a range just short of a whole number of steps does not round up",
+     [] {
+       const Linkage k = crankRocker(30);
+       const Motion m = motion(Driver::Crank, 0.3 * (1 - 1e-7), 0.1);
+       return expect(positionCount(linkageFacts(k, m), m) == 3, "not 3 positions");
+     }},
+    {"of two shortest links the one first in ground, crank, rocker, coupler is named",
+     [] {
+       std::string problem;
+       struct Tie {
+         LinkLengths lengths;
+         const char* shortest;
+         const char* longest;
+         const char* type;
+       };
+       for (const Tie& t : {Tie{{2, 1, 3, 1}, "crank", "coupler", "triple-rocker"},
+                            Tie{{1, 2, 3, 1}, "ground", "coupler", "triple-rocker"},
+                            Tie{{3, 1, 3, 2}, "crank", "ground", "crank-rocker"},
+                            Tie{{2, 3, 1.5, 1.5}, "rocker", "crank", "triple-rocker"},
+                            Tie{{4, 4, 1, 2}, "coupler", "ground", "double-rocker"}}) {
+         const Classification c = classify(t.lengths);
+         if (c.shortestLink != t.shortest || c.longestLink != t.longest || c.type != t.type) {
+           problem += c.shortestLink + "/" + c.longestLink + "/" + c.type + " for " + t.shortest +
+                      "/" + t.longest + "; ";
+         }
+         if (c.type == "crank-rocker" &&
+             c.detail.find("crank A0A1 is the shortest") == std::string::npos) {
+           problem += "detail " + c.detail + "; ";
+         }
+       }
+       return problem;
+     }},
+    {"a circuit that starts at a transmission extreme names it at travel 0",
+     [] {
+       std::string problem;
+       for (double scale : {1e-3, 1.0, 7.3, 1e5}) {
+         // The crank pointing at B0 (smallest) or away from it (largest) in the first position.
+         for (double crankAngle : {0.0, 180.0}) {
+           Motion m = motion(Driver::Crank, 0, 0.5, true);
+           m.wholeCircuit = true;
+           const Run r = run(crankRocker(crankAngle, scale), m);
+           const Extreme& e =
+               crankAngle == 0 ? r.summary.smallestTransmission : r.summary.largestTransmission;
+           const Extreme& c = crankAngle == 0 ? r.summary.circuitSmallestTransmission
+                                              : r.summary.circuitLargestTransmission;
+           if (e.travel != 0 || c.travel != 0) {
+             problem += "scale " + std::to_string(scale) + " crank " + std::to_string(crankAngle) +
+                        " at travel " + std::to_string(e.travel) + "; ";
+           }
+         }
+       }
+       return problem;
+     }},
+    {"a first position 5e-11 from a toggle is accepted and given as typed; 5e-13 is refused",
+     [] {
+       std::string problem;
+       const Linkage hair = nearToggle(5e-11);
+       if (assemblyProblem(hair, Driver::Crank)) return std::string("5e-11 refused");
+       const Run r = run(hair, motion(Driver::Crank, 10, 5));
+       if (r.rows.empty()) return std::string("no rows");
+       if (std::hypot(r.rows[0].b.x - hair.b1.x, r.rows[0].b.y - hair.b1.y) > 4e-12) {
+         problem += "the first row is not B1; ";
+       }
+       const auto refused = assemblyProblem(nearToggle(5e-13), Driver::Crank);
+       if (!refused || refused->find("limit of the crank") == std::string::npos) {
+         problem += "5e-13 accepted; ";
+       }
+       return problem;
+     }},
+    {"a change point's touched bound is a singular position, not a limit",
+     [] {
+       const Linkage parallelogram{{0, 0}, {0.3, 0.4}, {2, 0}, {2.3, 0.4}, {1, 1}};
+       const Facts f = linkageFacts(parallelogram, Driver::Crank);
+       return expect(f.driverTurnsFully && f.singulars.size() == 2 && !f.forwardLimit,
+                     "not a full turn with two singular positions");
+     }},
+    {"a whole circuit whose steps do not divide it ends exactly at its end",
+     [] {
+       Motion m = motion(Driver::Rocker, 0, 7, true);
+       m.wholeCircuit = true;
+       const Run r = run(crankRocker(30), m);
+       const std::size_t steps = static_cast<std::size_t>(std::floor(r.facts.circuitDegrees / 7));
+       return expect(r.rows.size() == steps + 2 && r.rows.back().travel == r.facts.circuitDegrees,
+                     "the last position is not at the circuit's end");
+     }},
+    {"a whole circuit that steps divide exactly has no extra position",
+     [] {
+       Motion m = motion(Driver::Crank, 0, 0.1, true);
+       m.wholeCircuit = true;
+       const Run r = run(crankRocker(30), m);
+       return expect(r.rows.size() == 3601, std::to_string(r.rows.size()) + " positions");
+     }},
+};
+
+TEST(AnalysisBoundaries, EachBoundaryIsTakenTheWayItsRowSays) {
+  for (const Row& row : kRows) EXPECT_EQ(row.check(), "") << row.name;
+}
+
+}  // namespace
+}  // namespace torvek::analysis
