@@ -108,7 +108,16 @@ and draws all positions superimposed, the fixed centrode or the coupler curve.
 
 It re-creates a DOS-era program exactly, down to its dialogue and number
 formats, and runs in a window, in any terminal (pictures in Unicode braille),
-or headless from a key script.")
+or headless from a key script; torvek --linkage FILE types a saved linkage
+into its dialogue.
+
+Its modes, each a command of its own:
+ - torvek: the interactive program described above;
+ - torvek analyse (or analyze): any link as the driver, in double precision,
+   with velocities, accelerations, the transmission angle, the Grashof type,
+   limit positions and both centrodes, as a table, CSV, JSON and SVG charts;
+   the linkage given by its points, by its four link lengths as a textbook
+   gives them, or read from a small JSON linkage file.")
 # The binaries are stripped as Debian strips them, and the dependencies are worked out from the binaries by dpkg-shlibdeps, in the script below:
 # the program's own libraries as Depends, those of the window module (loaded only when the
 # window is chosen) as Recommends.
