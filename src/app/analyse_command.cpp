@@ -113,8 +113,8 @@ std::string formatsHelp() {
   for (const OutputFormat& f : outputFormats()) {
     if (!f.option) continue;
     const bool rows = std::string_view(f.option) == "--output";
-    const std::string how = rows ? std::string("--format ") + f.name
-                                 : std::string(f.option) + " FILE" + f.extension;
+    const std::string how =
+        rows ? std::string("--format ") + f.name : std::string(f.option) + " FILE" + f.extension;
     char line[160];
     std::snprintf(line, sizeof line, "  %-18s %s%s%s%s\n", how.c_str(), f.help,
                   rows ? " (FILE" : "", rows ? f.extension : "", rows ? ")" : "");
@@ -605,6 +605,7 @@ int runAnalyse(int argc, char** argv) {
   Report report{o.linkage, o.motion, linkageFacts(o.linkage, o.motion)};
   report.facts.couplerPointGiven = o.couplerPointGiven;
   report.lengthUnit = o.input.unit;
+  report.firstPositionFromLengths = o.input.byLengths;
   const std::int64_t count = positionCount(report.facts, o.motion);
   if (count > kMaxPositions) {
     return fail(
