@@ -13,6 +13,7 @@
 #include "app/linkage_input.h"
 #include "app/linkage_keys.h"
 #include "base/fatal_error.h"
+#include "base/message_text.h"
 #include "control/driver.h"
 #include "control/options.h"
 #include "output/session_outputs.h"
@@ -29,7 +30,7 @@ namespace {
 using namespace torvek;
 
 int fail(int status, const std::string& message) {
-  std::fprintf(stderr, "torvek: %s\n", message.c_str());
+  std::fprintf(stderr, "torvek: %s\n", messageLine(message).c_str());
   return status;
 }
 
