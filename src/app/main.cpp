@@ -17,6 +17,7 @@
 #include "control/driver.h"
 #include "control/options.h"
 #include "output/session_outputs.h"
+#include "output/tables_so_far.h"
 #include "platform/key_script.h"
 #include "platform/output_files.h"
 #include "platform/standard_streams.h"
@@ -108,11 +109,15 @@ int runInteractive(int argc, char** argv, const ClosedStreams& closed) {
   // A window or a terminal types the key script first and then reads its keyboard.
   const bool typedAhead = !keys.empty() && options.surface != kHeadlessSurface;
   std::vector<Key> headlessKeys = typedAhead ? std::vector<Key>{} : std::move(keys);
+  // The tables so far, for the window's PrintScreen to save beside its picture.
+  TablesSoFar tables;
+  const bool keepTables = options.surface != kHeadlessSurface;
   SurfaceFailure failure;
   std::unique_ptr<Surface> surface;
   try {
-    surface = openChosenSurface(options.surface,
-                                surfaceRequest(options, std::move(headlessKeys), outputs), failure);
+    SurfaceRequest request = surfaceRequest(options, std::move(headlessKeys), outputs);
+    if (keepTables) request.printScreenTables = [&tables] { return tables.csv(); };
+    surface = openChosenSurface(options.surface, request, failure);
   } catch (const std::bad_alloc&) {
     // Nothing has run: what the plan created is removed again.
     outputs.discard();
@@ -129,7 +134,9 @@ int runInteractive(int argc, char** argv, const ClosedStreams& closed) {
       surface = std::make_unique<TypedAheadSurface>(std::move(surface), std::move(keys));
     }
     writers = std::make_unique<SessionOutputs>(outputs);
-    status = runProgram(*surface, writers->observers());
+    std::vector<SessionObserver*> observers = writers->observers();
+    if (keepTables) observers.push_back(&tables);
+    status = runProgram(*surface, observers);
   } catch (const OutputError& e) {
     // An output that stopped being writable during the run: the others keep what they have.
     surface->restore();

@@ -70,8 +70,9 @@ ExtendedTerms inExtended(const LinkVectors& l, float cosine, float sine) {
 
 // A difference of two crank angles, each in [-180, 180] degrees, reduced to (-180, 180]: the
 // plain difference would make a crank that passes the half turn look far from where it was.
-Extended shortWayRound(float difference) {
-  Extended d = wide(difference);
+// A float less 360 is exact in a double, as it is in extended.
+double shortWayRound(float difference) {
+  double d = difference;
   if (d > 180) d -= 360;
   if (d <= -180) d += 360;
   return d;
@@ -170,11 +171,11 @@ PositionSolution solvePosition(float theta, const LinkageData& data, const LinkV
 
   // The root nearer to the last crank angle the short way round the circle; a tie keeps phi1.
   const double previous = previousCrankAngle;
-  const Extended d1 = shortWayRound(
+  const double d1 = shortWayRound(
       storeSum({double{phi1}, -previous}, [&] { return wide(phi1) - wide(previousCrankAngle); }));
-  const Extended d2 = shortWayRound(
+  const double d2 = shortWayRound(
       storeSum({double{phi2}, -previous}, [&] { return wide(phi2) - wide(previousCrankAngle); }));
-  const float phi = ext::fabs(d2) < ext::fabs(d1) ? phi2 : phi1;
+  const float phi = std::fabs(d2) < std::fabs(d1) ? phi2 : phi1;
   previousCrankAngle = phi;
 
   // A product of two floats, exact in a double.

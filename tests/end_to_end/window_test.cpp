@@ -861,6 +861,74 @@ TEST_F(WindowTest, AScriptTypedFirstThenTheKeyboardRecordedAndPrintScreenSaved) 
   }
 }
 
+// PrintScreen saves the session's position tables so far beside its picture (the same name,
+// .csv), as --csv writes them, once there is a table; before one, the picture alone.
+TEST_F(WindowTest, PrintScreenSavesTheTablesSoFarBesideThePicture) {
+  const fs::path pictures = directory_ / "pictures";
+  const fs::path linkage = directory_ / "linkage.json";
+  // 37 rows: the table's first pause comes after 16.
+  std::ofstream(linkage) << R"({"torvek": 1, "linkage": {"a0": [0, 0], "a1": [1, 3],
+      "b0": [4, 0], "b1": [2, 3]}})";
+  const fs::path table = directory_ / "table.csv";
+  const auto saved = [&](const char* extension) {
+    std::vector<fs::path> found;
+    if (fs::exists(pictures)) {
+      for (const auto& entry : fs::directory_iterator(pictures)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("torvek-") && name.ends_with(extension)) found.push_back(entry.path());
+      }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  const auto waitFor = [&](const char* extension, std::size_t count) {
+    for (const auto deadline = Clock::now() + kPatience;
+         saved(extension).size() < count && Clock::now() < deadline;) {
+      std::this_thread::sleep_for(50ms);
+    }
+    return saved(extension);
+  };
+
+  // At the first prompt there is no table yet: the picture alone.
+  unsigned long window = startProgram({"--pictures", pictures.string()});
+  ASSERT_NE(window, 0u) << "no window named TORVEK; see " << directory_ / "torvek.stderr";
+  tool({"xdotool", "key", "Print"});
+  ASSERT_EQ(waitFor(".png", 1).size(), 1u) << "PrintScreen saved nothing in " << pictures;
+  std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(saved(".csv").empty());
+  ASSERT_TRUE(requestClose(display_->name(), window));
+  ASSERT_EQ(program_->waitExit(kPatience), std::optional<int>(0));
+  fs::remove_all(pictures);
+
+  // At the table's first pause: the 16 rows so far, as --csv has them there.
+  window = startProgram(
+      {"--linkage", linkage.string(), "--pictures", pictures.string(), "--csv", table.string()});
+  ASSERT_NE(window, 0u) << "no window named TORVEK; see " << directory_ / "torvek.stderr";
+  const auto lines = [&] {
+    const std::string text = testing::readFile(table);
+    return std::count(text.begin(), text.end(), '\n');
+  };
+  for (const auto deadline = Clock::now() + kPatience; lines() < 17 && Clock::now() < deadline;) {
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_EQ(lines(), 17);
+  tool({"xdotool", "key", "Print"});
+  const std::vector<fs::path> tables = waitFor(".csv", 1);
+  ASSERT_EQ(tables.size(), 1u) << "PrintScreen saved no tables in " << pictures;
+  const std::vector<fs::path> screens = saved(".png");
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_EQ(tables[0].stem(), screens[0].stem());
+  EXPECT_EQ(testing::readFile(tables[0]), testing::readFile(table));
+  // The key never reached the program: the pause still waits, and ENTER goes on to the next.
+  type("\n");
+  for (const auto deadline = Clock::now() + kPatience; lines() < 33 && Clock::now() < deadline;) {
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(lines(), 33);
+  program_->signal(SIGTERM);
+  EXPECT_EQ(program_->waitExit(kPatience), std::optional<int>(128 + SIGTERM));
+}
+
 // A run ended by a signal at the table's first pause keeps the rows printed before it, whole.
 TEST_F(WindowTest, AStopSignalAtAPauseLeavesEveryPrintedRowInTheCsv) {
   const fs::path script = directory_ / "to-the-pause.keys";

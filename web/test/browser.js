@@ -429,6 +429,14 @@ async function main() {
     } else {
       console.log("PrintScreen at the menu saved the native snapshot's pixels");
     }
+    // ... and beside it the session's tables so far, as the native --csv has them.
+    const tables = await pageBytes(page, "torvekSession.savedTables[0] || null");
+    if (tables === null || !tables.equals(fs.readFileSync(path.join(work, "all-positions-vga.csv")))) {
+      console.log("PrintScreen at the menu saved no tables, or others than the native --csv");
+      failed = true;
+    } else {
+      console.log("PrintScreen at the menu saved the tables beside the screen");
+    }
     const before = await page.metrics();
     await new Promise((resolve) => setTimeout(resolve, 3000));
     const after = await page.metrics();
