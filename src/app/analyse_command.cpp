@@ -661,6 +661,7 @@ int runAnalyse(int argc, char** argv) {
   Report report{o.linkage, o.motion, linkageFacts(o.linkage, o.motion)};
   report.facts.couplerPointGiven = o.couplerPointGiven;
   report.lengthUnit = o.input.unit;
+  report.firstPositionFromLengths = o.input.byLengths;
   const std::int64_t count = positionCount(report.facts, o.motion);
   if (count > kMaxPositions) {
     return fail(kUsage, "--step " + shortestText(o.motion.stepDegrees) + " over the range makes " +
