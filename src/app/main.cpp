@@ -14,6 +14,7 @@
 #include "app/linkage_keys.h"
 #include "app/synthesise_command.h"
 #include "base/fatal_error.h"
+#include "base/message_text.h"
 #include "control/driver.h"
 #include "control/options.h"
 #include "output/session_outputs.h"
@@ -31,7 +32,7 @@ namespace {
 using namespace torvek;
 
 int fail(int status, const std::string& message) {
-  std::fprintf(stderr, "torvek: %s\n", message.c_str());
+  std::fprintf(stderr, "torvek: %s\n", messageLine(message).c_str());
   return status;
 }
 
