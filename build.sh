@@ -3,7 +3,8 @@
 #   ./build.sh run [torvek options]   install what is missing, build, start the program
 #   ./build.sh test                   install what is missing, build, run every test
 #   ./build.sh sanitize               the same tests built with AddressSanitizer + UBSan
-#   ./build.sh package                the Debian package torvek_VERSION_amd64.deb, checked by lintian
+#   ./build.sh package                the Debian packages torvek_VERSION_amd64.deb and
+#                                     python3-torvek_VERSION_amd64.deb, checked by lintian
 #   ./build.sh web [serve [PORT]]     the browser build in build-web/ (page + node program),
 #                                     what is hosted staged in build-web/site/;
 #                                     serve: show that folder alone on http://127.0.0.1:PORT/
@@ -17,7 +18,7 @@ packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libx11-dev li
   hyperfine time
   nlohmann-json3-dev python3-jsonschema libeigen3-dev libnlopt-dev libnlopt-cxx-dev libmuparser-dev
   pybind11-dev python3-pybind11 python3-dev python3-numpy python3-pytest python3-setuptools
-  python3-venv python3-pip dh-python pngcheck)
+  python3-venv python3-pip dh-python pngcheck python3-pandas python3-matplotlib)
 
 # The browser build's tools; node and npm come with nodejs unless the machine has them already.
 web_packages=(cmake ninja-build console-setup-linux python3 emscripten binaryen chromium
@@ -78,11 +79,14 @@ case "$command" in
       "-DCMAKE_EXE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)" \
       "-DCMAKE_SHARED_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)" \
       "-DCMAKE_MODULE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)"
-    rm -f build-package/torvek_*_amd64.deb
+    rm -f build-package/torvek_*_amd64.deb build-package/python3-torvek_*_amd64.deb
     (cd build-package && cpack -G DEB >/dev/null)
-    deb=$(ls build-package/torvek_*_amd64.deb)
-    lintian --fail-on error "$deb"
-    echo "$deb"
+    # The program, and the Python module when this machine has pybind11.
+    for deb in build-package/torvek_*_amd64.deb build-package/python3-torvek_*_amd64.deb; do
+      [ -e "$deb" ] || continue
+      lintian --fail-on error "$deb"
+      echo "$deb"
+    done
     ;;
   web)
     install_missing "${web_packages[@]}"

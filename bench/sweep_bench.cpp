@@ -147,9 +147,17 @@ struct TightRun {
   TightExtents extents;
 };
 
-void runTight(TightRun& run, int steps, float angleIncrement) {
+// The store kept from the last run (as a sweep's store is kept through a session), or made
+// anew (as for a session's first sweep).
+enum class Store { Kept, Fresh };
+
+void runTight(TightRun& run, int steps, float angleIncrement, Store kind = Store::Kept) {
   run.ring = TextRing{};
-  run.store.clear();
+  if (kind == Store::Fresh) {
+    std::vector<TightPosition>().swap(run.store);
+  } else {
+    run.store.clear();
+  }
   run.extents = TightExtents{};
   tightSweep(run.links, steps, static_cast<double>(angleIncrement) * kDegree, run.ring, run.store,
              run.extents);
@@ -163,24 +171,27 @@ void BM_TightSweepReference36001Steps(benchmark::State& state) {
 }
 BENCHMARK(BM_TightSweepReference36001Steps)->Unit(benchmark::kMillisecond);
 
-// The sweep of 36,001 steps and the reference one after the other; the counter is the
-// sweep's time over the reference's (the reported time is the sweep's alone).
-void BM_Sweep36001OverTightRatio(benchmark::State& state) {
+// The sweep of 36,001 steps and the reference one after the other, each with its store made
+// anew for every run or each with its store kept; the counter is the sweep's time over the
+// reference's (the reported time is the sweep's alone).
+void sweepOverTight(benchmark::State& state, Store kind) {
   using Clock = std::chrono::steady_clock;
   const MotionRange range = motionRange(360, 0.01f);
   const LinkageData linkage = turningCoupler();
   const std::vector<Key> keys = sweepKeys(range);
   TightRun run;
+  PositionStore keptStore;
   Clock::duration sweepTime{}, referenceTime{};
   for (auto _ : state) {
     auto headless = headlessConsole(keys);
-    PositionStore store;
+    PositionStore freshStore;
+    PositionStore& store = kind == Store::Kept ? keptStore : freshStore;
     PlotExtents extents;
     resetPlotExtents(extents, linkage);
     const auto start = Clock::now();
     runMotionSweep(headless->console, linkage, range, store, extents);
     const auto middle = Clock::now();
-    runTight(run, 36001, 0.01f);
+    runTight(run, 36001, 0.01f, kind);
     const auto end = Clock::now();
     sweepTime += middle - start;
     referenceTime += end - middle;
@@ -189,7 +200,16 @@ void BM_Sweep36001OverTightRatio(benchmark::State& state) {
   state.counters["ratio"] =
       std::chrono::duration<double>(sweepTime) / std::chrono::duration<double>(referenceTime);
 }
+
+void BM_Sweep36001OverTightRatio(benchmark::State& state) {
+  sweepOverTight(state, Store::Fresh);
+}
 BENCHMARK(BM_Sweep36001OverTightRatio)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Sweep36001OverTightRatioStoresKept(benchmark::State& state) {
+  sweepOverTight(state, Store::Kept);
+}
+BENCHMARK(BM_Sweep36001OverTightRatioStoresKept)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The graphic display of every stored position, with the key wait after position 1.
 void display(benchmark::State& state, float angleIncrement) {

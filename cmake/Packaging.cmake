@@ -3,8 +3,33 @@
 # Debian package made from that installation with CPack.
 include(GNUInstallDirs)
 
-set(TORVEK_MAINTAINER "TORVEK developers <torvek@example.org>"
-    CACHE STRING "The Maintainer of the Debian package and of its changelog")
+# The Maintainer of the packages and of their changelog, as Debian's own tools take it: the
+# name from DEBFULLNAME (else NAME) and the address from DEBEMAIL (else EMAIL), which may also
+# hold both as "Name <address>"; a placeholder when they are not set. Given explicitly, it wins.
+set(TORVEK_PACKAGE_MAINTAINER "" CACHE STRING
+    "The packages' Maintainer (empty: from DEBFULLNAME and DEBEMAIL, else a placeholder)")
+set(maintainer_name "$ENV{DEBFULLNAME}")
+if(maintainer_name STREQUAL "")
+  set(maintainer_name "$ENV{NAME}")
+endif()
+set(maintainer_email "$ENV{DEBEMAIL}")
+if(maintainer_email STREQUAL "")
+  set(maintainer_email "$ENV{EMAIL}")
+endif()
+if(maintainer_email MATCHES "^(.*[^ ]) *<([^<>]+)>$")
+  if(maintainer_name STREQUAL "")
+    set(maintainer_name "${CMAKE_MATCH_1}")
+  endif()
+  set(maintainer_email "${CMAKE_MATCH_2}")
+endif()
+if(TORVEK_PACKAGE_MAINTAINER)
+  set(TORVEK_MAINTAINER "${TORVEK_PACKAGE_MAINTAINER}")
+elseif(NOT maintainer_name STREQUAL "" AND maintainer_email MATCHES "^[^ <>]+@[^ <>]+$")
+  set(TORVEK_MAINTAINER "${maintainer_name} <${maintainer_email}>")
+else()
+  set(TORVEK_MAINTAINER "TORVEK developers <torvek@example.org>")
+endif()
+message(STATUS "Package maintainer: ${TORVEK_MAINTAINER}")
 
 install(TARGETS torvek RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
@@ -74,6 +99,11 @@ install(DIRECTORY ${data_out}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${manual} ${data_out}/manual.html
               ${CMAKE_SOURCE_DIR}/packaging/copyright ${data_out}/changelog.gz
         DESTINATION ${doc_dir})
+if(TORVEK_PYTHON)
+  # Every Debian package carries its copyright and changelog in a folder of its own name.
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${data_out}/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/python3-torvek COMPONENT python)
+endif()
 install(FILES ${manual_pictures} DESTINATION ${doc_dir}/manual)
 # The doc-base entry, which only Debian's own /usr is searched for, names the manual there.
 set(DEBIAN_DOCDIR /usr/${CMAKE_INSTALL_DOCDIR})
@@ -86,18 +116,21 @@ file(GLOB readme_pictures CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.png
      ${CMAKE_SOURCE_DIR}/docs/*.svg)
 install(FILES ${readme_pictures} DESTINATION ${doc_dir}/docs)
 
-# The Debian package: torvek_VERSION_amd64.deb.
+# The Debian packages: torvek_VERSION_amd64.deb (the program) and, with the Python module,
+# python3-torvek_VERSION_amd64.deb, one package per install component.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME torvek)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL torvek)
+set(CPACK_DEBIAN_TORVEK_PACKAGE_NAME torvek)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${TORVEK_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "displacement analysis of coupler-driven four-bar linkages")
-# CPack puts the summary first and indents the body as a Debian description.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "TORVEK is an interactive, keyboard-driven program for the displacement
 analysis of a planar four-bar linkage driven by its coupler. Type the first
@@ -108,7 +141,40 @@ and draws all positions superimposed, the fixed centrode or the coupler curve.
 
 It re-creates a DOS-era program exactly, down to its dialogue and number
 formats, and runs in a window, in any terminal (pictures in Unicode braille),
-or headless from a key script.")
+or headless from a key script; torvek --linkage FILE types a saved linkage
+into its dialogue.
+
+Its modes, each a command of its own:
+ - torvek: the interactive program described above;
+ - torvek analyse (or analyze): any link as the driver, in double precision,
+   with velocities, accelerations, the transmission angle, the Grashof type,
+   limit positions and both centrodes, as a table, CSV, JSON and SVG charts;
+   the linkage given by its points, by its four link lengths as a textbook
+   gives them, or read from a small JSON linkage file.")
+# One package per component: CPack would put the one summary before every package's
+# description, so each component's description starts with its own synopsis instead.
+set(CPACK_DEBIAN_TORVEK_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
+${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
+unset(CPACK_PACKAGE_DESCRIPTION_SUMMARY)
+if(TORVEK_PYTHON)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-torvek)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE amd64)
+  # dh-python's dependencies of an extension module built for one Python version (the script
+  # below adds the libraries the module links).
+  math(EXPR python_next_minor "${Python_VERSION_MINOR} + 1")
+  set(python_version ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR})
+  set(CPACK_TORVEK_PYTHON_DEPENDS "python3 (<< ${Python_VERSION_MAJOR}.${python_next_minor}), \
+python3 (>= ${python_version}~), python3:any, python3-numpy")
+  set(CPACK_DEBIAN_PYTHON_DESCRIPTION "four-bar linkage analysis and synthesis for Python 3
+TORVEK's analysis and synthesis cores as the Python module torvek: a planar
+four-bar linkage in, every position with its velocities, accelerations,
+transmission angle and instant centre out as NumPy arrays, with the
+linkage's Grashof type, limit positions and other facts. The numbers are
+those of the torvek program's analyse command, whose CSV and plots the
+module writes too.")
+endif()
 # The binaries are stripped as Debian strips them, and the dependencies are worked out from the binaries by dpkg-shlibdeps, in the script below:
 # the program's own libraries as Depends, those of the window module (loaded only when the
 # window is chosen) as Recommends.

@@ -78,7 +78,7 @@
   }
 
   // The outputs of a session, as downloads: the program writes them into its own in-memory
-  // files (--csv, --pictures), and PrintScreen hands over the screen's PNG.
+  // files (--csv, --pictures), and PrintScreen hands over the screen's PNG (and the tables).
   const kCsvFile = "/torvek.csv";
   const kPicturesFolder = "/pictures";
 
@@ -133,7 +133,15 @@
       nextKey() {
         ++this.waits;
         this.lastYield = performance.now();
-        if (this.keys.length > 0) return Promise.resolve(this.keys.shift());
+        if (this.keys.length > 0) {
+          // A key typed ahead is handed over in a task of its own, so that between the keys of
+          // a long queue (a paste, a script typed in) the browser paints and takes its events.
+          return this.yieldToPage().then(() => {
+            if (this.keys.length > 0) return this.keys.shift();
+            this.waiting = true;
+            return new Promise((resolve) => { this.waiter = resolve; });
+          });
+        }
         this.waiting = true;
         return new Promise((resolve) => { this.waiter = resolve; });
       },
@@ -154,9 +162,18 @@
       discardKeys() { this.keys.length = 0; },
       beep,
       saved: [],
+      savedTables: [],
+      // PrintScreen: the screen, and beside it (the same name, .csv) the session's position
+      // tables so far, once there is a table (more than the header line).
       saveScreen(png) {
+        const name = `torvek-${timeStamp(new Date())}`;
         this.saved.push(png);
-        download(`torvek-${timeStamp(new Date())}.png`, png, "image/png");
+        download(`${name}.png`, png, "image/png");
+        const tables = this.csv();
+        if (tables !== null && tables.indexOf(10) >= 0 && tables.indexOf(10) < tables.length - 1) {
+          this.savedTables.push(tables);
+          download(`${name}.csv`, tables, "text/csv");
+        }
       },
       program: null,
       // The named output file's bytes, or null while it is not there.

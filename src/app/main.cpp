@@ -12,10 +12,13 @@
 #include "app/analyse_command.h"
 #include "app/linkage_input.h"
 #include "app/linkage_keys.h"
+#include "app/synthesise_command.h"
 #include "base/fatal_error.h"
+#include "base/message_text.h"
 #include "control/driver.h"
 #include "control/options.h"
 #include "output/session_outputs.h"
+#include "output/tables_so_far.h"
 #include "platform/key_script.h"
 #include "platform/output_files.h"
 #include "platform/standard_streams.h"
@@ -29,7 +32,7 @@ namespace {
 using namespace torvek;
 
 int fail(int status, const std::string& message) {
-  std::fprintf(stderr, "torvek: %s\n", message.c_str());
+  std::fprintf(stderr, "torvek: %s\n", messageLine(message).c_str());
   return status;
 }
 
@@ -107,11 +110,15 @@ int runInteractive(int argc, char** argv, const ClosedStreams& closed) {
   // A window or a terminal types the key script first and then reads its keyboard.
   const bool typedAhead = !keys.empty() && options.surface != kHeadlessSurface;
   std::vector<Key> headlessKeys = typedAhead ? std::vector<Key>{} : std::move(keys);
+  // The tables so far, for the window's PrintScreen to save beside its picture.
+  TablesSoFar tables;
+  const bool keepTables = options.surface != kHeadlessSurface;
   SurfaceFailure failure;
   std::unique_ptr<Surface> surface;
   try {
-    surface = openChosenSurface(options.surface,
-                                surfaceRequest(options, std::move(headlessKeys), outputs), failure);
+    SurfaceRequest request = surfaceRequest(options, std::move(headlessKeys), outputs);
+    if (keepTables) request.printScreenTables = [&tables] { return tables.csv(); };
+    surface = openChosenSurface(options.surface, request, failure);
   } catch (const std::bad_alloc&) {
     // Nothing has run: what the plan created is removed again.
     outputs.discard();
@@ -128,7 +135,9 @@ int runInteractive(int argc, char** argv, const ClosedStreams& closed) {
       surface = std::make_unique<TypedAheadSurface>(std::move(surface), std::move(keys));
     }
     writers = std::make_unique<SessionOutputs>(outputs);
-    status = runProgram(*surface, writers->observers());
+    std::vector<SessionObserver*> observers = writers->observers();
+    if (keepTables) observers.push_back(&tables);
+    status = runProgram(*surface, observers);
   } catch (const OutputError& e) {
     // An output that stopped being writable during the run: the others keep what they have.
     surface->restore();
@@ -161,6 +170,9 @@ int main(int argc, char** argv) {
   // The analysis mode is a command of its own, beside the interactive program.
   if (argc > 1 && (std::string(argv[1]) == "analyse" || std::string(argv[1]) == "analyze")) {
     return analysis::runAnalyseCommand(argc - 2, argv + 2);
+  }
+  if (argc > 1 && (std::string(argv[1]) == "synthesise" || std::string(argv[1]) == "synthesize")) {
+    return synthesis::runSynthesiseCommand(argc - 2, argv + 2);
   }
   // SIGINT, SIGTERM and SIGHUP end the run at the next key read, with the surface restored.
   // (This also undoes the ignored SIGINT of a program started in the background.)

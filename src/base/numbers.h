@@ -40,9 +40,10 @@ namespace rounding {
 // The float that every value within the margin of estimate rounds to, when there is one.
 inline bool settledFloat(double estimate, float& result) {
   const double margin = std::fabs(estimate) * kSettledMargin;
-  const float low = static_cast<float>(estimate - margin);
-  if (low != static_cast<float>(estimate + margin)) return false;  // also for a NaN
-  result = low;
+  if (static_cast<float>(estimate - margin) != static_cast<float>(estimate + margin)) {
+    return false;  // also for a NaN
+  }
+  result = static_cast<float>(estimate);  // between the two, so the same float
   return true;
 }
 

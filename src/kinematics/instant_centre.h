@@ -21,6 +21,15 @@ float storedPi();
 // -pi/2: only the line through the vector matters to its users, not which way it points.
 float directionAngle(float x, float y);
 
+// That direction with its stored cosine and sine: the floats of the extended cos and sin of
+// the angle, found from the quotient the angle came from rather than from the angle itself.
+struct Direction {
+  float angle = 0;
+  float cosine = 1;
+  float sine = 0;
+};
+Direction direction(float x, float y);
+
 // C of the solved position: the crank line through A0 and A meets the rocker line through B0
 // and B. Parallel lines (a zero denominator) put C far out along the crank line.
 PlanePoint instantCentre(const LinkageData& data, const PositionSolution& solution);

@@ -1,7 +1,9 @@
 // The motion sweep and its position table.
 #include "kinematics/motion_sweep.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -26,6 +28,15 @@ constexpr std::string_view kBlankPointFields = "                ";
 
 constexpr int kRowsPerPage = 16;
 
+// The store is given room for this many positions before a sweep begins, so that it does not
+// grow one step at a time; a longer sweep grows it as it goes, and a sweep that runs out of
+// memory still does so after it has printed its first pages.
+constexpr std::int64_t kPositionsReserved = std::int64_t{1} << 16;
+
+// A row's nine fields, each a blank and at most kFixedFieldMax characters, or the two blank P
+// fields.
+constexpr std::size_t kRowRoom = 9 * (1 + kFixedFieldMax);
+
 void printHeader(Console& console) {
   for (std::string_view line : kHeaderLines) printText(console, line, true);
   endLine(console);
@@ -38,24 +49,52 @@ LinkagePosition& entryForStep(PositionStore& store, std::int64_t step) {
   return store.at(step);
 }
 
-// Every field of a row is a blank and the field "###.###" of the table's format; the row goes
-// to the console as one text, which gives the same cells, line end and transcript as its
-// fields printed one by one in that format.
-void printRow(Console& console, const LinkagePosition& p, bool withPoint, std::string& row) {
-  row.clear();
+// Every field of a row is a blank and the field "###.###" of the table's format; the row is
+// written in place into one buffer and goes to the console as one text, which gives the same
+// cells, line end and transcript as its fields printed one by one in that format.
+struct RowText {
+  char buffer[kRowRoom];
+  std::string wide;  // a row with a field that does not fit the fixed form
+};
+
+char* appendField(char* out, float value, bool& fits) {
+  *out++ = ' ';
+  const std::size_t length = fixedTableField(value, out);
+  if (length == 0) fits = false;
+  return out + length;
+}
+
+void printRow(Console& console, const LinkagePosition& p, bool withPoint, RowText& row) {
+  bool fits = true;
+  char* out = row.buffer;
   for (float value : {p.THETA, p.AX, p.AY, p.BX, p.BY, p.CX, p.CY}) {
-    row += ' ';
-    appendTableFieldText(value, row);
+    out = appendField(out, value, fits);
   }
   if (withPoint) {
-    for (float value : {p.PX, p.PY}) {
-      row += ' ';
-      appendTableFieldText(value, row);
-    }
+    out = appendField(out, p.PX, fits);
+    out = appendField(out, p.PY, fits);
   } else {
-    row += kBlankPointFields;  // no coupler point was computed
+    std::memcpy(out, kBlankPointFields.data(), kBlankPointFields.size());
+    out += kBlankPointFields.size();  // no coupler point was computed
   }
-  writeText(console, row);
+  if (fits) {
+    writeText(console, std::string_view(row.buffer, static_cast<std::size_t>(out - row.buffer)));
+  } else {
+    row.wide.clear();
+    for (float value : {p.THETA, p.AX, p.AY, p.BX, p.BY, p.CX, p.CY}) {
+      row.wide += ' ';
+      appendTableFieldText(value, row.wide);
+    }
+    if (withPoint) {
+      for (float value : {p.PX, p.PY}) {
+        row.wide += ' ';
+        appendTableFieldText(value, row.wide);
+      }
+    } else {
+      row.wide += kBlankPointFields;
+    }
+    writeText(console, row.wide);
+  }
   endLine(console);
 }
 
@@ -76,7 +115,11 @@ SweepResult runMotionSweep(Console& console, const LinkageData& data, const Moti
   float previousCrankAngle = 0;
   printHeader(console);
   int rowCount = 0;
-  std::string row;
+  RowText row;
+  const std::int64_t reserved = std::min(plan.positionCount, kPositionsReserved);
+  if (store.positions.capacity() < static_cast<std::size_t>(reserved)) {
+    store.positions.reserve(static_cast<std::size_t>(reserved));
+  }
 
   for (std::int64_t step = 1; stepInRange(plan, step); ++step) {
     // A sweep of millions of steps between two pauses still ends soon after a stop signal.

@@ -22,10 +22,15 @@ namespace torvek {
 // evaluated as written, as it always was.
 template <typename Formula>
 inline float storeChecked(double value, double bound, Formula extended) {
-  const float low = static_cast<float>(value - bound);
+  // When both ends round to one float, so does the value between them; it is rounded on its
+  // own, so that what follows need not wait for the ends.
+  const float result = static_cast<float>(value);
   // Finite and not zero: the magnitude's bits, less one, below those of the largest float.
-  const std::uint32_t magnitude = std::bit_cast<std::uint32_t>(low) & 0x7FFFFFFFu;
-  if (low == static_cast<float>(value + bound) && magnitude - 1 < 0x7F7FFFFFu) return low;
+  const std::uint32_t magnitude = std::bit_cast<std::uint32_t>(result) & 0x7FFFFFFFu;
+  if (static_cast<float>(value - bound) == static_cast<float>(value + bound) &&
+      magnitude - 1 < 0x7F7FFFFFu) {
+    return result;
+  }
   return storeFloat(extended());
 }
 

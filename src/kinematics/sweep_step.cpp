@@ -7,6 +7,7 @@
 #include "base/fatal_error.h"
 #include "base/numbers.h"
 #include "kinematics/instant_centre.h"
+#include "kinematics/settled_rounding.h"
 
 namespace torvek {
 
@@ -51,9 +52,19 @@ SweepStep solveSweepStep(const SweepPlan& plan, const LinkageData& data, std::in
                          float& previousCrankAngle) {
   SweepStep result;
   result.step = step;
-  result.theta = storeFloat(static_cast<Extended>(step - 1) * wide(plan.dTheta));
-  // Recomputed from the radians, so the table shows what was solved (29.999998, not 30).
-  result.position.THETA = storeFloat(wide(result.theta) / wide(kDegree));
+  // Below 2^29 steps the product of the count and the float is exact in a double, as it is in
+  // extended, so both round to the same float.
+  const std::int64_t turns = step - 1;
+  result.theta =
+      turns < (std::int64_t{1} << 29)
+          ? storeChecked(static_cast<double>(turns) * double{plan.dTheta}, 0,
+                         [&] { return static_cast<Extended>(turns) * wide(plan.dTheta); })
+          : storeFloat(static_cast<Extended>(turns) * wide(plan.dTheta));
+  // Recomputed from the radians, so the table shows what was solved (29.999998, not 30): a
+  // quotient, one rounding in either type.
+  const double degrees = double{result.theta} / double{kDegree};
+  result.position.THETA = storeChecked(degrees, std::fabs(degrees) * 0x1p-49,
+                                       [&] { return wide(result.theta) / wide(kDegree); });
 
   const PositionSolution solution =
       solvePosition(result.theta, data, plan.links, previousCrankAngle);

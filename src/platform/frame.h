@@ -2,6 +2,7 @@
 // Pixel (0, 0) is the top-left corner; rows and columns of the grid are 1-based.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +21,10 @@ struct Frame {
   int cursorRow = 1;
   int cursorColumn = 1;     // the column shown, 1..80 (a pending wrap shows in column 80)
   bool cursorShown = true;  // false at the waits for a single key: only a typed line shows it
+  // The frame counter: a number given anew whenever what the frame shows has changed, so that
+  // a frame seen before is known without looking at it; 0 for a frame that is not counted
+  // (one made by hand), which is always looked at.
+  std::uint64_t version = 0;
 
   std::uint8_t pixel(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
   std::uint8_t character(int row, int column) const {
@@ -29,6 +34,12 @@ struct Frame {
     return occupied[static_cast<std::size_t>(row - 1) * columns + (column - 1)] != 0;
   }
 };
+
+// A frame counter's next number, never 0, never given twice in a run.
+inline std::uint64_t nextFrameVersion() {
+  static std::atomic<std::uint64_t> counter{0};
+  return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 // The standard 16-colour palette of the PC graphics modes, as 0xRRGGBB.
 inline constexpr std::uint32_t kPalette[16] = {

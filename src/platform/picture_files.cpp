@@ -72,10 +72,18 @@ std::string savePrintScreen(const std::string& folder, const Frame& frame, std::
   return path;
 }
 
-void printScreenTellingFailures(const std::string& folder, const Frame& frame) {
+void printScreenTellingFailures(const std::string& folder, const Frame& frame,
+                                const std::string& tables) {
   std::string error;
-  if (savePrintScreen(folder, frame, error).empty())
+  const std::string path = savePrintScreen(folder, frame, error);
+  if (path.empty()) {
     std::fprintf(stderr, "torvek: %s\n", error.c_str());
+    return;
+  }
+  // The tables beside the picture: the same name, .csv.
+  if (!tables.empty() && !writeWholeFile(path.substr(0, path.size() - 4) + ".csv", tables, error)) {
+    std::fprintf(stderr, "torvek: %s\n", error.c_str());
+  }
 }
 
 }  // namespace torvek

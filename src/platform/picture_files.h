@@ -22,6 +22,9 @@ std::string printScreenPath(const std::string& folder);
 std::string savePrintScreen(const std::string& folder, const Frame& frame, std::string& error);
 
 // The same for the window's PrintScreen, which shows nothing: a failure is one line on stderr.
-void printScreenTellingFailures(const std::string& folder, const Frame& frame);
+// With tables (the session's position tables so far as CSV), they are saved beside the
+// picture, under its name with .csv.
+void printScreenTellingFailures(const std::string& folder, const Frame& frame,
+                                const std::string& tables = {});
 
 }  // namespace torvek

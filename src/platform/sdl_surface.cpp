@@ -301,7 +301,7 @@ void SdlSurface::handle(const SDL_Event& event) {
 
 void SdlSurface::printScreen() {
   if (!shown_.pixels.empty() && host_.printScreen != nullptr) {
-    host_.printScreen(printScreenFolder_, shown_);
+    host_.printScreen(host_.printScreenContext, printScreenFolder_, shown_);
   }
 }
 

@@ -42,7 +42,7 @@ std::unique_ptr<Surface> openWindow(const SurfaceRequest& request, SurfaceFailur
   window.scale = request.scale;
   window.fullscreen = request.fullscreen;
   window.printScreenFolder = request.printScreenFolder;
-  return openWindowFromModule(window, failure);
+  return openWindowFromModule(window, failure, request.printScreenTables);
 #else
   (void)request;
   (void)failure;

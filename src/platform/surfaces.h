@@ -2,6 +2,7 @@
 // surface is one entry here (and, when it needs a library of its own, one module in CMake).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -21,6 +22,9 @@ struct SurfaceRequest {
   OutputFolder* snapshots = nullptr;  // headless: the opened outputs (output_files.h)
   OutputFile* transcript = nullptr;
   std::string printScreenFolder;  // window: where PrintScreen saves; empty is the current folder
+  // window: the session's position tables so far as CSV, saved beside PrintScreen's picture
+  // (empty while there is no table)
+  std::function<std::string()> printScreenTables;
 };
 
 struct SurfaceEntry {

@@ -54,8 +54,15 @@ std::string terminalSizeMessage(const Frame& frame, TerminalSize size) {
 
 void TerminalRenderer::render(const Frame& frame, TerminalSize size, std::string& out) {
   if (size.rows <= 0 || size.columns <= 0) return;
+  // A frame counted and seen before, on a terminal that still shows it: the last render left
+  // every cell and the cursor as they are to be, so there is nothing to compose or compare.
+  if (valid_ && size == size_ && frame.version != 0 && frame.version == takenVersion_) {
+    moveTo(targetCursorRow_, targetCursorColumn_, out);
+    return;
+  }
   takeFrame(frame);
   show(size, out);
+  takenVersion_ = frame.version;
 }
 
 void TerminalRenderer::redraw(TerminalSize size, std::string& out) {

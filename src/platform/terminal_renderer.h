@@ -35,7 +35,8 @@ class TerminalRenderer {
  public:
   // Appends the bytes that show the frame on a terminal of the given size. The first render,
   // one after a change of size and one after invalidate() redraw the whole terminal. Only the
-  // frame's cells as the terminal shows them are kept, not the frame.
+  // frame's cells as the terminal shows them are kept, not the frame; a frame whose counter
+  // (Frame::version) is that of the last one rendered is not looked at again.
   void render(const Frame& frame, TerminalSize size, std::string& out);
 
   // Appends the bytes that show the last frame rendered again, whole (after a resize, or when
@@ -58,6 +59,7 @@ class TerminalRenderer {
   void updateRow(int row, std::string& out);
 
   bool valid_ = false;
+  std::uint64_t takenVersion_ = 0;  // the counter of the frame last rendered, 0 for none counted
   TerminalSize size_;
   std::vector<char32_t> shown_;     // what each terminal cell shows, row by row
   std::vector<char32_t> target_;    // what each terminal cell is to show

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -45,10 +46,16 @@ void rethrow(WindowEscape& escape) {
   }
 }
 
+// What PrintScreen saves beside the screen: the program's, lent to the module as a context.
+struct PrintScreenContext {
+  std::function<std::string()> tables;
+};
+
 // The window as the program sees it: a Surface whose calls go into the module.
 class ModuleSurface final : public Surface {
  public:
-  explicit ModuleSurface(std::unique_ptr<WindowCalls> window) : window_(std::move(window)) {}
+  ModuleSurface(std::unique_ptr<WindowCalls> window, std::unique_ptr<PrintScreenContext> context)
+      : window_(std::move(window)), context_(std::move(context)) {}
 
   void present(const Frame& frame) override {
     call([&](WindowEscape& e) { window_->present(frame, e); });
@@ -81,15 +88,17 @@ class ModuleSurface final : public Surface {
   }
 
   std::unique_ptr<WindowCalls> window_;
+  std::unique_ptr<PrintScreenContext> context_;  // the window's PrintScreen uses it
 };
 
 int pendingStopSignalOfProgram() {
   return pendingStopSignal();
 }
 
-void printScreenQuietly(const std::string& folder, const Frame& frame) {
+void printScreenQuietly(void* context, const std::string& folder, const Frame& frame) {
   try {
-    printScreenTellingFailures(folder, frame);
+    const auto& tables = static_cast<PrintScreenContext*>(context)->tables;
+    printScreenTellingFailures(folder, frame, tables ? tables() : std::string());
   } catch (...) {
     // Nothing may cross into the module; a screen that could not be saved was already told.
   }
@@ -97,8 +106,8 @@ void printScreenQuietly(const std::string& folder, const Frame& frame) {
 
 }  // namespace
 
-std::unique_ptr<Surface> openWindowFromModule(const WindowOptions& options,
-                                              SurfaceFailure& failure) {
+std::unique_ptr<Surface> openWindowFromModule(const WindowOptions& options, SurfaceFailure& failure,
+                                              std::function<std::string()> tables) {
   failure.status = exitstatus::kUnavailable;
   const std::string folder = executableFolder();
   // The build tree keeps the module beside the executable; an installation in its own folder.
@@ -125,13 +134,15 @@ std::unique_ptr<Surface> openWindowFromModule(const WindowOptions& options,
     call.options = options;
     call.host.stopSignalFd = stopSignalFd();
     call.host.pendingStopSignal = pendingStopSignalOfProgram;
+    auto context = std::make_unique<PrintScreenContext>(PrintScreenContext{std::move(tables)});
     call.host.printScreen = printScreenQuietly;
+    call.host.printScreenContext = context.get();
     entry(call);
     if (!call.window) {
       failure = call.failure;
       return nullptr;
     }
-    return std::make_unique<ModuleSurface>(std::move(call.window));
+    return std::make_unique<ModuleSurface>(std::move(call.window), std::move(context));
   }
   failure.message = "the window surface is not installed (no " +
                     std::filesystem::path(places.back()).lexically_normal().string() + ")";

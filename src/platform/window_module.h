@@ -2,6 +2,7 @@
 // that a headless or terminal run never loads the graphics and sound libraries.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,9 +23,11 @@ struct WindowOptions {
 struct WindowHost {
   int stopSignalFd = -1;
   int (*pendingStopSignal)() = nullptr;  // the signal that asked for the stop, or 0
-  // Saves a frame as a dated PNG in the folder (picture_files.h), telling stderr of a failure;
-  // the PNG encoder stays in the program.
-  void (*printScreen)(const std::string& folder, const Frame& frame) = nullptr;
+  // Saves a frame as a dated PNG in the folder (picture_files.h), and the session's tables so
+  // far beside it, telling stderr of a failure; the PNG encoder stays in the program. The
+  // context is the program's, handed back as it was given.
+  void (*printScreen)(void* context, const std::string& folder, const Frame& frame) = nullptr;
+  void* printScreenContext = nullptr;
 };
 
 // The program carries its own C++ runtime (it starts faster without loading the shared one)
@@ -65,7 +68,8 @@ inline constexpr char kWindowModuleEntry[] = "torvekOpenWindow";
 
 // Finds the module beside the executable (a build tree) or in its library folder (installed),
 // loads it and opens the window; null with a one-line failure when any of that fails.
-std::unique_ptr<Surface> openWindowFromModule(const WindowOptions& options,
-                                              SurfaceFailure& failure);
+// `tables` gives the session's position tables so far as CSV (empty: none yet), for PrintScreen.
+std::unique_ptr<Surface> openWindowFromModule(const WindowOptions& options, SurfaceFailure& failure,
+                                              std::function<std::string()> tables = {});
 
 }  // namespace torvek

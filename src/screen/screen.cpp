@@ -55,6 +55,7 @@ Screen::Screen() {
 
 void Screen::setMode(ScreenMode mode) {
   const ModeGeometry g = geometryOf(mode);
+  changed_ = true;
   mode_ = mode;
   frame_.width = g.width;
   frame_.height = g.height;
@@ -84,6 +85,7 @@ void Screen::setMode(ScreenMode mode) {
 }
 
 void Screen::clear() {
+  changed_ = true;
   std::fill(frame_.pixels.begin(), frame_.pixels.end(), kBackground);
   std::fill(frame_.characters.begin(), frame_.characters.end(), ' ');
   std::fill(frame_.occupied.begin(), frame_.occupied.end(), 0);
@@ -108,6 +110,7 @@ void Screen::putCharacters(int row, int column, std::string_view codes) {
   std::uint8_t* occupied = frame_.occupied.data() + cell;
   std::uint8_t* undrawn = undrawn_.data() + cell;
   const std::size_t n = codes.size();
+  changed_ = true;
   if (n >= 8 && n <= 16) {
     // A field of the table: two 8-byte stores each, overlapping, rather than library calls.
     std::uint64_t head, tail;
@@ -128,6 +131,7 @@ void Screen::putCharacters(int row, int column, std::string_view codes) {
 }
 
 void Screen::scrollUp(int lastRow) {
+  changed_ = true;
   if (recorder != nullptr) recorder->scrolled();
   // A ring of another height is settled first, while the cells still match its pixels.
   if (scrolledBands_ != 0 && lastRow != scrollRows_) settlePixels();

@@ -71,18 +71,26 @@ class Screen {
 
   // The pixels, row by row, width * height of them, up to date, for drawing straight into.
   std::uint8_t* pixelRows() {
+    changed_ = true;
     if (!pixelsSettled()) settlePixels();
     return frame_.pixels.data();
   }
 
   void showCursor(int row, int column, bool shown) {
+    changed_ = true;
     frame_.cursorRow = row;
     frame_.cursorColumn = column > frame_.columns ? frame_.columns : column;
     frame_.cursorShown = shown;
   }
 
+  // The frame as it stands; its counter moves on when anything was changed since it was last
+  // asked for.
   const Frame& frame() const {
     if (!pixelsSettled()) settlePixels();
+    if (changed_) {
+      frame_.version = nextFrameVersion();
+      changed_ = false;
+    }
     return frame_;
   }
 
@@ -114,6 +122,7 @@ class Screen {
   const CellFont* font_ = nullptr;
   std::uint8_t foreground_ = kTextScreenForeground;
   mutable Frame frame_;
+  mutable bool changed_ = true;                // since frame() last gave the frame a number
   mutable std::vector<std::uint8_t> undrawn_;  // per cell: 1 while its glyph waits to be drawn
   mutable bool anyUndrawn_ = false;
   mutable int scrolledBands_ = 0;

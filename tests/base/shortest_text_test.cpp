@@ -26,11 +26,15 @@ TEST(ShortestText, IsTheLibrarysTextForRandomFloatsAndDoubles) {
     const auto bits32 = static_cast<std::uint32_t>(random());
     float f;
     std::memcpy(&f, &bits32, sizeof f);
-    if (std::isfinite(f)) ASSERT_EQ(shortestText(f), libraryText(f)) << bits32;
+    if (std::isfinite(f)) {
+      ASSERT_EQ(shortestText(f), libraryText(f)) << bits32;
+    }
     const std::uint64_t bits64 = random();
     double d;
     std::memcpy(&d, &bits64, sizeof d);
-    if (std::isfinite(d)) ASSERT_EQ(shortestText(d), libraryText(d)) << bits64;
+    if (std::isfinite(d)) {
+      ASSERT_EQ(shortestText(d), libraryText(d)) << bits64;
+    }
   }
 }
 

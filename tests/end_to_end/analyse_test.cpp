@@ -2,7 +2,6 @@
 // run, the coupler driver against the interactive table, a closed circuit, the plot as SVG.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,8 +17,6 @@
 #include "support/csv_reader.h"
 #include "support/end_to_end_fixture.h"
 
-extern char** environ;
-
 namespace torvek::testing {
 namespace {
 
@@ -32,33 +29,19 @@ struct Result {
 
 // Runs `torvek analyse ARGS` in `dir` with standard output and error caught in files.
 Result analyse(const fs::path& dir, const std::vector<std::string>& arguments) {
-  std::vector<std::string> argv = {TORVEK_BINARY, "analyse"};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  std::vector<char*> pointers;
-  for (std::string& a : argv) pointers.push_back(a.data());
-  pointers.push_back(nullptr);
-  const std::string outPath = (dir / "stdout.txt").string(),
-                    errPath = (dir / "stderr.txt").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  Process process;
+  process.argv = {TORVEK_BINARY, "analyse"};
+  process.argv.insert(process.argv.end(), arguments.begin(), arguments.end());
+  process.directory = dir;
+  process.out = (dir / "stdout.txt").string();
+  process.err = (dir / "stderr.txt").string();
   Result r;
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, pointers.data(), environ) == 0) {
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  r.out = readFile(outPath);
-  r.err = readFile(errPath);
-  fs::remove(outPath);
-  fs::remove(errPath);
+  const pid_t pid = startProcess(process);
+  if (pid > 0) r.status = waitForExit(pid);
+  r.out = readFile(process.out);
+  r.err = readFile(process.err);
+  fs::remove(process.out);
+  fs::remove(process.err);
   return r;
 }
 
@@ -82,25 +65,6 @@ std::vector<std::string> split(const std::string& line, char at) {
   while (std::getline(in, field, at)) fields.push_back(field);
   if (!line.empty() && line.back() == at) fields.push_back("");
   return fields;
-}
-
-// The rows of an analysis CSV as name -> number maps (absent fields are left out).
-std::vector<std::map<std::string, double>> csvRows(const std::string& text) {
-  std::istringstream in(text);
-  std::string line;
-  std::getline(in, line);
-  const std::vector<std::string> names = split(line, ',');
-  std::vector<std::map<std::string, double>> rows;
-  while (std::getline(in, line)) {
-    const std::vector<std::string> fields = split(line, ',');
-    EXPECT_EQ(fields.size(), names.size()) << line;
-    std::map<std::string, double> row;
-    for (std::size_t i = 0; i < fields.size() && i < names.size(); ++i) {
-      if (!fields[i].empty()) row[names[i]] = std::strtod(fields[i].c_str(), nullptr);
-    }
-    rows.push_back(row);
-  }
-  return rows;
 }
 
 int lineCount(const std::string& text) {
@@ -215,7 +179,7 @@ TEST_F(AnalyseTest, CsvWhenNotATerminalAndEveryFormatHasEveryPosition) {
   const Result csv = analyse(dir, with(kTurning, {"--p1", "2,4"}));
   ASSERT_EQ(csv.status, 0) << csv.err;
   EXPECT_EQ(csv.out.rfind("step,travel_deg,driver_deg,branch,", 0), 0u) << csv.out.substr(0, 80);
-  EXPECT_EQ(csvRows(csv.out).size(), 37u);
+  EXPECT_EQ(CsvTable(csv.out).rows(), 37u);
 
   const Result table = analyse(dir, with(kTurning, {"--format", "table", "--step", "30"}));
   ASSERT_EQ(table.status, 0);
@@ -272,14 +236,14 @@ TEST_F(AnalyseTest, CouplerDriverAgreesWithTheInteractiveTable) {
   const fs::path dir = directory();
   const Result mine = analyse(dir, with(kTurning, {"--p1", "2,4", "--format", "csv"}));
   ASSERT_EQ(mine.status, 0) << mine.err;
-  const auto analysed = csvRows(mine.out);
-  ASSERT_EQ(analysed.size(), 37u);
+  const CsvTable analysed(mine.out);
+  ASSERT_EQ(analysed.rows(), 37u);
   const char* names[] = {"driver_deg", "ax", "ay", "bx", "by", "cx", "cy", "px", "py"};
   int compared = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     for (int f = 0; f < 9; ++f) {
-      if (std::isnan(rows[i][f]) || !analysed[i].count(names[f])) continue;
-      const double v = analysed[i].at(names[f]);
+      if (std::isnan(rows[i][f]) || analysed.text(i, names[f]).empty()) continue;
+      const double v = analysed.number(i, names[f]);
       // The same three decimals, unless the value lies within float rounding of a half
       // thousandth, where either neighbour is right.
       const double thousandths = v * 1000;
@@ -306,22 +270,21 @@ TEST_F(AnalyseTest, ThroughLimitsTracesTheClosedCircuit) {
   ASSERT_EQ(stopped.status, 0);
   EXPECT_NE(stopped.err.find("cannot turn past its limit at 11.810315 deg"), std::string::npos)
       << stopped.err;
-  EXPECT_EQ(csvRows(stopped.out).size(), 12u);  // 0 to 11 degrees
+  EXPECT_EQ(CsvTable(stopped.out).rows(), 12u);  // 0 to 11 degrees
 
   const Result whole = analyse(dir, with(kCrankRocker, {"--step", "0.5", "--through-limits"}));
   ASSERT_EQ(whole.status, 0) << whole.err;
   EXPECT_TRUE(whole.err.empty()) << whole.err;
-  const auto rows = csvRows(whole.out);
-  ASSERT_GT(rows.size(), 100u);
-  const auto& first = rows.front();
-  const auto& last = rows.back();
+  const CsvTable rows(whole.out);
+  ASSERT_GT(rows.rows(), 100u);
+  const std::size_t last = rows.rows() - 1;
   for (const char* name : {"ax", "ay", "bx", "by", "px", "py", "driver_deg"}) {
-    EXPECT_NEAR(first.at(name), last.at(name), 1e-9) << name;
+    EXPECT_NEAR(rows.number(0, name), rows.number(last, name), 1e-9) << name;
   }
   int otherBranch = 0;
-  for (const auto& row : rows) otherBranch += row.at("branch") == -1;
+  for (const std::string& branch : rows.column("branch")) otherBranch += branch == "-1";
   EXPECT_GT(otherBranch, 50);
-  EXPECT_NEAR(last.at("travel_deg"), 2 * (11.8103148957786 + 19.2346607323615), 1e-9);
+  EXPECT_NEAR(rows.number(last, "travel_deg"), 2 * (11.8103148957786 + 19.2346607323615), 1e-9);
 }
 
 // What xmllint says of a file (trailing blanks and line end cut off), with its status.

@@ -16,6 +16,7 @@
 
 #include "platform/key_script.h"
 #include "screen/number_format.h"
+#include "support/csv_reader.h"
 #include "support/end_to_end_fixture.h"
 
 namespace torvek::testing {
@@ -47,22 +48,6 @@ std::string threeDisplays(const std::string& mode) {
 // ---------------------------------------------------------------------------------------------
 // CSV.
 
-std::vector<std::vector<std::string>> csvRows(const std::string& text) {
-  std::vector<std::vector<std::string>> rows;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (std::size_t comma; (comma = line.find(',', start)) != std::string::npos;
-         start = comma + 1) {
-      fields.push_back(line.substr(start, comma - start));
-    }
-    fields.push_back(line.substr(start));
-    rows.push_back(fields);
-  }
-  return rows;
-}
-
 float parsed(const std::string& text) {
   float value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -70,14 +55,16 @@ float parsed(const std::string& text) {
   return value;
 }
 
-// The table row the program prints for the values: each field " ###.###", the coupler point's
+// The table row the program prints for a CSV row: each field " ###.###", the coupler point's
 // two fields blank when the sweep has none.
-std::string tableRow(const std::vector<std::string>& fields, bool withPoint) {
-  std::string row;
-  for (std::size_t i = 2; i <= (withPoint ? 10u : 8u); ++i)
-    row += " " + tableFieldText(parsed(fields[i]));
-  if (!withPoint) row += std::string(16, ' ');
-  return row;
+std::string tableRow(const CsvTable& csv, std::size_t row, bool withPoint) {
+  std::string text;
+  for (const char* name : {"THETA", "AX", "AY", "BX", "BY", "CX", "CY", "PX", "PY"}) {
+    if (!withPoint && name[0] == 'P') break;
+    text += " " + tableFieldText(parsed(csv.text(row, name)));
+  }
+  if (!withPoint) text += std::string(16, ' ');
+  return text;
 }
 
 class Outputs : public EndToEndTest {};
@@ -85,45 +72,49 @@ class Outputs : public EndToEndTest {};
 TEST_F(Outputs, TheCsvHoldsEveryPrintedTableRowAndTheInputsOfItsSweep) {
   const ProgramRun r = run(kTwoSweeps, {"--csv", "table.csv"});
   ASSERT_EQ(r.status, 0) << r.stderrText;
-  const auto rows = csvRows(readFile(r.directory / "table.csv"));
-  ASSERT_FALSE(rows.empty());
+  const CsvTable rows(readFile(r.directory / "table.csv"));
+  ASSERT_GT(rows.rows(), 0u);
   const std::vector<std::string> header = {
       "sweep", "step", "THETA",   "AX",  "AY",    "BX",        "BY",  "CX",  "CY",
       "PX",    "PY",   "outcome", "A0X", "A0Y",   "A1X",       "A1Y", "B0X", "B0Y",
       "B1X",   "B1Y",  "P1X",     "P1Y", "range", "increment", "mode"};
-  EXPECT_EQ(rows[0], header);
+  EXPECT_EQ(rows.names(), header);
+  const std::vector<std::string> inputNames = {"A0X",   "A0Y",       "A1X", "A1Y", "B0X",
+                                               "B0Y",   "B1X",       "B1Y", "P1X", "P1Y",
+                                               "range", "increment", "mode"};
+  const std::vector<std::string> positionNames = {"AX", "AY", "BX", "BY", "CX", "CY", "PX", "PY"};
 
   const std::string transcript = r.transcript();
   std::size_t searchFrom = 0;
   int perSweep[3] = {0, 0, 0};
   int stops = 0;
-  for (std::size_t i = 1; i < rows.size(); ++i) {
-    const std::vector<std::string>& f = rows[i];
-    SCOPED_TRACE("CSV row " + std::to_string(i + 1));
-    ASSERT_EQ(f.size(), header.size());
-    const int sweep = std::stoi(f[0]);
+  for (std::size_t i = 0; i < rows.rows(); ++i) {
+    SCOPED_TRACE("CSV row " + std::to_string(i + 2));
+    const int sweep = std::stoi(rows.text(i, "sweep"));
     ASSERT_TRUE(sweep == 1 || sweep == 2);
-    EXPECT_EQ(std::stoi(f[1]), ++perSweep[sweep]);
+    EXPECT_EQ(std::stoi(rows.text(i, "step")), ++perSweep[sweep]);
     const bool withPoint = sweep == 1;
     // The inputs of the sweep, on every row of it.
-    const std::vector<std::string> inputs(f.begin() + 12, f.end());
+    std::vector<std::string> inputs;
+    for (const std::string& name : inputNames) inputs.push_back(rows.text(i, name));
     const std::vector<std::string> first = {"0", "0",   "1", "3",   "4",  "0",  "2",
                                             "3", "0.5", "4", "360", "10", "VGA"};
     const std::vector<std::string> second = {"0", "0", "1", "2",   "5",  "0",  "6",
                                              "3", "",  "",  "360", "10", "EGA"};
     EXPECT_EQ(inputs, withPoint ? first : second);
-    if (f[11] == "assembled") {
-      EXPECT_EQ(f[9].empty(), !withPoint);
+    const std::string& outcome = rows.text(i, "outcome");
+    if (outcome == "assembled") {
+      EXPECT_EQ(rows.text(i, "PX").empty(), !withPoint);
       // Rounded to three decimals as the table rounds, the row is the one printed, in order.
-      const std::string printed = "\n" + tableRow(f, withPoint) + "\n";
+      const std::string printed = "\n" + tableRow(rows, i, withPoint) + "\n";
       const std::size_t at = transcript.find(printed, searchFrom);
       ASSERT_NE(at, std::string::npos) << "not printed in order:" << printed;
       searchFrom = at + 1;
     } else {
-      EXPECT_EQ(f[11], "cannot be assembled");
-      for (std::size_t c = 3; c <= 10; ++c) EXPECT_EQ(f[c], "") << "column " << header[c];
-      const std::string message =
-          "Linkage cannot be assembled for THETA= " + standardNumberText(parsed(f[2])) + " ";
+      EXPECT_EQ(outcome, "cannot be assembled");
+      for (const std::string& name : positionNames) EXPECT_EQ(rows.text(i, name), "") << name;
+      const std::string message = "Linkage cannot be assembled for THETA= " +
+                                  standardNumberText(parsed(rows.text(i, "THETA"))) + " ";
       const std::size_t at = transcript.find(message, searchFrom);
       EXPECT_NE(at, std::string::npos) << message;
       searchFrom = at == std::string::npos ? searchFrom : at + 1;
@@ -133,17 +124,17 @@ TEST_F(Outputs, TheCsvHoldsEveryPrintedTableRowAndTheInputsOfItsSweep) {
   EXPECT_EQ(perSweep[1], 37);
   EXPECT_EQ(perSweep[2], 7);  // six positions, then the step at 60 degrees
   EXPECT_EQ(stops, 1);
-  EXPECT_EQ(rows.back()[11], "cannot be assembled");
+  EXPECT_EQ(rows.text(rows.rows() - 1, "outcome"), "cannot be assembled");
 }
 
 TEST_F(Outputs, CsvNumbersAreTheStoredFloatsInTheirShortestForm) {
   const ProgramRun r = run(kTwoSweeps, {"--csv", "table.csv"});
   ASSERT_EQ(r.status, 0) << r.stderrText;
-  const auto rows = csvRows(readFile(r.directory / "table.csv"));
+  const CsvTable rows(readFile(r.directory / "table.csv"));
   int checked = 0;
-  for (std::size_t i = 1; i < rows.size(); ++i) {
-    for (std::size_t c = 2; c <= 10; ++c) {
-      const std::string& text = rows[i][c];
+  for (std::size_t i = 0; i < rows.rows(); ++i) {
+    for (const char* name : {"THETA", "AX", "AY", "BX", "BY", "CX", "CY", "PX", "PY"}) {
+      const std::string& text = rows.text(i, name);
       if (text.empty()) continue;
       // The shortest text that reads back as this float: printed again it is the same text.
       char again[32];
@@ -155,7 +146,8 @@ TEST_F(Outputs, CsvNumbersAreTheStoredFloatsInTheirShortestForm) {
   EXPECT_GT(checked, 37 * 9);
   // The fourth step of 10 degrees is not 30 exactly in floats (the table shows 30.000): the
   // file says so.
-  EXPECT_EQ(rows[4][2], "29.999998");
+  EXPECT_EQ(rows.text(3, "step"), "4");
+  EXPECT_EQ(rows.text(3, "THETA"), "29.999998");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,8 +15,6 @@
 
 #include "support/end_to_end_fixture.h"
 #include "support/sanitizers.h"
-
-extern char** environ;
 
 namespace torvek::testing {
 namespace {
@@ -34,58 +31,22 @@ struct Spawned {
 Spawned spawn(const fs::path& dir, const std::vector<std::string>& arguments, bool closeInput,
               bool closeOutput, bool closeError, const char* output = "/dev/null",
               const std::vector<std::string>& extraEnvironment = {}, int inputFd = -1) {
-  std::vector<std::string> argv = {TORVEK_BINARY};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  std::vector<char*> pointers;
-  for (std::string& a : argv) pointers.push_back(a.data());
-  pointers.push_back(nullptr);
-  std::vector<std::string> environment = extraEnvironment;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string variable(*e);
-    if (variable.rfind("DISPLAY=", 0) == 0 || variable.rfind("WAYLAND_DISPLAY=", 0) == 0) continue;
-    bool overridden = false;
-    for (const std::string& extra : extraEnvironment) {
-      overridden = overridden || variable.rfind(extra.substr(0, extra.find('=') + 1), 0) == 0;
-    }
-    if (!overridden) environment.push_back(variable);
-  }
-  std::vector<char*> environmentPointers;
-  for (std::string& e : environment) environmentPointers.push_back(e.data());
-  environmentPointers.push_back(nullptr);
-
+  Process process;
+  process.argv = {TORVEK_BINARY};
+  process.argv.insert(process.argv.end(), arguments.begin(), arguments.end());
+  process.directory = dir;
+  process.set = extraEnvironment;
+  process.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
   const std::string errPath = (dir / "stderr.txt").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (closeInput) {
-    posix_spawn_file_actions_addclose(&actions, 0);
-  } else if (inputFd >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, inputFd, 0);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  }
-  if (closeOutput) {
-    posix_spawn_file_actions_addclose(&actions, 1);
-  } else if (inputFd >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, inputFd, 1);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, 1, output, O_WRONLY, 0);
-  }
-  if (closeError) {
-    posix_spawn_file_actions_addclose(&actions, 2);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-  }
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  process.closeIn = closeInput;
+  process.closeOut = closeOutput;
+  process.closeErr = closeError;
+  process.inFd = process.outFd = inputFd;
+  process.out = output;
+  process.err = errPath;
   Spawned result;
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, pointers.data(),
-                  environmentPointers.data()) == 0) {
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  }
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = startProcess(process);
+  if (pid > 0) result.status = waitForExit(pid);
   if (fs::exists(errPath)) result.stderrText = readFile(errPath);
   fs::remove(errPath);
   return result;

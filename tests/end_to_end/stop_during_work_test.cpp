@@ -2,7 +2,6 @@
 // there, with the status of the signal and the outputs whole, instead of at the next key wait.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,8 +14,6 @@
 
 #include "support/end_to_end_fixture.h"
 #include "support/sanitizers.h"
-
-extern char** environ;
 
 namespace torvek::testing {
 namespace {
@@ -48,18 +45,12 @@ TEST_F(StopDuringWork, SigtermWhileMillionsOfPositionsAreDrawnEndsTheRunThere) {
   std::ofstream(dir / "draw.keys") << "2\n0,0\n0,3\n4,0\n1,3\nn\nn\n360\n"
                                    << 360.0 / kPositions << "\n"
                                    << std::string(kPositions / 16 + 2, '\n') << "\n \nQ";
-  std::string binary = TORVEK_BINARY;
-  std::vector<std::string> arguments = {binary, "--keys", "draw.keys", "--transcript",
-                                        "transcript.txt"};
-  std::vector<char*> argv;
-  for (std::string& a : arguments) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
+  Process process;
+  process.argv = {TORVEK_BINARY, "--keys", "draw.keys", "--transcript", "transcript.txt"};
+  process.directory = dir;
+  process.in = process.out = process.err = "";  // the test's own
+  const pid_t pid = startProcess(process);
+  ASSERT_GT(pid, 0);
 
   // The transcript is in its file at every key wait: the display's first one has come when
   // its prompt is there, and the drawing of the rest follows at once.

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,9 +24,8 @@
 
 #include "platform/key_script.h"
 #include "platform/stop_signals.h"
+#include "support/csv_reader.h"
 #include "support/run_program.h"
-
-extern char** environ;
 
 namespace torvek::testing {
 namespace {
@@ -51,20 +49,10 @@ constexpr int kFewestPictureCells = 100;
 // ---------------------------------------------------------------------------------------------
 // Child processes.
 
-// The test's environment without what would let the program open a window or let tmux think it
-// runs inside another tmux.
-std::vector<std::string> childEnvironment() {
-  static constexpr std::string_view kDropped[] = {
-      "DISPLAY=", "WAYLAND_DISPLAY=", "WAYLAND_SOCKET=", "SDL_VIDEODRIVER=", "TMUX=", "TMUX_PANE="};
-  std::vector<std::string> variables;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string_view variable(*entry);
-    bool dropped = false;
-    for (std::string_view prefix : kDropped) dropped = dropped || variable.starts_with(prefix);
-    if (!dropped) variables.emplace_back(variable);
-  }
-  return variables;
-}
+// What the children do not inherit from the test: what would let the program open a window or
+// let tmux think it runs inside another tmux.
+const std::vector<std::string> kDropped = {
+    "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "SDL_VIDEODRIVER", "TMUX", "TMUX_PANE"};
 
 struct CommandResult {
   int status = -1;  // exit status; 127 when the program could not be started
@@ -73,35 +61,19 @@ struct CommandResult {
 
 // Runs a program found on PATH and collects its standard output (and error, when captured).
 CommandResult runCommand(const std::vector<std::string>& arguments, bool captureOutput = true) {
-  std::vector<std::string> argv = arguments;
-  std::vector<char*> argumentPointers;
-  for (std::string& a : argv) argumentPointers.push_back(a.data());
-  argumentPointers.push_back(nullptr);
-  std::vector<std::string> environment = childEnvironment();
-  std::vector<char*> environmentPointers;
-  for (std::string& e : environment) environmentPointers.push_back(e.data());
-  environmentPointers.push_back(nullptr);
-
   CommandResult result;
   int pipeEnds[2] = {-1, -1};
   if (captureOutput && ::pipe2(pipeEnds, O_CLOEXEC) != 0) return result;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  Process process;
+  process.argv = arguments;
+  process.unset = kDropped;
   if (captureOutput) {
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    process.outFd = process.errFd = pipeEnds[1];
   }
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr,
-                                   argumentPointers.data(), environmentPointers.data());
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = startProcess(process);
   if (captureOutput) {
     ::close(pipeEnds[1]);
-    if (spawned == 0) {
+    if (pid > 0) {
       char buffer[4096];
       for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) != 0;) {
         if (n > 0) result.output.append(buffer, static_cast<std::size_t>(n));
@@ -110,14 +82,11 @@ CommandResult runCommand(const std::vector<std::string>& arguments, bool capture
     }
     ::close(pipeEnds[0]);
   }
-  if (spawned != 0) {
+  if (pid <= 0) {
     result.status = 127;
     return result;
   }
-  int wstatus = 0;
-  while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-  }
-  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  result.status = waitForExit(pid);
   return result;
 }
 
@@ -742,15 +711,6 @@ TEST(TerminalEndToEnd, AScriptTypedFirstThenTheKeyboardAndTheRecordingTypesItAga
 
 using Fields = std::vector<std::string>;
 
-Fields splitAt(const std::string& line, char separator) {
-  Fields fields;
-  std::string field;
-  std::istringstream in(line);
-  while (std::getline(in, field, separator)) fields.push_back(field);
-  if (!line.empty() && line.back() == separator) fields.emplace_back();
-  return fields;
-}
-
 // The rows of the position table that the pane shows: the lines of numbers only.
 std::vector<Fields> shownTableRows(const std::vector<Row>& pane) {
   std::vector<Fields> rows;
@@ -780,24 +740,28 @@ std::string asTablePrintsIt(const std::string& number) {
 constexpr std::size_t kCsvColumns = 25;
 
 // The CSV's rows after its header, each checked whole: every column, the step numbers in
-// order from 1, an assembled position, and its sweep's inputs at the end.
-::testing::AssertionResult wholeCsvRows(const std::string& text, const std::string& inputsEnd,
-                                        std::vector<Fields>& rows) {
+// order from 1, an assembled position, and its sweep's inputs; each row's position as the
+// table shows it (THETA, AX, ..., PY) goes to `rows`.
+::testing::AssertionResult wholeCsvRows(const std::string& text, const std::string& range,
+                                        const std::string& increment, std::vector<Fields>& rows) {
   if (text.empty() || text.back() != '\n') {
     return ::testing::AssertionFailure() << "the CSV does not end with a whole line";
   }
-  std::istringstream in(text);
-  std::string line;
-  std::getline(in, line);
-  if (!text.starts_with("sweep,step,THETA,")) return ::testing::AssertionFailure() << line;
-  while (std::getline(in, line)) {
-    const Fields fields = splitAt(line, ',');
-    if (fields.size() != kCsvColumns || fields[0] != "1" ||
-        fields[1] != std::to_string(rows.size() + 1) || fields[11] != "assembled" ||
-        !line.ends_with(inputsEnd)) {
-      return ::testing::AssertionFailure() << "row " << rows.size() + 1 << ": " << line;
+  const CsvTable csv(text);
+  if (csv.names().size() != kCsvColumns || !csv.has("THETA")) {
+    return ::testing::AssertionFailure() << "header: " << text.substr(0, text.find('\n'));
+  }
+  for (std::size_t r = 0; r < csv.rows(); ++r) {
+    if (csv.text(r, "sweep") != "1" || csv.text(r, "step") != std::to_string(r + 1) ||
+        csv.text(r, "outcome") != "assembled" || csv.text(r, "range") != range ||
+        csv.text(r, "increment") != increment || csv.text(r, "mode") != "VGA") {
+      return ::testing::AssertionFailure() << "row " << r + 1;
     }
-    rows.push_back(fields);
+    Fields position;
+    for (const char* name : {"THETA", "AX", "AY", "BX", "BY", "CX", "CY", "PX", "PY"}) {
+      position.push_back(csv.text(r, name));
+    }
+    rows.push_back(position);
   }
   return ::testing::AssertionSuccess();
 }
@@ -830,11 +794,11 @@ TEST(TerminalEndToEnd, SigtermAtTheFirstTablePauseLeavesTheRowsShownInTheCsv) {
   EXPECT_EQ(session.file("ending.txt"), "signal " + std::to_string(SIGTERM) + "\n");
 
   std::vector<Fields> rows;
-  ASSERT_TRUE(wholeCsvRows(session.file("table.csv"), ",360,10,VGA", rows));
+  ASSERT_TRUE(wholeCsvRows(session.file("table.csv"), "360", "10", rows));
   ASSERT_EQ(rows.size(), shown.size());
   for (std::size_t r = 0; r < rows.size(); ++r) {
     Fields rounded;
-    for (std::size_t column = 2; column < 2 + shown[r].size(); ++column) {
+    for (std::size_t column = 0; column < shown[r].size() && column < rows[r].size(); ++column) {
       rounded.push_back(asTablePrintsIt(rows[r][column]));
     }
     EXPECT_EQ(rounded, shown[r]) << "row " << r + 1;
@@ -872,7 +836,7 @@ TEST(TerminalEndToEnd, SigtermWhileALongTablePrintsLeavesEveryRowWhole) {
   EXPECT_EQ(session.file("ending.txt"), "signal " + std::to_string(SIGTERM) + "\n");
 
   std::vector<Fields> rows;
-  ASSERT_TRUE(wholeCsvRows(session.file("table.csv"), ",360,0.01,VGA", rows));
+  ASSERT_TRUE(wholeCsvRows(session.file("table.csv"), "360", "0.01", rows));
   const int count = static_cast<int>(rows.size());
   EXPECT_GE(count, 2000 - 1);
   EXPECT_LT(count, kRows) << "the table ended before the signal came";

@@ -6,7 +6,6 @@
 #include <png.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,8 +27,6 @@
 // Only Xlib's types and constants: its functions are looked up at run time. Last, because its
 // macros (Bool, Status, None) would trip the headers above.
 #include <X11/Xlib.h>
-
-extern char** environ;
 
 namespace torvek::testing {
 namespace {
@@ -58,38 +55,18 @@ std::string findProgram(const std::string& name) {
   return {};
 }
 
-// The argv or environ form of a list of strings: pointers into it, ending with a null.
-std::vector<char*> pointersTo(std::vector<std::string>& strings) {
-  std::vector<char*> pointers;
-  for (std::string& text : strings) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
 // A child process that is ended (TERM, then KILL) when it goes out of scope.
 class Child {
  public:
   // extraFd, when not negative, becomes the child's file descriptor 3.
   Child(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
         const fs::path& stderrPath, int extraFd = -1) {
-    std::vector<std::string> args = argv;
-    std::vector<char*> argPointers = pointersTo(args);
-    std::vector<std::string> env = environment;
-    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);  // earlier ones win
-    std::vector<char*> envPointers = pointersTo(env);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    if (extraFd >= 0) posix_spawn_file_actions_adddup2(&actions, extraFd, 3);
-    if (posix_spawnp(&pid_, args[0].c_str(), &actions, nullptr, argPointers.data(),
-                     envPointers.data()) != 0) {
-      pid_ = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
+    Process process;
+    process.argv = argv;
+    process.set = environment;
+    process.err = stderrPath.string();
+    process.fd3 = extraFd;
+    pid_ = startProcess(process);
   }
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
@@ -116,7 +93,7 @@ class Child {
       int wstatus = 0;
       const pid_t done = ::waitpid(pid_, &wstatus, WNOHANG);
       if (done == pid_) {
-        status_ = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+        status_ = exitStatusOf(wstatus);
       } else if (Clock::now() >= deadline) {
         break;
       } else {
@@ -141,27 +118,17 @@ CommandResult runTool(const std::vector<std::string>& argv, const std::string& d
                       const fs::path& stderrPath) {
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return {};
-  std::vector<std::string> args = argv;
-  std::vector<char*> argPointers = pointersTo(args);
-  std::vector<std::string> env = {"DISPLAY=" + display};
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (std::string(*e).rfind("DISPLAY=", 0) != 0) env.emplace_back(*e);
-  }
-  std::vector<char*> envPointers = pointersTo(env);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                   0644);
-  pid_t pid = -1;
-  const int spawned = posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, argPointers.data(),
-                                   envPointers.data());
-  posix_spawn_file_actions_destroy(&actions);
+  Process process;
+  process.argv = argv;
+  process.set = {"DISPLAY=" + display};
+  process.unset = {"DISPLAY"};
+  process.outFd = out[1];
+  process.err = stderrPath.string();
+  process.appendErr = true;
+  const pid_t pid = startProcess(process);
   ::close(out[1]);
   CommandResult result;
-  if (spawned != 0) {
+  if (pid < 0) {
     ::close(out[0]);
     return result;
   }
@@ -181,9 +148,7 @@ CommandResult runTool(const std::vector<std::string>& argv, const std::string& d
     result.output.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(out[0]);
-  int wstatus = 0;
-  ::waitpid(pid, &wstatus, 0);
-  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  result.status = waitForExit(pid);
   return result;
 }
 
@@ -859,6 +824,74 @@ TEST_F(WindowTest, AScriptTypedFirstThenTheKeyboardRecordedAndPrintScreenSaved) 
     fs::remove_all(replay.directory);
     fs::remove_all(reference.directory);
   }
+}
+
+// PrintScreen saves the session's position tables so far beside its picture (the same name,
+// .csv), as --csv writes them, once there is a table; before one, the picture alone.
+TEST_F(WindowTest, PrintScreenSavesTheTablesSoFarBesideThePicture) {
+  const fs::path pictures = directory_ / "pictures";
+  const fs::path linkage = directory_ / "linkage.json";
+  // 37 rows: the table's first pause comes after 16.
+  std::ofstream(linkage) << R"({"torvek": 1, "linkage": {"a0": [0, 0], "a1": [1, 3],
+      "b0": [4, 0], "b1": [2, 3]}})";
+  const fs::path table = directory_ / "table.csv";
+  const auto saved = [&](const char* extension) {
+    std::vector<fs::path> found;
+    if (fs::exists(pictures)) {
+      for (const auto& entry : fs::directory_iterator(pictures)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("torvek-") && name.ends_with(extension)) found.push_back(entry.path());
+      }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  const auto waitFor = [&](const char* extension, std::size_t count) {
+    for (const auto deadline = Clock::now() + kPatience;
+         saved(extension).size() < count && Clock::now() < deadline;) {
+      std::this_thread::sleep_for(50ms);
+    }
+    return saved(extension);
+  };
+
+  // At the first prompt there is no table yet: the picture alone.
+  unsigned long window = startProgram({"--pictures", pictures.string()});
+  ASSERT_NE(window, 0u) << "no window named TORVEK; see " << directory_ / "torvek.stderr";
+  tool({"xdotool", "key", "Print"});
+  ASSERT_EQ(waitFor(".png", 1).size(), 1u) << "PrintScreen saved nothing in " << pictures;
+  std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(saved(".csv").empty());
+  ASSERT_TRUE(requestClose(display_->name(), window));
+  ASSERT_EQ(program_->waitExit(kPatience), std::optional<int>(0));
+  fs::remove_all(pictures);
+
+  // At the table's first pause: the 16 rows so far, as --csv has them there.
+  window = startProgram(
+      {"--linkage", linkage.string(), "--pictures", pictures.string(), "--csv", table.string()});
+  ASSERT_NE(window, 0u) << "no window named TORVEK; see " << directory_ / "torvek.stderr";
+  const auto lines = [&] {
+    const std::string text = testing::readFile(table);
+    return std::count(text.begin(), text.end(), '\n');
+  };
+  for (const auto deadline = Clock::now() + kPatience; lines() < 17 && Clock::now() < deadline;) {
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_EQ(lines(), 17);
+  tool({"xdotool", "key", "Print"});
+  const std::vector<fs::path> tables = waitFor(".csv", 1);
+  ASSERT_EQ(tables.size(), 1u) << "PrintScreen saved no tables in " << pictures;
+  const std::vector<fs::path> screens = saved(".png");
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_EQ(tables[0].stem(), screens[0].stem());
+  EXPECT_EQ(testing::readFile(tables[0]), testing::readFile(table));
+  // The key never reached the program: the pause still waits, and ENTER goes on to the next.
+  type("\n");
+  for (const auto deadline = Clock::now() + kPatience; lines() < 33 && Clock::now() < deadline;) {
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(lines(), 33);
+  program_->signal(SIGTERM);
+  EXPECT_EQ(program_->waitExit(kPatience), std::optional<int>(128 + SIGTERM));
 }
 
 // A run ended by a signal at the table's first pause keeps the rows printed before it, whole.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "base/fatal_error.h"
@@ -201,6 +202,51 @@ TEST(SolverRounding, StoresTheFloatsOfThePlainExtendedFormulas) {
     }
   }
   EXPECT_GT(compared, 200000);
+}
+
+// The direction's cosine and sine, found from its quotient, against the extended functions of
+// its angle: vectors in every quadrant and at every scale, near the axes and the diagonals,
+// with whole-numbered ones (exact zeros and quotients of one), bit for bit.
+TEST(SolverRounding, DirectionCosineAndSineAreThoseOfTheExtendedFunctions) {
+  std::mt19937 random(1913);
+  std::uniform_real_distribution<float> unit(-1, 1);
+  std::uniform_int_distribution<int> whole(-6, 6);
+  std::uniform_real_distribution<float> exponent(-30, 30);
+  std::vector<std::pair<float, float>> vectors = {
+      {0, 1},       {0, -1},     {1e-21f, 2}, {-1e-21f, -1}, {1, 1e-7f}, {-1, 1e-7f},
+      {-1, -1e-7f}, {1, -2e-6f}, {-3, 0},     {3, 0},        {0, 0},     {-0.0f, 2},
+      {1, 1},       {-1, 1},     {-1, -1},    {1, -1}};
+  for (int i = 0; i < 200000; ++i) {
+    switch (i % 4) {
+      case 0:
+        vectors.emplace_back(static_cast<float>(whole(random)), static_cast<float>(whole(random)));
+        break;
+      case 1:
+        vectors.emplace_back(unit(random), unit(random));
+        break;
+      case 2: {  // close to an axis, either way
+        const float x = unit(random), small = unit(random) * std::pow(10.0f, -exponent(random) / 5);
+        vectors.emplace_back(i % 8 < 4 ? x : small, i % 8 < 4 ? small : x);
+        break;
+      }
+      default:
+        vectors.emplace_back(unit(random) * std::pow(10.0f, exponent(random)),
+                             unit(random) * std::pow(10.0f, exponent(random)));
+    }
+  }
+  for (const auto& [x, y] : vectors) {
+    float angle = 0;
+    try {
+      angle = directionInExtended(x, y);
+    } catch (const FatalError&) {
+      EXPECT_THROW(direction(x, y), FatalError) << x << ", " << y;
+      continue;
+    }
+    const Direction d = direction(x, y);
+    ASSERT_TRUE(sameFloat(d.angle, angle)) << x << ", " << y;
+    ASSERT_TRUE(sameFloat(d.cosine, storeFloat(ext::cos(wide(angle))))) << x << ", " << y;
+    ASSERT_TRUE(sameFloat(d.sine, storeFloat(ext::sin(wide(angle))))) << x << ", " << y;
+  }
 }
 
 }  // namespace

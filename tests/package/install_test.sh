@@ -20,6 +20,9 @@ fail() {
 }
 
 root=$scratch/root
+# The Python module is packaged when this build has it.
+python_module=false
+compgen -G "$build/python/torvek/_torvek*.so" >/dev/null && python_module=true
 case "$mode" in
   destdir)
     DESTDIR=$root cmake --install "$build" --prefix /usr >"$scratch/install.log"
@@ -51,13 +54,28 @@ case "$mode" in
       cat "$scratch/lintian.log" >&2
       fail "lintian reports errors"
     }
+    if $python_module; then
+      pydeb=$scratch/cpack/python3-torvek_${version}_amd64.deb
+      [ -f "$pydeb" ] || fail "no $(basename "$pydeb")"
+      [ "$(dpkg-deb --field "$pydeb" Section)" = python ] || fail "python3-torvek: Section"
+      pydepends=$(dpkg-deb --field "$pydeb" Depends)
+      for dependency in "python3 (<< " "python3 (>= " python3-numpy "libstdc++6 "; do
+        [[ $pydepends == *"$dependency"* ]] || fail "python3-torvek Depends lacks $dependency"
+      done
+      lintian --fail-on error,warning "$pydeb" >"$scratch/lintian-python.log" 2>&1 || {
+        cat "$scratch/lintian-python.log" >&2
+        fail "lintian reports on python3-torvek"
+      }
+    fi
     if [ "$(id -u)" -eq 0 ]; then
       # dpkg itself installs it into the scratch root, whose package database is a copy of
       # this machine's: the Depends must then be met by the packages installed here, without
       # forcing anything.
       mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
       cp /var/lib/dpkg/status "$root/var/lib/dpkg/status"
-      dpkg --root="$root" --log=/dev/null -i "$deb" >"$scratch/dpkg.log" 2>&1 || {
+      debs=("$deb")
+      $python_module && debs+=("$pydeb")
+      dpkg --root="$root" --log=/dev/null -i "${debs[@]}" >"$scratch/dpkg.log" 2>&1 || {
         cat "$scratch/dpkg.log" >&2
         fail "dpkg cannot install the package"
       }
@@ -65,6 +83,7 @@ case "$mode" in
         "install ok installed" ] || fail "dpkg does not list the package as installed"
     else
       dpkg -x "$deb" "$root"
+      $python_module && dpkg -x "$pydeb" "$root"
     fi
     ;;
   *)
@@ -123,6 +142,24 @@ if [ -n "$(find "$root/usr/lib" -path '*/torvek/*.so' 2>/dev/null)" ]; then
   if grep -Eq 'not installed|cannot load' "$scratch/window.err"; then
     fail "the window module was not loaded: $(cat "$scratch/window.err")"
   fi
+fi
+# The Python module where Debian's Python finds a distribution's packages, importable from there
+# alone, with its own copyright and changelog.
+if $python_module; then
+  site=$root/usr/lib/python3/dist-packages
+  for file in torvek/__init__.py torvek/__init__.pyi torvek/py.typed; do
+    [ -e "$site/$file" ] || fail "$file is not installed in dist-packages"
+  done
+  compgen -G "$site/torvek/_torvek.cpython-*.so" >/dev/null || fail "no compiled module installed"
+  for file in copyright changelog.gz; do
+    [ -s "$root/usr/share/doc/python3-torvek/$file" ] || fail "python3-torvek has no $file"
+  done
+  imported=$(cd "$scratch" && env -i PATH=/usr/bin:/bin PYTHONPATH="$site" /usr/bin/python3 -c '
+import torvek
+result = torvek.Linkage(a0=(0, 0), a1=(1, 0), b0=(4, 0), b1=(3, 3)).analyse(step=90)
+print(torvek.__file__, torvek.__version__, len(result))' 2>&1) || fail "the installed module: $imported"
+  [ "$imported" = "$site/torvek/__init__.py $version 5" ] ||
+    fail "the installed module is not the one imported: $imported"
 fi
 version_text=$(env -i PATH=/usr/bin:/bin "$root/usr/bin/torvek" --version)
 [[ $version_text == "torvek $version"* ]] || fail "--version does not say $version"

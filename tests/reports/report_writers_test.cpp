@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -297,21 +298,25 @@ TEST(ReportWriters, TableTellsTheFactsAndTheStop) {
 }
 
 TEST(ReportWriters, FactsCsvHasOneValuePerName) {
-  const Written w = write(makeFactsCsvWriter, kCrankRocker, motion(Driver::Rocker, 1));
-  std::istringstream in(w.text);
-  std::string line;
-  int rows = 0;
-  while (std::getline(in, line)) {
-    // name,value,unit with a quoted value where it holds a comma.
-    const bool quoted = line.find('"') != std::string::npos;
-    if (!quoted) {
-      EXPECT_EQ(std::count(line.begin(), line.end(), ','), 2) << line;
+  const Written w = write(makeFactsCsvWriter, kCrankRocker, motion(Driver::Coupler, 1));
+  // name,value,unit, a value with a comma quoted: every row has its three cells.
+  const testing::CsvTable facts(w.text);
+  EXPECT_EQ(facts.names(), (std::vector<std::string>{"name", "value", "unit"}));
+  EXPECT_GT(facts.rows(), 20u);
+  std::vector<std::string> names = facts.column("name");
+  auto value = [&](const std::string& name) {
+    for (std::size_t row = 0; row < facts.rows(); ++row) {
+      if (facts.text(row, "name") == name) return facts.text(row, "value");
     }
-    ++rows;
-  }
-  EXPECT_GT(rows, 20);
-  EXPECT_NE(w.text.find("\ntype,crank-rocker,\n"), std::string::npos);
-  EXPECT_NE(w.text.find("\nlimit_counter_clockwise,"), std::string::npos);
+    return std::string("(none)");
+  };
+  EXPECT_EQ(value("type"), "crank-rocker");
+  EXPECT_NE(value("limit_counter_clockwise"), "(none)");
+  // A value with a comma comes back whole.
+  EXPECT_NE(value("limit_counter_clockwise_how").find("parallel, pointing"), std::string::npos)
+      << value("limit_counter_clockwise_how");
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "a name twice";
 }
 
 }  // namespace

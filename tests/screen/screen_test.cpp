@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/terminal_renderer.h"
 #include "screen/font.h"
 
 namespace torvek {
@@ -137,6 +139,75 @@ TEST(ScreenPixels, TextScrolledOffTheViewBeforeALookLeavesNothingBehind) {
   const std::vector<std::uint8_t>& pixels = screen.frame().pixels;
   EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](std::uint8_t p) { return p == 0; }));
   EXPECT_FALSE(screen.frame().hasCharacter(1, 1));
+}
+
+// The frame counter: every kind of change to the screen gives the frame a new number, and a
+// frame asked for again without a change keeps its number. A terminal renderer, which skips a
+// frame whose number it has seen, then shows after each of many random changes exactly what a
+// fresh renderer shows.
+TEST(ScreenFrameCounter, MovesOnWithEveryChangeAndOnlyThen) {
+  Screen screen;
+  screen.setMode(ScreenMode::Vga);
+  const std::vector<void (*)(Screen&)> changes = {
+      [](Screen& s) { s.putCharacters(3, 5, "AX"); },
+      [](Screen& s) { s.putCharacter(30, 80, 'Z'); },
+      [](Screen& s) { s.scrollUp(29); },
+      [](Screen& s) { s.setPixel(100, 200, 15); },
+      [](Screen& s) { s.pixelRows()[5] = 3; },
+      [](Screen& s) { s.showCursor(7, 9, false); },
+      [](Screen& s) { s.clear(); },
+      [](Screen& s) { s.setMode(ScreenMode::Ega); },
+  };
+  std::uint64_t last = screen.frame().version;
+  EXPECT_NE(last, 0u);
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    changes[i](screen);
+    const std::uint64_t now = screen.frame().version;
+    EXPECT_NE(now, last) << "change " << i;
+    EXPECT_EQ(screen.frame().version, now) << "asked again after change " << i;
+    EXPECT_EQ(screen.pixel(1, 1), screen.frame().pixels[641]) << "a look is no change";
+    EXPECT_EQ(screen.frame().version, now) << "looked at after change " << i;
+    last = now;
+  }
+
+  std::mt19937 random(2718);
+  std::uniform_int_distribution<int> kind(0, 5), row(1, 30), column(1, 80), x(0, 639), y(0, 479);
+  Screen drawn;
+  drawn.setMode(ScreenMode::Vga);
+  TerminalRenderer kept;
+  std::string out;
+  kept.render(drawn.frame(), {30, 80}, out);
+  for (int round = 0; round < 400; ++round) {
+    switch (kind(random)) {
+      case 0:
+        drawn.putCharacters(row(random), 75, "12345");
+        break;
+      case 1:
+        drawn.scrollUp(29);
+        break;
+      case 2:
+        for (int i = 0; i < 40; ++i) drawn.setPixel(x(random), y(random), 15);
+        break;
+      case 3:
+        drawn.showCursor(row(random), column(random), round % 2 == 0);
+        break;
+      case 4:
+        if (round % 7 == 0) drawn.clear();
+        break;
+      default:
+        break;  // no change: the same frame presented again
+    }
+    out.clear();
+    kept.render(drawn.frame(), {30, 80}, out);
+    TerminalRenderer fresh;
+    std::string whole;
+    fresh.render(drawn.frame(), {30, 80}, whole);
+    // The kept renderer's picture: its redraw of what it holds, against the fresh one's.
+    std::string keptWhole;
+    TerminalRenderer copy = kept;
+    copy.redraw({30, 80}, keptWhole);
+    ASSERT_EQ(keptWhole, whole) << "round " << round;
+  }
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 extern char** environ;
 
@@ -41,29 +43,89 @@ fs::path Run::snapshotPng(std::size_t index) const {
   return directory / "snapshots" / name;
 }
 
+int exitStatusOf(int waitStatus) {
+  return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+}
+
+int waitForExit(pid_t pid) {
+  int waitStatus = 0;
+  while (::waitpid(pid, &waitStatus, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return exitStatusOf(waitStatus);
+}
+
+pid_t startProcess(const Process& process) {
+  std::vector<std::string> argv = process.argv, environment = process.set;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view variable(*entry);
+    const std::string_view name = variable.substr(0, variable.find('='));
+    bool dropped = false;
+    for (const std::string& unset : process.unset) dropped = dropped || name == unset;
+    for (const std::string& set : process.set) {
+      dropped = dropped || name == std::string_view(set).substr(0, set.find('='));
+    }
+    if (!dropped) environment.emplace_back(variable);
+  }
+  auto pointers = [](std::vector<std::string>& strings) {
+    std::vector<char*> p;
+    for (std::string& text : strings) p.push_back(text.data());
+    p.push_back(nullptr);
+    return p;
+  };
+  std::vector<char*> argPointers = pointers(argv), envPointers = pointers(environment);
+  if (argv.empty()) return -1;
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (process.closeIn) {
+    posix_spawn_file_actions_addclose(&actions, 0);
+  } else if (process.inFd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, process.inFd, 0);
+  } else if (!process.in.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 0, process.in.c_str(), O_RDONLY, 0);
+  }
+  if (process.closeOut) {
+    posix_spawn_file_actions_addclose(&actions, 1);
+  } else if (process.outFd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, process.outFd, 1);
+  } else if (!process.out.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 1, process.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+  }
+  if (process.closeErr) {
+    posix_spawn_file_actions_addclose(&actions, 2);
+  } else if (process.errFd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, process.errFd, 2);
+  } else if (!process.err.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 2, process.err.c_str(),
+                                     O_WRONLY | O_CREAT | (process.appendErr ? O_APPEND : O_TRUNC),
+                                     0644);
+  }
+  if (process.fd3 >= 0) posix_spawn_file_actions_adddup2(&actions, process.fd3, 3);
+  if (!process.directory.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, process.directory.c_str());
+  }
+  pid_t pid = -1;
+  const int spawned = posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, argPointers.data(),
+                                   envPointers.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return spawned == 0 ? pid : -1;
+}
+
 namespace {
 
 Run runArgv(const fs::path& directory, std::vector<std::string> argv) {
   Run run;
   run.directory = directory;
-  std::vector<char*> pointers;
-  for (std::string& a : argv) pointers.push_back(a.data());
-  pointers.push_back(nullptr);
-
+  Process process;
+  process.argv = std::move(argv);
+  process.directory = directory;
   const std::string errPath = (directory / "stderr.txt").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, pointers.data(), environ) == 0) {
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  }
-  posix_spawn_file_actions_destroy(&actions);
+  process.out.clear();  // the test's own
+  process.err = errPath;
+  const pid_t pid = startProcess(process);
+  if (pid > 0) run.status = waitForExit(pid);
   run.stderrText = readFile(errPath);
   fs::remove(errPath);
 

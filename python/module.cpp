@@ -1,0 +1,683 @@
+// The Python module `torvek`: the analysis core, its writers and the linkage file, for Python.
+// Nothing is computed here that the cores do not compute: the arrays are the core's positions,
+// the CSV and the plot are the command's writers, the file is the command's linkage file.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "analysis/analysis.h"
+#include "base/shortest_text.h"
+#include "reports/columns.h"
+#include "reports/linkage_file.h"
+#include "reports/report_writers.h"
+
+namespace py = pybind11;
+using namespace pybind11::literals;
+
+namespace torvek::analysis {
+namespace {
+
+// Bad input, with the message the command gives for it (a ValueError in Python).
+struct InputError {
+  std::string message;
+};
+// A linkage that does not assemble in its first position (torvek.CannotAssemble).
+struct AssemblyError {
+  std::string message;
+};
+
+// How often long work looks for Ctrl+C (and any other pending signal): every this many rows.
+constexpr std::int64_t kSignalCheckRows = 1 << 15;
+
+// With the GIL released: takes it back for a moment and raises what a signal handler raised.
+void checkSignals() {
+  py::gil_scoped_acquire hold;
+  if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+}
+
+// A number as the user gave it, for messages that quote the option's text.
+std::string givenText(double value) {
+  return py::str(py::float_(value)).cast<std::string>();
+}
+
+double finite(const char* option, double value) {
+  if (!std::isfinite(value)) {
+    throw InputError{std::string(option) + " \"" + givenText(value) + "\" is not a finite number"};
+  }
+  return value;
+}
+
+Point pointFrom(const char* option, const py::handle& value) {
+  if (py::isinstance<py::str>(value) || !py::isinstance<py::sequence>(value) ||
+      py::len(value) != 2) {
+    throw InputError{std::string(option) + " wants two numbers X,Y, not " +
+                     py::repr(value).cast<std::string>()};
+  }
+  const auto xy = value.cast<py::sequence>();
+  double c[2];
+  for (int i = 0; i < 2; ++i) {
+    try {
+      c[i] = py::float_(xy[i]).cast<double>();
+    } catch (const py::error_already_set&) {
+      throw InputError{std::string(option) + " wants two numbers X,Y, not " +
+                       py::repr(value).cast<std::string>()};
+    }
+    finite(option, c[i]);
+  }
+  return {c[0], c[1]};
+}
+
+py::tuple tupleOf(Point p) {
+  return py::make_tuple(p.x, p.y);
+}
+
+Driver driverFrom(const std::string& name) {
+  if (name == "coupler") return Driver::Coupler;
+  if (name == "crank") return Driver::Crank;
+  if (name == "rocker") return Driver::Rocker;
+  throw InputError{"--driver wants coupler, crank or rocker, not \"" + name + "\""};
+}
+
+// ---- the linkage -------------------------------------------------------------------------
+
+// A linkage in its first position, kept as the document of its linkage file so that what was
+// loaded is saved again whole (name, notes, unit, motion).
+struct PyLinkage {
+  LinkageDocument document;
+
+  Linkage points() const {
+    if (document.byLengths) {
+      if (!document.cameOutAs) {
+        throw InputError{
+            "this linkage is given by its lengths, which this build cannot yet "
+            "turn into points"};
+      }
+      const PivotPoints& q = *document.cameOutAs;
+      Linkage l{q.a0, q.a1, q.b0, q.b1, {}};
+      l.p1 = couplerPointIn(document.couplerPoint, l.a1, l.b1);
+      return l;
+    }
+    const PivotPoints& q = document.points;
+    Linkage l{q.a0, q.a1, q.b0, q.b1, {}};
+    l.p1 = couplerPointIn(document.couplerPoint, l.a1, l.b1);
+    return l;
+  }
+  bool couplerPointGiven() const { return document.couplerPoint.form != CouplerPointForm::Middle; }
+};
+
+PyLinkage makeLinkage(const py::object& a0, const py::object& a1, const py::object& b0,
+                      const py::object& b1, const py::object& p1) {
+  PyLinkage l;
+  l.document.points = {pointFrom("--a0", a0), pointFrom("--a1", a1), pointFrom("--b0", b0),
+                       pointFrom("--b1", b1)};
+  if (!p1.is_none()) {
+    l.document.couplerPoint = {CouplerPointForm::Fixed, pointFrom("--p1", p1)};
+  }
+  return l;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    const int e = errno;
+    PyErr_SetFromErrnoWithFilename(e == ENOENT ? PyExc_FileNotFoundError : PyExc_OSError,
+                                   path.c_str());
+    throw py::error_already_set();
+  }
+  std::string text;
+  char buffer[1 << 14];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    text.append(buffer, static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxLinkageFileBytes) break;  // the parser refuses it whole
+  }
+  if (in.bad()) {
+    PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
+    throw py::error_already_set();
+  }
+  return text;
+}
+
+// Writes the whole text or raises OSError naming the file; a failed write leaves no file.
+void writeFile(const std::string& path, const std::string& text) {
+  errno = 0;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  if (out) out.flush();
+  if (!out) {
+    const int e = errno ? errno : EIO;
+    out.close();
+    errno = e;
+    PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
+    throw py::error_already_set();
+  }
+}
+
+PyLinkage loadLinkage(const py::object& path) {
+  const std::string name = py::str(py::module_::import("os").attr("fspath")(path));
+  const std::string text = readFile(name);
+  PyLinkage l;
+  try {
+    l.document = parseLinkageDocument(text);
+  } catch (const LinkageFileError& e) {
+    throw InputError{e.describe(name)};
+  }
+  return l;
+}
+
+// ---- facts -------------------------------------------------------------------------------
+
+void checkAssembles(const Linkage& linkage, Driver driver) {
+  if (const auto problem = assemblyProblem(linkage, driver)) {
+    throw AssemblyError{"the linkage cannot be assembled in its first position: " + *problem};
+  }
+}
+
+// One field of a CSV row of the facts file (quoted when it holds a comma or a quote).
+std::string csvField(const std::string& line, std::size_t& at) {
+  std::string field;
+  if (at < line.size() && line[at] == '"') {
+    for (++at; at < line.size(); ++at) {
+      if (line[at] == '"') {
+        if (at + 1 < line.size() && line[at + 1] == '"') {
+          field += '"';
+          ++at;
+        } else {
+          ++at;
+          break;
+        }
+      } else {
+        field += line[at];
+      }
+    }
+  } else {
+    const std::size_t comma = std::min(line.find(',', at), line.size());
+    field = line.substr(at, comma - at);
+    at = comma;
+  }
+  if (at < line.size() && line[at] == ',') ++at;
+  return field;
+}
+
+bool isInteger(const std::string& text) {
+  std::size_t i = text[0] == '-' ? 1 : 0;
+  if (i == text.size()) return false;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  return true;
+}
+
+// The facts file that the command writes (`--facts`) as a dict, so that the names, the rows
+// and the numbers are the command's own: a number with a unit as a float, a whole number
+// without one as an int, yes and no as booleans, a list of steps as a list of ints, any other
+// word as text.
+py::dict factsFromCsv(const std::string& csv) {
+  py::dict d;
+  std::istringstream lines(csv);
+  std::string line;
+  std::getline(lines, line);  // name,value,unit
+  while (std::getline(lines, line)) {
+    std::size_t at = 0;
+    const std::string name = csvField(line, at);
+    const std::string value = csvField(line, at);
+    const std::string unit = csvField(line, at);
+    py::object v;
+    if (value == "yes" || value == "no") {
+      v = py::bool_(value == "yes");
+    } else if (name.size() > 6 && name.compare(name.size() - 6, 6, "_steps") == 0) {
+      py::list steps;
+      std::istringstream words(value);
+      for (std::int64_t n; words >> n;) steps.append(n);
+      v = steps;
+    } else if (!value.empty() && unit.empty() && isInteger(value)) {
+      v = py::int_(std::stoll(value));
+    } else {
+      char* end = nullptr;
+      const double number = std::strtod(value.c_str(), &end);
+      const bool numeric = !value.empty() && end == value.c_str() + value.size();
+      v = numeric ? py::object(py::float_(number)) : py::object(py::str(value));
+    }
+    d[py::str(name)] = v;
+  }
+  return d;
+}
+
+// ---- the motion and its result -----------------------------------------------------------
+
+struct MotionRequest {
+  Motion motion;
+  bool rangeGiven = false;
+};
+
+MotionRequest motionFrom(const std::string& driver, const py::object& range, double step,
+                         double speed, double acceleration, bool throughLimits) {
+  MotionRequest r;
+  r.motion.driver = driverFrom(driver);
+  if (!range.is_none()) {
+    r.motion.rangeDegrees = finite("--range", range.cast<double>());
+    r.rangeGiven = true;
+  }
+  r.motion.stepDegrees = finite("--step", step);
+  if (step == 0) throw InputError{"--step must not be zero"};
+  r.motion.speed = finite("--speed", speed);
+  r.motion.acceleration = finite("--acceleration", acceleration);
+  r.motion.throughLimits = throughLimits;
+  r.motion.wholeCircuit = throughLimits && !r.rangeGiven;
+  return r;
+}
+
+// One column's numbers as the core gives them, handed to NumPy without a copy. The buffer is
+// allocated for every position announced but only written as positions come: the pages that a
+// stop at a limit leaves unused are never touched, and are given back when the run ends.
+struct ColumnData {
+  const Column* column = nullptr;
+  void* buffer = nullptr;  // double, or std::int64_t for an Integer column (both 8 bytes)
+  ColumnData() = default;
+  ColumnData(const Column* c, std::int64_t count) : column(c) {
+    buffer = std::malloc(static_cast<std::size_t>(std::max<std::int64_t>(count, 1)) * 8);
+    if (!buffer) throw std::bad_alloc();
+  }
+  ColumnData(ColumnData&& o) noexcept
+      : column(o.column), buffer(std::exchange(o.buffer, nullptr)) {}
+  ColumnData& operator=(ColumnData&&) = delete;
+  ~ColumnData() { std::free(buffer); }
+  void shrink(std::int64_t rows) {
+    if (void* b =
+            std::realloc(buffer, static_cast<std::size_t>(std::max<std::int64_t>(rows, 1)) * 8)) {
+      buffer = b;
+    }
+  }
+  // The buffer as a read-only array of `rows` numbers that owns it from now on.
+  py::array release(std::int64_t rows) {
+    void* owned = std::exchange(buffer, nullptr);
+    py::capsule free(owned, [](void* b) { std::free(b); });
+    py::array a =
+        column->kind == ColumnKind::Integer
+            ? py::array(py::array_t<std::int64_t>(rows, static_cast<std::int64_t*>(owned), free))
+            : py::array(py::array_t<double>(rows, static_cast<double*>(owned), free));
+    a.attr("setflags")("write"_a = false);
+    return a;
+  }
+};
+
+// The report of a motion, with the command's checks made in the command's order.
+Report prepareReport(const PyLinkage& l, const MotionRequest& request, std::int64_t& count) {
+  const Linkage linkage = l.points();
+  checkAssembles(linkage, request.motion.driver);
+  Report report{linkage, request.motion, linkageFacts(linkage, request.motion)};
+  report.facts.couplerPointGiven = l.couplerPointGiven();
+  report.lengthUnit = l.document.unit;
+  count = positionCount(report.facts, request.motion);
+  if (count > kMaxPositions) {
+    throw InputError{
+        "--step " + torvek::shortestText(request.motion.stepDegrees) + " over the range makes " +
+        (count >= kMaxPositions * 1000 ? std::string("billions of") : std::to_string(count)) +
+        " positions, more than " + std::to_string(kMaxPositions)};
+  }
+  return report;
+}
+
+// Runs the motion into a writer, as the command feeds it during its run.
+Summary feed(const Report& report, ReportWriter& writer) {
+  writer.begin(report);
+  std::int64_t n = 0;
+  const Summary s =
+      analyseMotion(report.linkage, report.facts, report.motion, [&](const Position& p) {
+        writer.position(p);
+        if (++n % kSignalCheckRows == 0) checkSignals();
+      });
+  writer.end(s);
+  return s;
+}
+
+using MakeWriter = std::unique_ptr<ReportWriter> (*)(std::ostream&);
+
+std::string writerText(const Report& report, MakeWriter make) {
+  std::ostringstream out;
+  {
+    py::gil_scoped_release free;
+    auto writer = make(out);
+    feed(report, *writer);
+  }
+  return std::move(out).str();
+}
+
+// One analysed motion: the report the writers are given, every column, the summary. The
+// columns are filled as the core hands over each position; the writers are fed by running the
+// same motion again, which gives the same positions bit for bit (the core is a pure function
+// of the linkage and the motion), so that nothing is kept twice.
+struct Result {
+  Report report;
+  Summary summary;
+  std::int64_t rows = 0;
+  std::vector<ColumnData> pending;  // columns not yet handed to NumPy
+  py::dict arrays;                  // the columns handed over, by name
+  ColumnList columns = defaultColumns();
+
+  std::string text(MakeWriter make) const { return writerText(report, make); }
+
+  // Into the file at `path`, opened (or refused, as OSError) before the motion runs again.
+  void write(MakeWriter make, const py::object& path) const {
+    const std::string name = py::str(py::module_::import("os").attr("fspath")(path));
+    std::ofstream out;
+    // Unbuffered, as the command's: the writers hand over whole rows, each in one write.
+    out.rdbuf()->pubsetbuf(nullptr, 0);
+    errno = 0;
+    out.open(name, std::ios::binary | std::ios::trunc);
+    if (out) {
+      py::gil_scoped_release free;
+      auto writer = make(out);
+      feed(report, *writer);
+    }
+    if (!out) {
+      if (errno == 0) errno = EIO;
+      PyErr_SetFromErrnoWithFilename(PyExc_OSError, name.c_str());
+      throw py::error_already_set();
+    }
+  }
+
+  py::array get(const std::string& name) {
+    if (arrays.contains(name)) return arrays[name.c_str()].cast<py::array>();
+    for (ColumnData& c : pending) {
+      if (name == c.column->name && c.buffer) {
+        py::array a = c.release(rows);
+        arrays[name.c_str()] = a;
+        return a;
+      }
+    }
+    throw py::key_error("no column \"" + name + "\"; the columns are " + columnNames());
+  }
+};
+
+std::shared_ptr<Result> analyse(const PyLinkage& l, const std::string& driver,
+                                const py::object& range, double step, double speed,
+                                double acceleration, bool throughLimits) {
+  const MotionRequest request = motionFrom(driver, range, step, speed, acceleration, throughLimits);
+  auto result = std::make_shared<Result>();
+  Result& r = *result;
+  std::int64_t count = 0;
+  r.report = prepareReport(l, request, count);
+  const Linkage& linkage = r.report.linkage;
+  {
+    py::gil_scoped_release free;
+    r.pending.reserve(r.columns.size());
+    for (const Column* c : r.columns) r.pending.emplace_back(c, count);
+    std::vector<double*> numbers;
+    std::vector<std::int64_t*> integers;
+    std::vector<const Column*> numberColumns, integerColumns;
+    for (ColumnData& d : r.pending) {
+      if (d.column->kind == ColumnKind::Integer) {
+        integers.push_back(static_cast<std::int64_t*>(d.buffer));
+        integerColumns.push_back(d.column);
+      } else {
+        numbers.push_back(static_cast<double*>(d.buffer));
+        numberColumns.push_back(d.column);
+      }
+    }
+    const double missing = std::nan("");
+    std::int64_t n = 0;
+    r.summary = analyseMotion(linkage, r.report.facts, request.motion, [&](const Position& p) {
+      if (n < count) {
+        for (std::size_t c = 0; c < numberColumns.size(); ++c) {
+          const Column& col = *numberColumns[c];
+          numbers[c][n] = col.present && !col.present(p) ? missing : col.value(p);
+        }
+        for (std::size_t c = 0; c < integerColumns.size(); ++c) {
+          integers[c][n] = static_cast<std::int64_t>(integerColumns[c]->value(p));
+        }
+      }
+      if (++n % kSignalCheckRows == 0) checkSignals();
+    });
+    r.rows = std::min(n, count);
+    if (r.rows < count) {
+      for (ColumnData& d : r.pending) d.shrink(r.rows);
+    }
+  }
+  return result;
+}
+
+}  // namespace
+}  // namespace torvek::analysis
+
+using namespace torvek::analysis;
+
+PYBIND11_MODULE(_torvek, m) {
+  m.doc() =
+      "The analysis core of TORVEK for Python: four-bar linkages analysed in double precision, "
+      "the results as NumPy arrays, CSV and SVG as the `torvek analyse` command writes them.";
+  m.attr("__version__") = TORVEK_VERSION;
+
+  static py::exception<AssemblyError> cannotAssemble(m, "CannotAssemble", PyExc_ValueError);
+  cannotAssemble.doc() =
+      "The linkage cannot be assembled in its first position (with this driver): a link of no "
+      "length, or a first position that is itself a limit of the driver. A ValueError.";
+  py::register_exception_translator([](std::exception_ptr p) {
+    try {
+      if (p) std::rethrow_exception(p);
+    } catch (const InputError& e) {
+      PyErr_SetString(PyExc_ValueError, e.message.c_str());
+    } catch (const AssemblyError& e) {
+      PyErr_SetString(cannotAssemble.ptr(), e.message.c_str());
+    }
+  });
+
+  py::class_<PyLinkage>(m, "Linkage", R"(A planar four-bar linkage in its first position.
+
+The fixed pivots A0 and B0, the moving pivots A1 and B1 and, optionally, the coupler point P1
+(without it, the middle of A1B1), each as a pair (x, y). The link lengths are those of this
+position: ground A0B0, crank A0A1, coupler A1B1, rocker B0B1.)")
+      .def(py::init(&makeLinkage), "a0"_a, "a1"_a, "b0"_a, "b1"_a, "p1"_a = py::none(),
+           "A linkage from its pivots in the first position, each a pair (x, y).")
+      .def_property_readonly(
+          "a0", [](const PyLinkage& l) { return tupleOf(l.points().a0); }, "The fixed pivot A0.")
+      .def_property_readonly(
+          "a1", [](const PyLinkage& l) { return tupleOf(l.points().a1); },
+          "The moving pivot A1 (the crank's end) in the first position.")
+      .def_property_readonly(
+          "b0", [](const PyLinkage& l) { return tupleOf(l.points().b0); }, "The fixed pivot B0.")
+      .def_property_readonly(
+          "b1", [](const PyLinkage& l) { return tupleOf(l.points().b1); },
+          "The moving pivot B1 (the rocker's end) in the first position.")
+      .def_property_readonly(
+          "p1", [](const PyLinkage& l) { return tupleOf(l.points().p1); },
+          "The coupler point in the first position (the middle of A1B1 when none was given).")
+      .def_property_readonly("coupler_point_given", &PyLinkage::couplerPointGiven,
+                             "Whether a coupler point was given (else P1 is the middle of A1B1).")
+      .def_property(
+          "name", [](const PyLinkage& l) { return l.document.name; },
+          [](PyLinkage& l, std::string v) { l.document.name = std::move(v); },
+          "The linkage's name in its file (\"\" when it has none).")
+      .def_property(
+          "notes", [](const PyLinkage& l) { return l.document.notes; },
+          [](PyLinkage& l, std::string v) { l.document.notes = std::move(v); },
+          "Notes kept with the linkage in its file.")
+      .def_property(
+          "unit", [](const PyLinkage& l) { return l.document.unit; },
+          [](PyLinkage& l, std::string v) {
+            if (!v.empty() && !isUsableUnitName(v)) {
+              throw InputError{"the length unit \"" + v +
+                               "\" is not a usable name: 1 to 16 characters, none of , \" \\ < > "
+                               "&"};
+            }
+            l.document.unit = std::move(v);
+          },
+          "The name of the length unit (\"\" when not given), shown in tables and plots.")
+      .def(
+          "lengths",
+          [](const PyLinkage& l) {
+            const Linkage k = l.points();
+            auto distance = [](Point p, Point q) { return std::hypot(q.x - p.x, q.y - p.y); };
+            py::dict d;
+            d["ground"] = distance(k.a0, k.b0);
+            d["crank"] = distance(k.a0, k.a1);
+            d["coupler"] = distance(k.a1, k.b1);
+            d["rocker"] = distance(k.b0, k.b1);
+            return d;
+          },
+          "The link lengths: ground A0B0, crank A0A1, coupler A1B1, rocker B0B1.")
+      .def(
+          "facts",
+          [](const PyLinkage& l, const std::string& driver, const py::object& range, double step,
+             double speed, double acceleration, bool throughLimits) {
+            const MotionRequest request =
+                motionFrom(driver, range, step, speed, acceleration, throughLimits);
+            std::int64_t count = 0;
+            const Report report = prepareReport(l, request, count);
+            return factsFromCsv(writerText(report, &makeFactsCsvWriter));
+          },
+          "driver"_a = "crank", "range"_a = py::none(), "step"_a = 1.0, "speed"_a = 1.0,
+          "acceleration"_a = 0.0, "through_limits"_a = false,
+          R"(The linkage's facts with this driver and motion (the keywords of analyse()), as a
+dict of the rows of the command's facts file (`torvek analyse --facts`), under its names:
+the lengths, the Grashof condition (s + l against p + q), the type and Barker's class, the
+shortest and longest links, whether the driver turns fully, its limits, the rocker's swing
+and the time ratio of a crank-rocker, the singular positions, the transmission angle's
+extremes over the motion and over the whole circuit, and where the motion stopped. Numbers
+with a unit are floats (degrees, lengths), counts are ints, yes and no are booleans.
+
+Raises CannotAssemble when the linkage does not assemble in its first position.)")
+      .def("analyse", &analyse, "driver"_a = "crank", "range"_a = py::none(), "step"_a = 1.0,
+           "speed"_a = 1.0, "acceleration"_a = 0.0, "through_limits"_a = false,
+           R"(Turns the driver through the range and returns a Result.
+
+driver: "crank" (A0A1 about A0), "rocker" (B0B1 about B0) or "coupler" (its absolute
+    rotation, as in the interactive table).
+range: the driver's travel in degrees (its sign plays no part); 360 by default, and with
+    through_limits the whole circuit.
+step: degrees between positions; its sign is the direction of turning.
+speed, acceleration: the driver's angular velocity (rad/s) and acceleration (rad/s^2) along
+    the motion.
+through_limits: at a limit of the driver go on along the other assembly with the driver
+    turning back, tracing the whole circuit; otherwise the motion stops before the first step
+    past a limit (Result.stop says where).
+
+The same positions as `torvek analyse` with the same options. Raises ValueError for bad input
+and CannotAssemble for a linkage that cannot be assembled, with the command's messages. The
+GIL is released while it runs; Ctrl+C interrupts it (KeyboardInterrupt).)")
+      .def(
+          "save",
+          [](const PyLinkage& l, const py::object& path) {
+            const std::string name = py::str(py::module_::import("os").attr("fspath")(path));
+            writeFile(name, writeLinkageDocument(l.document));
+          },
+          "path"_a,
+          "Writes the linkage file (JSON) that `torvek analyse FILE` and torvek.load read.")
+      .def_property_readonly(
+          "motion",
+          [](const PyLinkage& l) {
+            const Motion& m = l.document.motion;
+            py::dict d;
+            d["driver"] = driverName(m.driver);
+            d["range"] =
+                l.document.rangeGiven ? py::object(py::float_(m.rangeDegrees)) : py::none();
+            d["step"] = m.stepDegrees;
+            d["speed"] = m.speed;
+            d["acceleration"] = m.acceleration;
+            d["through_limits"] = m.throughLimits;
+            return d;
+          },
+          "The motion kept in the linkage file, as keyword arguments of analyse().")
+      .def("__repr__", [](const PyLinkage& l) {
+        const Linkage k = l.points();
+        auto p = [](Point q) { return "(" + givenText(q.x) + ", " + givenText(q.y) + ")"; };
+        std::string s = "torvek.Linkage(a0=" + p(k.a0) + ", a1=" + p(k.a1) + ", b0=" + p(k.b0) +
+                        ", b1=" + p(k.b1);
+        if (l.couplerPointGiven()) s += ", p1=" + p(k.p1);
+        return s + ")";
+      });
+
+  py::class_<Result, std::shared_ptr<Result>>(m, "Result", R"(One analysed motion.
+
+Its columns are NumPy arrays named as in the command's CSV header (result["rocker_w"],
+result.columns); a column that has no value at a position (the instant centre when the crank
+and rocker are parallel) holds NaN there. The arrays are read-only and made on first use.)")
+      .def_property_readonly(
+          "columns",
+          [](const Result& r) {
+            py::list names;
+            for (const Column* c : r.columns) names.append(c->name);
+            return names;
+          },
+          "The column names, in the order of the CSV header.")
+      .def("__getitem__", &Result::get, "name"_a, "The column of this name as a NumPy array.")
+      .def("__len__", [](const Result& r) { return r.rows; })
+      .def("__contains__",
+           [](const Result& r, const std::string& name) {
+             for (const Column* c : r.columns) {
+               if (name == c->name) return true;
+             }
+             return false;
+           })
+      .def("__iter__",
+           [](const Result& r) {
+             py::list names;
+             for (const Column* c : r.columns) names.append(c->name);
+             return py::iter(names);
+           })
+      .def(
+          "to_csv",
+          [](const Result& r, const py::object& path) -> py::object {
+            if (path.is_none()) return py::str(r.text(&makeCsvWriter));
+            r.write(&makeCsvWriter, path);
+            return py::none();
+          },
+          "path"_a = py::none(),
+          R"(The CSV that `torvek analyse --format csv` writes for this motion, byte for byte,
+written to the file at path, or returned as text without one.)")
+      .def(
+          "plot_svg", [](const Result& r) { return r.text(&makeSvgWriter); },
+          R"(The plot as `torvek analyse --plot FILE.svg` draws it (coupler curve, both centrodes,
+the linkage and its limits), as SVG text.)")
+      .def(
+          "facts_csv", [](const Result& r) { return r.text(&makeFactsCsvWriter); },
+          "The facts file that `torvek analyse --facts FILE` writes for this motion, as text.")
+      .def(
+          "to_pandas",
+          [](Result& r) {
+            py::object pandas = py::module_::import("pandas");
+            py::dict data;
+            for (const Column* c : r.columns) data[c->name] = r.get(c->name);
+            return pandas.attr("DataFrame")(data);
+          },
+          "The columns as a pandas DataFrame (needs pandas).")
+      .def_property_readonly(
+          "facts", [](const Result& r) { return factsFromCsv(r.text(&makeFactsCsvWriter)); },
+          "The linkage's facts and the motion's summary, as the command's facts file names "
+          "them.")
+      .def_property_readonly(
+          "stop",
+          [](const Result& r) -> py::object {
+            if (!r.summary.stop) return py::none();
+            const Stop& s = *r.summary.stop;
+            py::dict d;
+            d["step"] = s.step;
+            d["step_angle"] = s.stepAngle;
+            d["limit_angle"] = s.limitAngle;
+            d["message"] = stopSentence(r.report, s);
+            return d;
+          },
+          "None when the motion ran its whole range; else where it stopped before a limit.")
+      .def("__repr__", [](const Result& r) {
+        return "<torvek.Result: " + std::to_string(r.rows) + " positions, " +
+               driverName(r.report.motion.driver) + " driven>";
+      });
+
+  m.def("load", &loadLinkage, "path"_a,
+        R"(Reads a linkage file (JSON, as Linkage.save and `torvek analyse --save` write it).
+
+Raises ValueError naming the file, line and field when the file is wrong, OSError when it
+cannot be read.)");
+}
