@@ -63,6 +63,39 @@ void BM_AnalysisCoreCouplerCircuit(benchmark::State& state) {
 }
 BENCHMARK(BM_AnalysisCoreCouplerCircuit)->Unit(benchmark::kMillisecond);
 
+// The positions-only path for the synthesis search: the same full turn's 36,001 coupler points,
+// with no rates, no facts along the way and no text, into a curve kept between iterations.
+void BM_AnalysisCurveCrankFullTurn(benchmark::State& state) {
+  const Motion m = fullTurn(Driver::Crank, false);
+  const Facts f = linkageFacts(kCrankRocker, m.driver);
+  std::vector<Point> curve;
+  std::int64_t positions = 0;
+  for (auto _ : state) {
+    couplerCurve(kCrankRocker, f, m, curve);
+    benchmark::DoNotOptimize(curve.data());
+    positions += static_cast<std::int64_t>(curve.size());
+  }
+  state.counters["positions/s"] =
+      benchmark::Counter(static_cast<double>(positions), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_AnalysisCurveCrankFullTurn)->Unit(benchmark::kMillisecond);
+
+// The same for the coupler round its whole circuit through both limits.
+void BM_AnalysisCurveCouplerCircuit(benchmark::State& state) {
+  const Motion m = fullTurn(Driver::Coupler, true);
+  const Facts f = linkageFacts(kCrankRocker, m.driver);
+  std::vector<Point> curve;
+  std::int64_t positions = 0;
+  for (auto _ : state) {
+    couplerCurve(kCrankRocker, f, m, curve);
+    benchmark::DoNotOptimize(curve.data());
+    positions += static_cast<std::int64_t>(curve.size());
+  }
+  state.counters["positions/s"] =
+      benchmark::Counter(static_cast<double>(positions), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_AnalysisCurveCouplerCircuit)->Unit(benchmark::kMillisecond);
+
 // Reference: the interactive program's own solver, instant centre and coupler point (floats at
 // extended precision, positions only) over 36,001 coupler angles of a turning coupler.
 void BM_InteractiveSolverReference(benchmark::State& state) {

@@ -90,8 +90,9 @@ DyadLengths dyadLengths(double r0, double r1, double size) {
 // the left). The discriminant is left in `discriminant`; rounding below zero is taken as zero,
 // as the motion only asks for positions the limits allow. Centres that are one point leave
 // `coincident` set and c0 returned: the caller places the point from how the centres part.
-Point circlesMeet(Point c0, Point c1, const DyadLengths& r, double side, double& discriminant,
-                  bool& coincident) {
+[[gnu::always_inline]] inline Point circlesMeet(Point c0, Point c1, const DyadLengths& r,
+                                                double side, double& discriminant,
+                                                bool& coincident) {
   const Point between = c1 - c0;
   const double d = length(between);
   discriminant =
@@ -253,11 +254,20 @@ struct Solved {
   double discriminant = 1;
 };
 
+// The dyad's point where its two centres are one point: r0 from `centre`, across the direction
+// `parting` in which they part (on the side of the nearest singular position that `rotation`
+// is on). Rare, and kept out of the solver's way.
+[[gnu::noinline]] Point foldedPoint(const Setup& st, Point centre, Point parting, double side,
+                                    double rotation, double legDirection) {
+  const double region = singularRegion(st, rotation, legDirection) / length(parting);
+  return centre + (side * st.dyad.r0) * perp(region * parting);
+}
+
 // The positions of A and B with the driver turned by (c, s) from the first position, on the
 // assembly `side`. Where the dyad's two centres are one point (a kite or rhombus folded onto
 // its pivot), its point is the one that continuity along the leg gives (rotation, legDirection).
-Solved solve(const Setup& st, double c, double s, double side, double rotation = 0,
-             double legDirection = 1) {
+[[gnu::always_inline]] inline Solved solve(const Setup& st, double c, double s, double side,
+                                           double rotation = 0, double legDirection = 1) {
   const Linkage& k = st.linkage;
   Solved r;
   bool coincident = false;
@@ -266,9 +276,7 @@ Solved solve(const Setup& st, double c, double s, double side, double rotation =
       r.a = k.a0 + turned(st.crank0, c, s);
       r.b = circlesMeet(r.a, k.b0, st.dyad, side, r.discriminant, coincident);
       if (coincident) {
-        const Point u = partingRate(st, r.a, r.b);
-        const double region = singularRegion(st, rotation, legDirection) / length(u);
-        r.b = r.a + (side * st.dyad.r0) * perp(region * u);
+        r.b = foldedPoint(st, r.a, partingRate(st, r.a, r.b), side, rotation, legDirection);
       }
       const Point now = r.b - r.a;
       r.cosCoupler = dot(st.coupler0, now) * st.inverseCoupler2;
@@ -279,9 +287,7 @@ Solved solve(const Setup& st, double c, double s, double side, double rotation =
       r.b = k.b0 + turned(st.rocker0, c, s);
       r.a = circlesMeet(r.b, k.a0, st.dyad, side, r.discriminant, coincident);
       if (coincident) {
-        const Point u = partingRate(st, r.a, r.b);
-        const double region = singularRegion(st, rotation, legDirection) / length(u);
-        r.a = r.b + (side * st.dyad.r0) * perp(region * u);
+        r.a = foldedPoint(st, r.b, partingRate(st, r.a, r.b), side, rotation, legDirection);
       }
       const Point now = r.b - r.a;
       r.cosCoupler = dot(st.coupler0, now) * st.inverseCoupler2;
@@ -293,9 +299,7 @@ Solved solve(const Setup& st, double c, double s, double side, double rotation =
       const Point coupler = turned(st.coupler0, c, s);
       r.a = circlesMeet(k.a0, k.b0 - coupler, st.dyad, side, r.discriminant, coincident);
       if (coincident) {
-        const Point u = Point{0, 0} - perp(coupler);
-        const double region = singularRegion(st, rotation, legDirection) / length(u);
-        r.a = k.a0 + (side * st.dyad.r0) * perp(region * u);
+        r.a = foldedPoint(st, k.a0, Point{0, 0} - perp(coupler), side, rotation, legDirection);
       }
       r.b = r.a + coupler;
       r.cosCoupler = c;
@@ -383,7 +387,7 @@ void measure(Position& p, const Setup& st, double rotation) {
 }
 
 // The coupler point of a solved position.
-inline Point couplerPointOf(const Setup& st, const Solved& s) {
+[[gnu::always_inline]] inline Point couplerPointOf(const Setup& st, const Solved& s) {
   return s.a + turned(st.offset0, s.cosCoupler, s.sinCoupler);
 }
 
@@ -495,7 +499,7 @@ struct Travel {
   int leg = 0;       // round a circuit through the limits: 0 out, 1 back, 2 home
 };
 
-Travel travelState(const Facts& f, const Motion& m, double travel) {
+[[gnu::always_inline]] inline Travel travelState(const Facts& f, const Motion& m, double travel) {
   const double dir0 = m.stepDegrees < 0 ? -1 : 1;
   if (f.driverTurnsFully || !m.throughLimits) return {dir0 * travel, 1, dir0};
   // Round the circuit: to the limit ahead on the first assembly, back to the other limit on
@@ -503,7 +507,7 @@ Travel travelState(const Facts& f, const Motion& m, double travel) {
   const double ahead = dir0 > 0 ? f.forwardLimit->driverAngle : f.backwardLimit->driverAngle;
   const double behind = dir0 > 0 ? f.backwardLimit->driverAngle : f.forwardLimit->driverAngle;
   const double span = std::fabs(ahead - behind);
-  const double t = std::fmod(travel, f.circuitDegrees);
+  const double t = travel < f.circuitDegrees ? travel : std::fmod(travel, f.circuitDegrees);
   const double toAhead = std::fabs(ahead);
   if (t <= toAhead) return {dir0 * t, 1, dir0, 0};
   if (t <= toAhead + span) return {ahead - dir0 * (t - toAhead), -1, -dir0, 1};
@@ -548,7 +552,8 @@ struct Branch {
   int branch;
 };
 
-Branch branchAt(const Setup& st, const Facts& f, const Motion& m, double travel) {
+[[gnu::always_inline]] inline Branch branchAt(const Setup& st, const Facts& f, const Motion& m,
+                                              double travel) {
   const Travel t = travelState(f, m, travel);
   const double flips = !st.singulars.empty() && oddSingularsPassed(st, f, m, t) ? -1.0 : 1.0;
   const bool hold = !m.otherFormAtSingular;
@@ -566,6 +571,16 @@ Branch branchAt(const Setup& st, const Facts& f, const Motion& m, double travel)
   return b;
 }
 
+// The position at a travel without its rates, for the searches.
+Position placeAt(const Setup& st, const Facts& f, const Motion& m, double travel) {
+  const Branch b = branchAt(st, f, m, travel);
+  Position p =
+      travel == 0 ? placeFirst(st) : place(st, b.travel.rotation, b.side, b.travel.direction);
+  p.travel = travel;
+  p.branch = b.branch;
+  return p;
+}
+
 Position atTravel(const Setup& st, const Facts& f, const Motion& m, double travel) {
   const Branch b = branchAt(st, f, m, travel);
   Position p =
@@ -577,7 +592,8 @@ Position atTravel(const Setup& st, const Facts& f, const Motion& m, double trave
 }
 
 // The coupler point alone at a travel: the same arithmetic as atTravel's.
-inline Point curvePointAt(const Setup& st, const Facts& f, const Motion& m, double travel) {
+[[gnu::always_inline]] inline Point curvePointAt(const Setup& st, const Facts& f, const Motion& m,
+                                                 double travel) {
   if (travel == 0) return st.linkage.p1;
   const Branch b = branchAt(st, f, m, travel);
   const double radians = b.travel.rotation * kRadian;
@@ -625,7 +641,7 @@ Position refine(const Setup& st, const Facts& f, const Motion& m, const Quantity
     const double v = q.value(p, reference);
     return largest ? -v : v;
   };
-  auto at = [&](double t) { return value(atTravel(st, f, m, t)); };
+  auto at = [&](double t) { return value(placeAt(st, f, m, t)); };
   double x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo);
   double f1 = at(x1), f2 = at(x2);
   for (int n = 0; n < 200 && hi - lo > kSearchWidth * std::max(1.0, std::fabs(hi)); ++n) {
@@ -643,7 +659,7 @@ Position refine(const Setup& st, const Facts& f, const Motion& m, const Quantity
       f2 = at(x2);
     }
   }
-  Position best = atTravel(st, f, m, (lo + hi) / 2);
+  Position best = placeAt(st, f, m, (lo + hi) / 2);
   // Comparing values finds a smooth extreme's place only to the square root of the rounding;
   // there the rate changes sign, which bisection finds to full precision. (At a kink, where a
   // transmission angle passes 0 or 180, the search above stands.)
@@ -667,13 +683,13 @@ Position refine(const Setup& st, const Facts& f, const Motion& m, const Quantity
         b = mid;
       }
     }
-    const Position p = atTravel(st, f, m, (a + b) / 2);
+    const Position p = placeAt(st, f, m, (a + b) / 2);
     if (value(p) <= value(best) + kAngleTie) best = p;
   }
   // An extreme at a position itself (the first one, often) is named there, the earlier end
   // first.
   for (double t : {end, start}) {
-    const Position p = atTravel(st, f, m, t);
+    const Position p = placeAt(st, f, m, t);
     if (value(p) <= value(best) + kAngleTie) best = p;
   }
   return best;
@@ -712,7 +728,10 @@ class ExtremeSampler {
   void add(double value, double travel) {
     const double v = largest_ ? -value : value;
     if (count_ == 0) first_ = {v, travel, travel, 0};
-    if (count_ == 1) first_.after = travel;
+    if (count_ == 1) {
+      first_.after = travel;
+      second_ = v;
+    }
     if (count_ >= 2 && previous_ < beforePrevious_ && previous_ <= v) {
       keep({previous_, beforePreviousTravel_, travel, count_ - 1});
     }
@@ -726,8 +745,12 @@ class ExtremeSampler {
   // The brackets in order along the motion.
   std::vector<Bracket> brackets() const {
     std::vector<Bracket> out = kept_;
-    if (count_ > 0) out.push_back(first_);
-    if (count_ >= 2) out.push_back({previous_, beforePreviousTravel_, previousTravel_, count_ - 1});
+    // An end is refined when it is a sampled extreme itself (else an extreme next to it lies
+    // in the bracket of the interior one beside it).
+    if (count_ == 1 || (count_ >= 2 && first_.value <= second_)) out.push_back(first_);
+    if (count_ >= 2 && previous_ <= beforePrevious_) {
+      out.push_back({previous_, beforePreviousTravel_, previousTravel_, count_ - 1});
+    }
     std::sort(out.begin(), out.end(),
               [](const Bracket& x, const Bracket& y) { return x.order < y.order; });
     return out;
@@ -748,6 +771,7 @@ class ExtremeSampler {
   bool largest_;
   std::vector<Bracket> kept_;
   Bracket first_{};
+  double second_ = 0;  // the value at the second position
   double previous_ = 0, beforePrevious_ = 0, previousTravel_ = 0, beforePreviousTravel_ = 0;
   std::int64_t count_ = 0;
 };
@@ -788,7 +812,7 @@ struct Tracking {
 };
 
 // Runs the motion, handing each position to the tracking and to the sink.
-template <class Sink>
+template <bool withRates = true, class Sink>
 std::optional<Stop> sweep(const Setup& st, const Facts& f, const Motion& m, Tracking& tracking,
                           Sink&& sink) {
   const double range = motionRange(f, m);
@@ -804,7 +828,7 @@ std::optional<Stop> sweep(const Setup& st, const Facts& f, const Motion& m, Trac
       const double sign = m.stepDegrees < 0 ? -1 : 1;
       return Stop{n, sign * travel, ahead->driverAngle};
     }
-    Position p = atTravel(st, f, m, travel);
+    Position p = withRates ? atTravel(st, f, m, travel) : placeAt(st, f, m, travel);
     p.step = n;
     tracking.add(p);
     sink(p);
@@ -1180,21 +1204,16 @@ Summary analyseMotion(const Linkage& linkage, const Facts& f, const Motion& m,
   const Setup st = prepare(linkage, m.driver);
   const int driven = drivenLink(m.driver);
 
-  // The whole circuit first, coarsely: its transmission extremes, and which followers rock.
+  // The whole circuit first, coarsely and without rates: which followers rock.
   Motion circuit = m;
   circuit.throughLimits = true;
   circuit.wholeCircuit = true;
   circuit.stepDegrees = (m.stepDegrees < 0 ? -1 : 1) * f.circuitDegrees / 720;
   Tracking round;
   for (int link = 0; link < 3; ++link) round.follower[link] = link != driven;
-  sweep(st, f, circuit, round, [](const Position&) {});
+  sweep<false>(st, f, circuit, round, [](const Position&) {});
 
   Summary summary;
-  transmissionExtremes(st, f, circuit, round, summary.circuitSmallestTransmission,
-                       summary.circuitLargestTransmission);
-  summary.circuitWorstTransmissionDeviation =
-      worstDeviation(summary.circuitSmallestTransmission, summary.circuitLargestTransmission);
-
   Tracking tracking;
   for (int link = 0; link < 3; ++link) {
     const double net = round.unwrapped[link] - round.firstDirection[link];
@@ -1203,9 +1222,24 @@ Summary analyseMotion(const Linkage& linkage, const Facts& f, const Motion& m,
   summary.stop = sweep(st, f, m, tracking, sink);
   summary.positions = tracking.positions;
   summary.singularSteps = std::move(tracking.singularSteps);
+  if (summary.positions > 0) {
+    transmissionExtremes(st, f, m, tracking, summary.smallestTransmission,
+                         summary.largestTransmission);
+  }
+  // A motion that goes round the whole circuit has the circuit's extremes already.
+  const bool roundTheCircuit =
+      !summary.stop && (m.wholeCircuit || ((f.driverTurnsFully || m.throughLimits) &&
+                                           tracking.lastTravel >= f.circuitDegrees));
+  if (roundTheCircuit) {
+    summary.circuitSmallestTransmission = summary.smallestTransmission;
+    summary.circuitLargestTransmission = summary.largestTransmission;
+  } else {
+    transmissionExtremes(st, f, circuit, round, summary.circuitSmallestTransmission,
+                         summary.circuitLargestTransmission);
+  }
+  summary.circuitWorstTransmissionDeviation =
+      worstDeviation(summary.circuitSmallestTransmission, summary.circuitLargestTransmission);
   if (summary.positions == 0) return summary;
-  transmissionExtremes(st, f, m, tracking, summary.smallestTransmission,
-                       summary.largestTransmission);
   summary.worstTransmissionDeviation =
       worstDeviation(summary.smallestTransmission, summary.largestTransmission);
   for (int link = 0; link < 3; ++link) {
