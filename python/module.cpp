@@ -20,6 +20,7 @@
 
 #include "analysis/analysis.h"
 #include "app/linkage_input.h"
+#include "base/shortest_text.h"
 #include "platform/output_files.h"
 #include "reports/columns.h"
 #include "reports/linkage_file.h"
@@ -409,7 +410,7 @@ Report prepareReport(const PyLinkage& l, const MotionRequest& request, std::int6
   count = positionCount(report.facts, request.motion);
   if (count > kMaxPositions) {
     throw InputError{
-        "--step " + std::to_string(request.motion.stepDegrees) + " over the range makes " +
+        "--step " + torvek::shortestText(request.motion.stepDegrees) + " over the range makes " +
         (count >= kMaxPositions * 1000 ? std::string("billions of") : std::to_string(count)) +
         " positions, more than " + std::to_string(kMaxPositions)};
   }
