@@ -25,7 +25,7 @@ struct DirectionParts {
   int k;
 };
 
-DirectionParts directionParts(float x, float y) {
+inline DirectionParts directionParts(float x, float y) {
   const float safeX = std::fabs(x) < kTinyDenominator ? kTinyDenominator : x;
   const double quotient = double{y} / double{safeX};  // one rounding in either type
   const float q =
@@ -64,7 +64,9 @@ float directionAngle(float x, float y) {
 // make the bound; the extended cosine and sine of a lie within 2^-62 of the exact ones. Where
 // the bound settles the float, it is the float of the extended function; elsewhere, and on
 // the axes, the extended function is evaluated.
-Direction direction(float x, float y) {
+namespace {
+
+inline Direction directionOf(float x, float y) {
   const DirectionParts parts = directionParts(x, y);
   const float a = parts.angle;
   if (parts.k < 0) return {0, 1, 0};
@@ -83,6 +85,12 @@ Direction direction(float x, float y) {
   return {a, cosine, sine};
 }
 
+}  // namespace
+
+Direction direction(float x, float y) {
+  return directionOf(x, y);
+}
+
 // C = A0 + t (cos alpha, sin alpha) on the crank line, and on the rocker line through B0 with
 // direction beta:  t = ((B0 - A0) x (cos beta, sin beta)) / sin(alpha - beta).
 PlanePoint instantCentre(const LinkageData& d, const PositionSolution& s) {
@@ -90,14 +98,14 @@ PlanePoint instantCentre(const LinkageData& d, const PositionSolution& s) {
       storeSum({double{s.AX}, -double{d.A0x}}, [&] { return wide(s.AX) - wide(d.A0x); });
   const float alphaY =
       storeSum({double{s.AY}, -double{d.A0y}}, [&] { return wide(s.AY) - wide(d.A0y); });
-  const Direction alpha = direction(alphaX, alphaY);
+  const Direction alpha = directionOf(alphaX, alphaY);
   const float cosAlpha = alpha.cosine;
   const float sinAlpha = alpha.sine;
   const float betaX =
       storeSum({double{s.BX}, -double{d.B0x}}, [&] { return wide(s.BX) - wide(d.B0x); });
   const float betaY =
       storeSum({double{s.BY}, -double{d.B0y}}, [&] { return wide(s.BY) - wide(d.B0y); });
-  const Direction beta = direction(betaX, betaY);
+  const Direction beta = directionOf(betaX, betaY);
   const float cosBeta = beta.cosine;
   const float sinBeta = beta.sine;
 

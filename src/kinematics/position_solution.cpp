@@ -33,14 +33,51 @@ Extended halfAngleTangent(float r, float rOther, float k1, float k3, float den) 
 // The arctangent of tan(phi / 2) of halfAngleTangent, its quotient found in double for the
 // estimate: within a unit or two of the double's last place of the extended quotient, which
 // moves the arctangent by no more than that relative to it, far inside the settled margin.
-float storeHalfAngle(float r, float rOther, float k1, float k3, float den) {
+// The double quotient and its arctangent are kept for the crank's cosine and sine.
+struct HalfAngle {
+  float psi;
+  double tangent;
+  double arctangent;
+};
+
+HalfAngle storeHalfAngle(float r, float rOther, float k1, float k3, float den) {
   const bool product = std::fabs(r) < std::fabs(rOther) &&
                        std::fabs(static_cast<double>(den)) <
                            static_cast<double>(kCancellationRatio) * std::fabs(double{rOther});
   const double quotient = product ? (double{k1} + double{k3}) / double{rOther} : double{r} / den;
+  const double arctangent = std::atan(quotient);
   float result;
-  if (rounding::settledFloat(std::atan(quotient), result)) return result;
-  return storeFloat(ext::atan(halfAngleTangent(r, rOther, k1, k3, den)));
+  if (!rounding::settledFloat(arctangent, result)) {
+    result = storeFloat(ext::atan(halfAngleTangent(r, rOther, k1, k3, den)));
+  }
+  return {result, quotient, arctangent};
+}
+
+// The stored cosine and sine of the crank angle phi (radians, the product of two floats), found
+// from the tangent t of the half angle it came from rather than from phi itself. phi is
+// 2 atan(t) + e, e the roundings of the half angle and of the degrees, |e| < 2^-20; with
+// C = (1 - t^2) / (1 + t^2) and S = 2 t / (1 + t^2), the cosine and sine of 2 atan(t),
+//   cos phi = C cos e - S sin e,  sin phi = S cos e + C sin e,
+// with cos e = 1 - e^2 / 2 and sin e = e to within 2^-62. C and S are within 2^-51 of theirs,
+// e found in double (phi less the double arctangent, twice) within 2^-50; with the roundings of
+// the sums the estimates lie within 2^-49 (|C| + |S|) of the exact values, and the extended
+// functions within 2^-62 of those. Where the bound settles the float it is the float of the
+// extended function; elsewhere that is evaluated.
+struct CrankDirection {
+  float cosine, sine;
+};
+
+CrankDirection storeCrankDirection(double phiRadians, const HalfAngle& half) {
+  const double t = half.tangent, tt = t * t;
+  const double inverse = 1 / (1 + tt);
+  const double c = (1 - tt) * inverse, s = 2 * t * inverse;
+  const double e = phiRadians - 2 * half.arctangent;
+  const double cosE = 1 - 0.5 * e * e;
+  const double bound = (std::fabs(c) + std::fabs(s)) * 0x1p-47 + 0x1p-60;
+  return {storeChecked(c * cosE - s * e, bound,
+                       [phiRadians] { return ext::cos(Extended{phiRadians}); }),
+          storeChecked(s * cosE + c * e, bound,
+                       [phiRadians] { return ext::sin(Extended{phiRadians}); })};
 }
 
 // 2 psi / kDegree in degrees: a quotient, one rounding in either type.
@@ -164,10 +201,10 @@ PositionSolution solvePosition(float theta, const LinkageData& data, const LinkV
       storeChecked(-dk2 - root, rootBound, [&] { return -wide(k2) - ext::sqrt(wide(d)); });
   const float r2 =
       storeChecked(-dk2 + root, rootBound, [&] { return -wide(k2) + ext::sqrt(wide(d)); });
-  const float psi1 = storeHalfAngle(r1, r2, k1, k3, den);
-  const float phi1 = degreesOfHalfAngle(psi1);
-  const float psi2 = storeHalfAngle(r2, r1, k1, k3, den);
-  const float phi2 = degreesOfHalfAngle(psi2);
+  const HalfAngle half1 = storeHalfAngle(r1, r2, k1, k3, den);
+  const float phi1 = degreesOfHalfAngle(half1.psi);
+  const HalfAngle half2 = storeHalfAngle(r2, r1, k1, k3, den);
+  const float phi2 = degreesOfHalfAngle(half2.psi);
 
   // The root nearer to the last crank angle the short way round the circle; a tie keeps phi1.
   const double previous = previousCrankAngle;
@@ -175,13 +212,13 @@ PositionSolution solvePosition(float theta, const LinkageData& data, const LinkV
       storeSum({double{phi1}, -previous}, [&] { return wide(phi1) - wide(previousCrankAngle); }));
   const double d2 = shortWayRound(
       storeSum({double{phi2}, -previous}, [&] { return wide(phi2) - wide(previousCrankAngle); }));
-  const float phi = std::fabs(d2) < std::fabs(d1) ? phi2 : phi1;
+  const bool second = std::fabs(d2) < std::fabs(d1);
+  const float phi = second ? phi2 : phi1;
   previousCrankAngle = phi;
 
   // A product of two floats, exact in a double.
   const double phiRadians = static_cast<double>(phi) * static_cast<double>(kDegree);
-  const float cosPhi = storeCos(phiRadians);
-  const float sinPhi = storeSin(phiRadians);
+  const auto [cosPhi, sinPhi] = storeCrankDirection(phiRadians, second ? half2 : half1);
 
   solution.assembled = true;
   solution.crankAngle = phi;

@@ -179,6 +179,11 @@ class TableWriter : public ReportWriter {
     line("Links", "ground A0B0 " + number(f.lengths.ground) + ", crank A0A1 " +
                       number(f.lengths.crank) + ", coupler A1B1 " + number(f.lengths.coupler) +
                       ", rocker B0B1 " + number(f.lengths.rocker));
+    if (r.firstPositionFromLengths) {
+      line("First position", "from the lengths: A0 " + pointText(r.linkage.a0) + ", A1 " +
+                                 pointText(r.linkage.a1) + ", B0 " + pointText(r.linkage.b0) +
+                                 ", B1 " + pointText(r.linkage.b1));
+    }
     line("Grashof", "s + l = " + number(c.shortest + c.longest) + " " + conditionSign(c.condition) +
                         " p + q = " + number(c.others) + ": " + conditionName(c.condition));
     line("Type", c.type + " (Barker " + c.barker + "): " + c.detail);
@@ -649,6 +654,14 @@ class FactsCsvWriter : public ReportWriter {
     row("crank", number(f.lengths.crank), "length");
     row("coupler", number(f.lengths.coupler), "length");
     row("rocker", number(f.lengths.rocker), "length");
+    if (report_.firstPositionFromLengths) {
+      // The points the lengths came out as.
+      const Linkage& l = report_.linkage;
+      const std::pair<const char*, double> coordinates[] = {
+          {"a0_x", l.a0.x}, {"a0_y", l.a0.y}, {"a1_x", l.a1.x}, {"a1_y", l.a1.y},
+          {"b0_x", l.b0.x}, {"b0_y", l.b0.y}, {"b1_x", l.b1.x}, {"b1_y", l.b1.y}};
+      for (const auto& [name, value] : coordinates) row(name, number(value), "length");
+    }
     row("s_plus_l", number(c.shortest + c.longest), "length");
     row("p_plus_q", number(c.others), "length");
     row("condition", conditionName(c.condition), "");

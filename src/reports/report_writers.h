@@ -19,6 +19,9 @@ struct Report {
   // The length unit's name (a linkage file's "unit" or --unit), "" when none was named; always
   // a usable one (isUsableUnitName in reports/linkage_file.h).
   std::string lengthUnit = {};
+  // Whether the first position was given by the link lengths: the facts then also give the
+  // points they came out as.
+  bool firstPositionFromLengths = false;
 };
 
 // A writer takes the report, then every position in order, then the summary. Positions reach

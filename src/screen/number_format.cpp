@@ -1,6 +1,7 @@
 // The console's number formats, worked out on the decimal digits of the value.
 #include "screen/number_format.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -76,6 +77,17 @@ std::string standardNumberText(float value) {
   return sign + d.substr(0, k) + "." + d.substr(k);
 }
 
+// "000" to "999", three characters each.
+constexpr std::array<char, 3000> kThreeDigits = [] {
+  std::array<char, 3000> digits{};
+  for (int i = 0; i < 1000; ++i) {
+    digits[static_cast<std::size_t>(3 * i)] = static_cast<char>('0' + i / 100);
+    digits[static_cast<std::size_t>(3 * i + 1)] = static_cast<char>('0' + i / 10 % 10);
+    digits[static_cast<std::size_t>(3 * i + 2)] = static_cast<char>('0' + i % 10);
+  }
+  return digits;
+}();
+
 // Worked out on the thousandths: a float times 1000 is exact in a double (24 + 10 significant
 // bits), and rounding it to a whole number of thousandths, a half away from zero, is what
 // rounding its decimal expansion does.
@@ -88,6 +100,24 @@ std::size_t fixedTableField(float value, char* field) {
   std::uint32_t whole = thousandths / 1000;
   const std::uint32_t decimals = thousandths % 1000;
   const bool negative = value < 0;
+
+  // The common field, seven places: the digits from a table of three, no division by ten.
+  if (whole < 1000) {
+    const int digits = whole >= 100 ? 3 : whole >= 10 ? 2 : 1;  // "0" for none
+    if (digits + (negative ? 1 : 0) <= 3) {
+      const char* const w = kThreeDigits.data() + 3 * whole;
+      const char* const d = kThreeDigits.data() + 3 * decimals;
+      std::memcpy(field, "   .    ", 8);
+      field[4] = d[0];
+      field[5] = d[1];
+      field[6] = d[2];
+      field[2] = w[2];
+      if (digits >= 2) field[1] = w[1];
+      if (digits == 3) field[0] = w[0];
+      if (negative) field[2 - digits] = '-';
+      return 7;
+    }
+  }
 
   // The whole digits (none below 1) and with them the length, so that the field is written in
   // place: blanks first, then from the right three decimals, the point, the whole part ("0"

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -184,7 +185,7 @@ TEST_F(AnalyseInputTest, LengthsGiveTheTextbooksTriangles) {
     SCOPED_TRACE(k.options.empty() ? "plain" : k.options[0] + " " + k.options[1]);
     const ProgramRun r =
         analyse(with({"--lengths", "4,1,4.242640687119285,3", "--crank-angle", "0", "--driver",
-                      "crank", "--range", "10", "--output", "rows.csv"},
+                      "crank", "--range", "10", "--output", "rows.csv", "--facts", "facts.csv"},
                      k.options));
     ASSERT_EQ(r.status, 0) << r.stderrText;
     const CsvTable rows(read("rows.csv"));
@@ -193,6 +194,16 @@ TEST_F(AnalyseInputTest, LengthsGiveTheTextbooksTriangles) {
     EXPECT_NEAR(rows.number(0, "ay"), k.ay, 1e-12);
     EXPECT_NEAR(rows.number(0, "bx"), k.bx, 1e-12);
     EXPECT_NEAR(rows.number(0, "by"), k.by, 1e-12);
+    // The facts give the points the lengths came out as.
+    const CsvTable facts(read("facts.csv"));
+    std::map<std::string, double> fact;
+    for (std::size_t i = 0; i < facts.rows(); ++i) {
+      fact[facts.text(i, "name")] = facts.number(i, "value");
+    }
+    EXPECT_NEAR(fact["a1_x"], k.ax, 1e-12);
+    EXPECT_NEAR(fact["a1_y"], k.ay, 1e-12);
+    EXPECT_NEAR(fact["b1_x"], k.bx, 1e-12);
+    EXPECT_NEAR(fact["b1_y"], k.by, 1e-12);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <random>
 #include <string>
 
 namespace torvek {
@@ -115,6 +116,33 @@ TEST(TableFieldText, FieldsAtTheEdgesOfTheFixedForm) {
   };
   for (const FormatCase& c : cases) {
     EXPECT_EQ(tableFieldText(c.value), c.text) << "value " << c.value;
+  }
+}
+
+// Every field of the fixed form against the field written from the value's thousandths found in
+// extended (a float times 1000 is exact there) and rounded a half away from zero: values of
+// every magnitude up to a million, either sign, and the ties of multiples of 1/16.
+TEST(TableFieldText, FixedFieldsAreTheRoundedThousandths) {
+  std::mt19937 random(77);
+  std::uniform_real_distribution<float> unit(0, 1);
+  std::uniform_int_distribution<int> power(-8, 6), sixteenths(-16000000, 16000000);
+  for (int i = 0; i < 300000; ++i) {
+    float value = i % 3 == 0 ? static_cast<float>(sixteenths(random)) / 16
+                             : unit(random) * std::pow(10.0f, static_cast<float>(power(random)));
+    if (i % 2 == 1) value = -value;
+    const long double scaled = std::fabs(static_cast<long double>(value)) * 1000;
+    const auto thousandths = static_cast<long long>(std::floor(scaled + 0.5L));
+    std::string text = std::to_string(thousandths / 1000) + "." +
+                       std::to_string(1000 + thousandths % 1000).substr(1);
+    if (value < 0) text = "-" + text;
+    text = text.size() <= 7 ? std::string(7 - text.size(), ' ') + text : "%" + text;
+    char field[kFixedFieldMax];
+    const std::size_t length = fixedTableField(value, field);
+    if (text.size() > 12 || std::fabs(value) >= 1e6f) {
+      EXPECT_EQ(length, 0u) << value;
+      continue;
+    }
+    ASSERT_EQ(std::string(field, length), text) << "value " << value;
   }
 }
 
