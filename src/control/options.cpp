@@ -2,6 +2,7 @@
 #include "control/options.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 
 #include "platform/surfaces.h"
@@ -100,7 +101,14 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     const auto takeValue = [&]() {
       if (hasInlineValue) return value;
       if (i + 1 >= arguments.size()) wrong("option " + name + " needs a value");
-      return arguments[++i];
+      const std::string& next = arguments[++i];
+      // "--csv --transcript" is an option forgotten, not a file named "--transcript".
+      if (next.size() > 1 && next[0] == '-' &&
+          (next[1] == '-' || std::isalpha(static_cast<unsigned char>(next[1])))) {
+        wrong("option " + name + " needs a value, not the option '" + next +
+              "' (a file of that name is " + name + "=./" + next + ")");
+      }
+      return next;
     };
     const auto noValue = [&]() {
       if (hasInlineValue) wrong("option " + name + " takes no value");
