@@ -219,7 +219,8 @@ class TableWriter : public ReportWriter {
       char field[64];
       std::snprintf(field, sizeof field, "%s%*s", gap, width(*col), col->heading);
       names += field;
-      std::snprintf(field, sizeof field, "%s%*s", gap, width(*col), tableUnit(*col).c_str());
+      std::snprintf(field, sizeof field, "%s%*s", gap, width(*col),
+                    tableUnit(*col, r.lengthUnit).c_str());
       units += field;
     }
     t += names + "\n" + units + "\n";

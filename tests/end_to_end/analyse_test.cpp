@@ -463,6 +463,28 @@ TEST_F(AnalyseTest, TheChartsHaveAPanelPerQuantityAndTheirMarks) {
   }
 }
 
+// The length unit's name is in the table's unit line and on the axes of the plot and charts.
+TEST_F(AnalyseTest, TheLengthUnitIsInTheHeadersAndOnTheAxes) {
+  const fs::path dir = directory();
+  const Result r = analyse(
+      dir, with(kCrankRocker, {"--driver", "crank", "--step", "90", "--unit", "mm", "--format",
+                               "table", "--plot", "p.svg", "--charts", "c.svg"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::istringstream lines(r.out);
+  std::string line, units;
+  while (std::getline(lines, line)) {
+    if (line.rfind("  step", 0) == 0) std::getline(lines, units);
+  }
+  EXPECT_EQ(occurrences(units, " mm "), 8u) << units;  // AX to PY, CX and CY
+  EXPECT_EQ(occurrences(units, " mm/s "), 3u) << units;
+  const std::string plot = readFile(dir / "p.svg"), charts = readFile(dir / "c.svg");
+  EXPECT_NE(plot.find(">x (mm)</text>"), std::string::npos);
+  EXPECT_NE(plot.find(">y (mm)</text>"), std::string::npos);
+  EXPECT_NE(charts.find("(mm/s)</text>"), std::string::npos);
+  EXPECT_NE(charts.find("(mm/s²)</text>"), std::string::npos);
+  EXPECT_EQ(charts.find("length/"), std::string::npos);
+}
+
 // In a browser the animation runs: headless Chromium's screenshots of the plot after 0.2 s and
 // after 3 s of the page's own time differ.
 TEST_F(AnalyseTest, ThePlotMovesInABrowser) {
