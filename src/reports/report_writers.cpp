@@ -470,6 +470,13 @@ class JsonWriter : public ReportWriter {
     appendJsonNumber(t, r.motion.speed);
     t += ",\"acceleration_rad_s2\":";
     appendJsonNumber(t, r.motion.acceleration);
+    // The speed and acceleration are along the motion: the driver's own rates carry the sign
+    // of its turning, as its angular velocity column does.
+    const double along = r.motion.stepDegrees < 0 ? -1 : 1;
+    t += ",\"rates_along_motion\":true,\"driver_w_rad_s\":";
+    appendJsonNumber(t, along * r.motion.speed);
+    t += ",\"driver_e_rad_s2\":";
+    appendJsonNumber(t, along * r.motion.acceleration);
     t += ",\"through_limits\":";
     t += r.motion.throughLimits ? "true" : "false";
     t += ",\"whole_circuit\":";
