@@ -218,6 +218,7 @@ std::pair<ColumnList, TableStyle> fittedTable(Driver driver, int width) {
   }
   TableStyle style;
   style.compact = true;
+  style.lineWidth = width;
   style.note =
       "Columns fitted to " + std::to_string(width) + " characters; --columns all shows all of them";
   return {kept, style};
