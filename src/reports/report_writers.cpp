@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -37,6 +38,47 @@ void writeEightDigits(char* p, std::uint32_t v) {
     p[2 * i] = kDigitPairs[2 * pair];
     p[2 * i + 1] = kDigitPairs[2 * pair + 1];
   }
+}
+
+// A field of the table: the text right-aligned in width places after the gap (a blank, or
+// nothing for the first column), as "%s%*s" writes it.
+char* writePadded(char* q, bool gap, int width, const char* text, std::size_t length) {
+  if (gap) *q++ = ' ';
+  for (int pad = width - static_cast<int>(length); pad > 0; --pad) *q++ = ' ';
+  std::memcpy(q, text, length);
+  return q + length;
+}
+
+// The text of "%.6f" for a finite |v| < 10^6, found on its millionths: v times 10^6 is within
+// 2^-52 of itself from the exact product, and when no half lies within that of it the whole
+// number of millionths nearest the exact product is the nearest to the double one; the
+// library's text of the exact decimal expansion, rounded to six decimals, is then the same.
+// Otherwise (a tie or all but one) nothing is written and 0 is given back, for the library.
+std::size_t fixedSixText(double v, char* text) {
+  const double scaled = std::fabs(v) * 1e6;  // below 10^12, an integer below 2^40 and a fraction
+  const auto whole = static_cast<std::uint64_t>(scaled);
+  const double fraction = scaled - static_cast<double>(whole);  // exact
+  if (std::fabs(fraction - 0.5) <= scaled * 0x1p-52) return 0;
+  const std::uint64_t millionths = whole + (fraction > 0.5 ? 1 : 0);
+  char digits[24];
+  char* p = digits + sizeof digits;
+  auto units = static_cast<std::uint32_t>(millionths / 1000000);
+  auto decimals = static_cast<std::uint32_t>(millionths % 1000000);
+  for (int i = 0; i < 3; ++i) {
+    const std::uint32_t pair = decimals % 100;
+    decimals /= 100;
+    *--p = kDigitPairs[2 * pair + 1];
+    *--p = kDigitPairs[2 * pair];
+  }
+  *--p = '.';
+  do {
+    *--p = static_cast<char>('0' + units % 10);
+    units /= 10;
+  } while (units != 0);
+  if (v < 0) *--p = '-';
+  const auto length = static_cast<std::size_t>(digits + sizeof digits - p);
+  std::memcpy(text, p, length);
+  return length;
 }
 
 // Rows into the stream, whole.
@@ -221,26 +263,49 @@ class TableWriter : public ReportWriter {
     rows_.rowDone();
   }
 
+  // Each field is written in place into the row, most of them without the library: integers by
+  // to_chars, six decimals on the millionths where their rounding is settled.
   void position(const Position& p) override {
     std::string& t = rows_.text;
-    char field[64];
+    char row[kMostColumns * 72 + 1];
+    char* q = row;
     for (const Column* col : columns_) {
-      const char* gap = col == columns_.front() ? "" : " ";
+      const bool gap = col != columns_.front();
       const int w = width(*col);
-      const double v = col->value(p);
-      if (col->present && !col->present(p)) {
-        std::snprintf(field, sizeof field, "%s%*s", gap, w, col->absentWord);
-      } else if (col->kind == ColumnKind::Integer) {
-        std::snprintf(field, sizeof field, "%s%*lld", gap, w, static_cast<long long>(v));
-      } else if (std::fabs(v) < 1e6 || !std::isfinite(v)) {
-        // Below the last decimal shown, a value is shown as zero, without a sign.
-        std::snprintf(field, sizeof field, "%s%*.6f", gap, w, std::fabs(v) < 5e-7 ? 0.0 : v);
-      } else {
-        std::snprintf(field, sizeof field, "%s%*.6g", gap, w, v);
+      // A field takes the gap, its width or at most 64 characters; a row that could overflow
+      // the buffer goes on into the text.
+      if (q + 2 + std::max(w, 64) > row + kMostColumns * 72) {
+        t.append(row, q);
+        q = row;
       }
-      t += field;
+      if (col->present && !col->present(p)) {
+        q = writePadded(q, gap, w, col->absentWord, std::strlen(col->absentWord));
+        continue;
+      }
+      const double v = col->value(p);
+      char text[64];
+      if (col->kind == ColumnKind::Integer) {
+        const char* end = std::to_chars(text, text + sizeof text, static_cast<long long>(v)).ptr;
+        q = writePadded(q, gap, w, text, static_cast<std::size_t>(end - text));
+        continue;
+      }
+      if (std::fabs(v) < 1e6 || !std::isfinite(v)) {
+        // Below the last decimal shown, a value is shown as zero, without a sign.
+        const double shown = std::fabs(v) < 5e-7 ? 0.0 : v;
+        if (const std::size_t length = std::isfinite(shown) ? fixedSixText(shown, text) : 0) {
+          q = writePadded(q, gap, w, text, length);
+          continue;
+        }
+        std::snprintf(q, static_cast<std::size_t>(2 + std::max(w, 64)), "%s%*.6f", gap ? " " : "",
+                      w, shown);
+      } else {
+        std::snprintf(q, static_cast<std::size_t>(2 + std::max(w, 64)), "%s%*.6g", gap ? " " : "",
+                      w, v);
+      }
+      q += std::strlen(q);
     }
-    t += '\n';
+    *q++ = '\n';
+    t.append(row, q);
     rows_.rowDone();
   }
 
