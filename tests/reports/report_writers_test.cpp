@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -411,6 +412,92 @@ TEST(ReportWriters, TableFieldsAreTheLibrarysSixDecimals) {
     ASSERT_NE(at, std::string::npos) << "step " << p.step << ":" << row;
     from = at + row.size() - 1;
   }
+}
+
+// Whole rows in parts, as a file written with writev takes them; optionally refusing the
+// parts from a given call on, as a full device does.
+class PartsBuffer : public RowPartsBuffer {
+ public:
+  explicit PartsBuffer(int refuseFromCall = -1) : refuseFrom_(refuseFromCall) {}
+  std::string text;
+  int calls = 0;
+  void writeRowParts(const std::string_view* parts, std::size_t count) override {
+    if (calls++ == refuseFrom_) throw std::runtime_error("refused");
+    for (std::size_t i = 0; i < count; ++i) {
+      EXPECT_EQ(parts[i].empty() ? '\n' : parts[i].back(), '\n') << "a part ends a row";
+      text += parts[i];
+    }
+  }
+
+ protected:
+  std::streamsize xsputn(const char* t, std::streamsize n) override {
+    text.append(t, static_cast<std::size_t>(n));
+    return n;
+  }
+  int_type overflow(int_type ch) override {
+    if (!traits_type::eq_int_type(ch, traits_type::eof())) text += traits_type::to_char_type(ch);
+    return traits_type::not_eof(ch);
+  }
+
+ private:
+  int refuseFrom_;
+};
+
+// The CSV of a long run (many batches, written by threads in parts) is, byte for byte, its
+// header and every row written in turn, into a plain stream and into one that takes parts.
+TEST(ReportWriters, LongCsvIsEveryRowInTurn) {
+  std::vector<Position> positions;
+  const Motion m = motion(Driver::Crank, 0.007);
+  const Report report{kCrankRocker, m, linkageFacts(kCrankRocker, m.driver)};
+  analyseMotion(kCrankRocker, report.facts, m, [&](const Position& p) { positions.push_back(p); });
+  ASSERT_GT(positions.size(), 50000u);
+  std::string expected;
+  for (const Column* col : defaultColumns()) {
+    expected += (col == defaultColumns().front() ? "" : ",") + std::string(col->name);
+  }
+  expected += '\n';
+  for (const Position& p : positions) {
+    for (const Column* col : defaultColumns()) {
+      if (col != defaultColumns().front()) expected += ',';
+      if (!col->present || col->present(p)) appendNumber(expected, col->value(p));
+    }
+    expected += '\n';
+  }
+  std::ostringstream plain;
+  PartsBuffer parts;
+  std::ostream partsStream(&parts);
+  for (std::ostream* out : {static_cast<std::ostream*>(&plain), &partsStream}) {
+    const std::unique_ptr<ReportWriter> writer = makeCsvWriter(*out);
+    writer->begin(report);
+    for (const Position& p : positions) writer->position(p);
+    writer->end(Summary{});
+  }
+  EXPECT_TRUE(plain.str() == expected);
+  EXPECT_TRUE(parts.text == expected);
+  EXPECT_GT(parts.calls, 3);
+}
+
+// A stream that fails in the middle of a long CSV: the failure comes out of the writer, on the
+// caller's thread, and nothing after the last batch taken is written.
+TEST(ReportWriters, LongCsvStopsAtAFailedWrite) {
+  const Motion m = motion(Driver::Crank, 0.007);
+  const Report report{kCrankRocker, m, linkageFacts(kCrankRocker, m.driver)};
+  PartsBuffer parts(2);
+  std::ostream out(&parts);
+  out.exceptions(std::ios::badbit);
+  const std::unique_ptr<ReportWriter> writer = makeCsvWriter(out);
+  writer->begin(report);
+  EXPECT_THROW(
+      {
+        const Summary s = analyseMotion(kCrankRocker, report.facts, m,
+                                        [&](const Position& p) { writer->position(p); });
+        writer->end(s);
+      },
+      std::runtime_error);
+  EXPECT_EQ(parts.calls, 3);
+  ASSERT_FALSE(parts.text.empty());
+  EXPECT_EQ(parts.text.back(), '\n');
+  EXPECT_EQ(std::count(parts.text.begin(), parts.text.end(), '\n'), 1 + 2 * 8192);
 }
 
 }  // namespace
