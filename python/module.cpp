@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "base/shortest_text.h"
 #include "reports/columns.h"
 #include "reports/linkage_file.h"
 #include "reports/report_writers.h"
@@ -322,7 +323,7 @@ Report prepareReport(const PyLinkage& l, const MotionRequest& request, std::int6
   count = positionCount(report.facts, request.motion);
   if (count > kMaxPositions) {
     throw InputError{
-        "--step " + std::to_string(request.motion.stepDegrees) + " over the range makes " +
+        "--step " + torvek::shortestText(request.motion.stepDegrees) + " over the range makes " +
         (count >= kMaxPositions * 1000 ? std::string("billions of") : std::to_string(count)) +
         " positions, more than " + std::to_string(kMaxPositions)};
   }

@@ -133,7 +133,15 @@
       nextKey() {
         ++this.waits;
         this.lastYield = performance.now();
-        if (this.keys.length > 0) return Promise.resolve(this.keys.shift());
+        if (this.keys.length > 0) {
+          // A key typed ahead is handed over in a task of its own, so that between the keys of
+          // a long queue (a paste, a script typed in) the browser paints and takes its events.
+          return this.yieldToPage().then(() => {
+            if (this.keys.length > 0) return this.keys.shift();
+            this.waiting = true;
+            return new Promise((resolve) => { this.waiter = resolve; });
+          });
+        }
         this.waiting = true;
         return new Promise((resolve) => { this.waiter = resolve; });
       },

@@ -5,6 +5,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +19,8 @@
 #include <stdexcept>
 
 #include "app/linkage_input.h"
+#include "base/message_text.h"
+#include "base/shortest_text.h"
 #include "platform/output_files.h"
 #include "reports/report_writers.h"
 
@@ -55,8 +59,50 @@ Point parsePoint(const std::string& option, const std::string& text) {
   return {parseNumber(option, text.substr(0, comma)), parseNumber(option, text.substr(comma + 1))};
 }
 
+// An argument that reads as an option rather than a value: "--name", or "-" and a letter. A
+// negative number ("-1,0", "-.5") is a value.
+bool looksLikeOption(const std::string& text) {
+  return text.size() > 1 && text[0] == '-' &&
+         (text[1] == '-' || std::isalpha(static_cast<unsigned char>(text[1])));
+}
+
+// The numbers an analysis works in: coordinates, sizes and rates whose squares and products
+// stay far from the overflow and underflow of double precision (about 1e308 and 1e-308).
+constexpr double kLargestMagnitude = 1e100;
+constexpr double kSmallestSize = 1e-100;
+
+// Why the first position or the driver's motion lies outside those numbers, or nothing.
+std::optional<std::string> outOfRange(const Linkage& k, const Motion& motion) {
+  const std::pair<const char*, Point> points[] = {
+      {"A0", k.a0}, {"A1", k.a1}, {"B0", k.b0}, {"B1", k.b1}, {"P1", k.p1}};
+  const std::string largest = shortestText(kLargestMagnitude);
+  for (const auto& [name, p] : points) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::fabs(p.x) > kLargestMagnitude ||
+        std::fabs(p.y) > kLargestMagnitude) {
+      return std::string("out of range: ") + name + " at (" + shortestText(p.x) + ", " +
+             shortestText(p.y) + ") has a coordinate larger than " + largest;
+    }
+  }
+  double size = 0;
+  for (const auto& [nameA, a] : points) {
+    for (const auto& [nameB, b] : points) size = std::max(size, std::hypot(a.x - b.x, a.y - b.y));
+  }
+  if (size > 0 && size < kSmallestSize) {
+    return "out of range: the linkage is " + shortestText(size) + " across, less than " +
+           shortestText(kSmallestSize);
+  }
+  if (std::fabs(motion.speed) > kLargestMagnitude) {
+    return "--speed " + shortestText(motion.speed) + " is out of range: larger than " + largest;
+  }
+  if (std::fabs(motion.acceleration) > kLargestMagnitude) {
+    return "--acceleration " + shortestText(motion.acceleration) +
+           " is out of range: larger than " + largest;
+  }
+  return std::nullopt;
+}
+
 int fail(int status, const std::string& message) {
-  std::fprintf(stderr, "torvek analyse: %s\n", message.c_str());
+  std::fprintf(stderr, "torvek analyse: %s\n", messageLine(message).c_str());
   return status;
 }
 
@@ -200,6 +246,7 @@ std::pair<ColumnList, TableStyle> fittedTable(Driver driver, int width) {
   }
   TableStyle style;
   style.compact = true;
+  style.lineWidth = width;
   style.note =
       "Columns fitted to " + std::to_string(width) + " characters; --columns all shows all of them";
   return {kept, style};
@@ -265,7 +312,7 @@ struct Given {
   std::optional<Assembly> assembly;
   std::optional<Driver> driver;
   std::optional<double> range, step, speed, acceleration;
-  bool throughLimits = false;
+  std::optional<bool> throughLimits;
   std::optional<std::string> unit;
 };
 
@@ -391,7 +438,14 @@ constexpr OptionRule kOptionRules[] = {
      }},
     {"--through-limits", false,
      [](Given& g, AnalyseOptions&, const std::string&, const std::string&) {
+       if (g.throughLimits == false) throw error("--through-limits and --stop-at-limits disagree");
        g.throughLimits = true;
+     }},
+    // The other way, for a linkage file that goes through them.
+    {"--stop-at-limits", false,
+     [](Given& g, AnalyseOptions&, const std::string&, const std::string&) {
+       if (g.throughLimits == true) throw error("--through-limits and --stop-at-limits disagree");
+       g.throughLimits = false;
      }},
     // The outputs.
     {"--format", true,
@@ -430,9 +484,8 @@ constexpr OptionRule kOptionRules[] = {
        o.chartsPath = fileName(n, v);
      }},
     {"--save", true,
-     [](Given&, AnalyseOptions& o, const std::string& n, const std::string& v) {
-       o.savePath = fileName(n, v);
-     }},
+     [](Given&, AnalyseOptions& o, const std::string& n,
+        const std::string& v) { o.savePath = fileName(n, v); }},
 };
 
 // The file's linkage and motion (or none) with the command line's options over them.
@@ -504,7 +557,7 @@ LinkageDocument combined(LinkageDocument d, const Given& g, bool fromFile) {
   if (g.step) m.stepDegrees = *g.step;
   if (g.speed) m.speed = *g.speed;
   if (g.acceleration) m.acceleration = *g.acceleration;
-  if (g.throughLimits) m.throughLimits = true;
+  if (g.throughLimits) m.throughLimits = *g.throughLimits;
   m.wholeCircuit = m.throughLimits && !d.rangeGiven;
   return d;
 }
@@ -515,13 +568,18 @@ AnalyseOptions parseAnalyseOptions(const std::vector<std::string>& arguments) {
   AnalyseOptions o;
   Given given;
   std::set<std::string> seen;
+  bool optionsEnded = false;  // after "--" every argument is a file
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     std::string name = arguments[i], value;
-    if (name == "--help" || name == "-h") {
+    if (!optionsEnded && name == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (!optionsEnded && (name == "--help" || name == "-h")) {
       o.help = true;
       continue;
     }
-    if (name.empty() || name[0] != '-') {
+    if (optionsEnded || name.empty() || name[0] != '-' || name == "-") {
       // The one argument that is not an option: the linkage file.
       if (!o.linkagePath.empty()) {
         throw error("\"" + name + "\" is a second linkage file after \"" + o.linkagePath + "\"");
@@ -545,6 +603,10 @@ AnalyseOptions parseAnalyseOptions(const std::vector<std::string>& arguments) {
       if (!inline_) {
         if (i + 1 >= arguments.size()) throw error(name + " needs a value");
         value = arguments[++i];
+        if (looksLikeOption(value)) {
+          throw error(name + " needs a value, not the option \"" + value +
+                      "\" (a file of that name is " + name + "=./" + value + ")");
+        }
       }
     }
     rule->apply(given, o, name, value);
@@ -572,7 +634,7 @@ AnalyseOptions parseAnalyseOptions(const std::vector<std::string>& arguments) {
 std::string analyseUsageText() {
   return "usage: torvek analyse --a0 X,Y --a1 X,Y --b0 X,Y --b1 X,Y [--p1 X,Y]\n"
          "         [--driver coupler|crank|rocker] [--range DEG] [--step DEG]\n"
-         "         [--speed W] [--acceleration E] [--through-limits]\n"
+         "         [--speed W] [--acceleration E] [--through-limits|--stop-at-limits]\n"
          "         [--format " +
          formatNames("--output", "|") + "] [--columns NAME,...|all] [--output FILE]\n" +
          "         [--facts FILE" + formatOf("--facts")->extension + "] [--plot FILE" +
@@ -586,7 +648,8 @@ std::string analyseUsageText() {
          "(torvek analyze is the same.) With --lengths, A0 is at the origin (or --a0), B0 along\n"
          "+x (or --ground-angle), the crank at --crank-angle from A0->B0; open: B1 left of the\n"
          "line A1->B0, crossed: mirrored in it. --coupler-point U,V: origin A1, u along A1->B1,\n"
-         "v to its left. --save writes the linkage and motion as given as a linkage file.\n"
+         "v to its left. --save writes the linkage and motion as given as a linkage file;\n"
+         "--stop-at-limits undoes a linkage file's through_limits.\n"
          "Turns the driver through the range and reports, per position, the angles, pivots,\n"
          "coupler point, instant centre, transmission angle and the rates of every link, with\n"
          "the linkage's Grashof type, limit positions and transmission extremes.\n" +
@@ -626,6 +689,7 @@ int runAnalyse(int argc, char** argv) {
   } catch (const AnalyseError& e) {
     return fail(kUsage, e.message);
   }
+  if (const auto problem = outOfRange(o.linkage, o.motion)) return fail(kUsage, *problem);
   if (const auto problem = assemblyProblem(o.linkage, o.motion.driver)) {
     return fail(kCannotAssemble,
                 "the linkage cannot be assembled in its first position: " + *problem);
@@ -633,13 +697,13 @@ int runAnalyse(int argc, char** argv) {
   Report report{o.linkage, o.motion, linkageFacts(o.linkage, o.motion)};
   report.facts.couplerPointGiven = o.couplerPointGiven;
   report.lengthUnit = o.input.unit;
+  report.firstPositionFromLengths = o.input.byLengths;
   const std::int64_t count = positionCount(report.facts, o.motion);
   if (count > kMaxPositions) {
-    return fail(
-        kUsage,
-        "--step " + std::to_string(o.motion.stepDegrees) + " over the range makes " +
-            (count >= kMaxPositions * 1000 ? std::string("billions of") : std::to_string(count)) +
-            " positions, more than " + std::to_string(kMaxPositions));
+    return fail(kUsage, "--step " + shortestText(o.motion.stepDegrees) + " over the range makes " +
+                            (count >= kMaxPositions * 1000 ? std::string("billions of")
+                                                           : std::to_string(count)) +
+                            " positions, more than " + std::to_string(kMaxPositions));
   }
 
   // Every output is checked and opened before the run, so that a run never starts that cannot

@@ -12,7 +12,9 @@
 #include "app/analyse_command.h"
 #include "app/linkage_input.h"
 #include "app/linkage_keys.h"
+#include "app/synthesise_command.h"
 #include "base/fatal_error.h"
+#include "base/message_text.h"
 #include "control/driver.h"
 #include "control/options.h"
 #include "output/session_outputs.h"
@@ -30,7 +32,7 @@ namespace {
 using namespace torvek;
 
 int fail(int status, const std::string& message) {
-  std::fprintf(stderr, "torvek: %s\n", message.c_str());
+  std::fprintf(stderr, "torvek: %s\n", messageLine(message).c_str());
   return status;
 }
 
@@ -80,6 +82,9 @@ int runInteractive(int argc, char** argv, const ClosedStreams& closed) {
     try {
       keys = parseKeyScript(readKeyScript(options.keysPath));
     } catch (const KeyScriptError& e) {
+      // A stop signal while the script's open or read waits (a FIFO no program writes yet)
+      // ends the program as the signal, as it does everywhere else.
+      if (const int signal = pendingStopSignal(); signal != 0) endByStopSignal(signal);
       return fail(e.status, e.message);
     }
   }
@@ -168,6 +173,9 @@ int main(int argc, char** argv) {
   // The analysis mode is a command of its own, beside the interactive program.
   if (argc > 1 && (std::string(argv[1]) == "analyse" || std::string(argv[1]) == "analyze")) {
     return analysis::runAnalyseCommand(argc - 2, argv + 2);
+  }
+  if (argc > 1 && (std::string(argv[1]) == "synthesise" || std::string(argv[1]) == "synthesize")) {
+    return synthesis::runSynthesiseCommand(argc - 2, argv + 2);
   }
   // SIGINT, SIGTERM and SIGHUP end the run at the next key read, with the surface restored.
   // (This also undoes the ignored SIGINT of a program started in the background.)

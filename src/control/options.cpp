@@ -2,7 +2,9 @@
 #include "control/options.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <string_view>
 
 #include "platform/surfaces.h"
 
@@ -20,15 +22,19 @@ struct ModeLine {
   const char* what;
 };
 constexpr ModeLine kModes[] = {
-    {"torvek [OPTIONS]", "the interactive program: dialogue, position table, pictures"},
-    {"torvek analyse ARGS", "(or analyze) any link as driver, rates, facts, charts; --help"},
+    {"torvek [OPTIONS]", "the interactive program (the options below)"},
+    {"torvek analyse ARGS", "(or analyze) any link as driver: rates, facts, charts"},
+    {"torvek synthesise TASK", "(or synthesize) a four-bar for poses, function, path"},
 };
 
 std::string modeLines() {
-  std::string text = "Modes:\n";
+  std::size_t width = 0;
+  for (const ModeLine& mode : kModes)
+    width = std::max(width, std::string_view(mode.command).size());
+  std::string text = "Modes (each mode's --help tells more):\n";
   for (const ModeLine& mode : kModes) {
     std::string command = std::string("  ") + mode.command;
-    command.resize(std::max<std::size_t>(command.size() + 1, 24), ' ');
+    command.resize(width + 4, ' ');
     text += command + mode.what + "\n";
   }
   return text;
@@ -100,7 +106,14 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     const auto takeValue = [&]() {
       if (hasInlineValue) return value;
       if (i + 1 >= arguments.size()) wrong("option " + name + " needs a value");
-      return arguments[++i];
+      const std::string& next = arguments[++i];
+      // "--csv --transcript" is an option forgotten, not a file named "--transcript".
+      if (next.size() > 1 && next[0] == '-' &&
+          (next[1] == '-' || std::isalpha(static_cast<unsigned char>(next[1])))) {
+        wrong("option " + name + " needs a value, not the option '" + next +
+              "' (a file of that name is " + name + "=./" + next + ")");
+      }
+      return next;
     };
     const auto noValue = [&]() {
       if (hasInlineValue) wrong("option " + name + " takes no value");

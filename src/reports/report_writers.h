@@ -22,6 +22,9 @@ struct Report {
   // The length unit's name (a linkage file's "unit" or --unit), "" when none was named; always
   // a usable one (isUsableUnitName in reports/linkage_file.h).
   std::string lengthUnit = {};
+  // Whether the first position was given by the link lengths: the facts then also give the
+  // points they came out as.
+  bool firstPositionFromLengths = false;
 };
 
 // A writer takes the report, then every position in order, then the summary. Positions reach
@@ -47,6 +50,9 @@ class RowPartsBuffer : public std::streambuf {
 struct TableStyle {
   bool compact = false;  // each column's compact width (a table fitted to a terminal)
   std::string note;      // a line of its own above the headings, when not empty
+  // When not 0, the lines of facts above and below the rows are broken at spaces to be at most
+  // this wide, their continuations indented under their text.
+  int lineWidth = 0;
 };
 
 // The position rows with every column (the CSV's default), or with these columns in this order.

@@ -150,22 +150,27 @@ Candidate checkCandidate(const CheckRequest& request) {
   // Through the limits only when a defect already says the motion passes one.
   motion.throughLimits = !c.defect.empty();
   double smallest = 180;
-  const analysis::Summary summary =
-      analysis::analyseMotion(k, facts, motion, [&](const analysis::Position& p) {
-        smallest = std::min(smallest, std::min(p.transmissionAngle, 180 - p.transmissionAngle));
-      });
-  if (summary.positions > 0) {
-    smallest = std::min(
-        {smallest, summary.smallestTransmission.angle, 180 - summary.largestTransmission.angle});
+  // The transmission angle over the whole motion for a design that passes; a defective one is
+  // only marked, with its angle at the targets.
+  if (c.defect.empty()) {
+    const analysis::Summary summary =
+        analysis::analyseMotion(k, facts, motion, [&](const analysis::Position& p) {
+          smallest = std::min(smallest, std::min(p.transmissionAngle, 180 - p.transmissionAngle));
+        });
+    if (summary.positions > 0) {
+      smallest = std::min(
+          {smallest, summary.smallestTransmission.angle, 180 - summary.largestTransmission.angle});
+    }
   }
-  c.smallestTransmission = smallest;
   c.error = 0;
   for (std::size_t i = 0; i < travel->size(); ++i) {
     const analysis::Position p = analysis::positionAtTravel(k, facts, motion, (*travel)[i]);
+    smallest = std::min(smallest, std::min(p.transmissionAngle, 180 - p.transmissionAngle));
     c.errors[i] = request.error ? request.error(p, i) : 0;
     if (!std::isfinite(c.errors[i])) c.errors[i] = std::numeric_limits<double>::infinity();
     c.error = std::max(c.error, c.errors[i]);
   }
+  c.smallestTransmission = smallest;
   return c;
 }
 

@@ -197,7 +197,13 @@ Candidate checkedThroughPoses(const std::vector<Pose>& poses, Linkage k, double 
     request.error = error;
     both.push_back(checkCandidate(request));
   }
+  // The same linkage either way round: the driver without a defect, that turns fully, then the
+  // better by error and transmission angle.
   rankCandidates(both, size);
+  if (both[0].defect.empty() && both[1].defect.empty() && !both[0].driverTurnsFully &&
+      both[1].driverTurnsFully && both[1].error <= 1e-9 * size + both[0].error) {
+    std::swap(both[0], both[1]);
+  }
   Candidate best = both.front();
   best.origin = origin;
   return best;

@@ -35,7 +35,12 @@ struct Problem {
   bool timed = false;
   double side = 1;  // the assembly: B to the left (+1) or right of A -> B0
   int unknowns() const { return kAngles + (timed ? 1 : static_cast<int>(targets.size())); }
-  int residuals() const { return 3 * static_cast<int>(targets.size()); }
+  // Between timed points the crank's travel is known: the dyad must close along it too.
+  static constexpr int kBetween = 4;
+  int residuals() const {
+    const int n = static_cast<int>(targets.size());
+    return 3 * n + (timed ? kBetween * (n - 1) : 0);
+  }
   double angle(const double* x, std::size_t i) const {
     return timed ? x[kAngles] + timing[i] : x[kAngles + i];
   }
@@ -43,7 +48,7 @@ struct Problem {
 
 // The coupler point at crank angle phi; `miss` is how far the dyad is from closing (0 when it
 // assembles).
-Point couplerPoint(const double* x, double phi, double side, double& miss) {
+Point couplerPoint(const double* x, double phi, double side, double& miss, double margin = 0) {
   const double ax = x[kA0x] + x[kCrank] * std::cos(phi), ay = x[kA0y] + x[kCrank] * std::sin(phi);
   const double dx = x[kB0x] - ax, dy = x[kB0y] - ay;
   const double d2 = dx * dx + dy * dy, d = std::sqrt(d2);
@@ -56,8 +61,10 @@ Point couplerPoint(const double* x, double phi, double side, double& miss) {
   const double along = (d2 + l * l - c * c) / (2 * d);
   double h2 = l * l - along * along;
   if (h2 < 0) {
-    miss = std::sqrt(-h2);
+    miss = std::sqrt(-h2) + margin * std::fabs(l);
     h2 = 0;
+  } else if (margin > 0 && h2 < margin * margin * l * l) {
+    miss = margin * std::fabs(l) - std::sqrt(h2);  // too near a limit to pass it safely
   }
   const double h = side * std::sqrt(h2);
   const double ex = dx / d, ey = dy / d;
@@ -75,23 +82,39 @@ void misses(const Problem& p, const double* x, double* r) {
     r[3 * i + 1] = q.y - p.targets[i].y;
     r[3 * i + 2] = 10 * miss;
   }
+  if (!p.timed) return;
+  double* more = r + 3 * p.targets.size();
+  for (std::size_t i = 0; i + 1 < p.targets.size(); ++i) {
+    for (int k = 1; k <= Problem::kBetween; ++k) {
+      const double phi =
+          x[kAngles] + p.timing[i] + (p.timing[i + 1] - p.timing[i]) * k / (Problem::kBetween + 1);
+      double miss = 0;
+      couplerPoint(x, phi, p.side, miss, 0.05);
+      *more++ = 10 * miss;
+    }
+  }
 }
 
 double sumOfSquares(const Problem& p, const double* x) {
-  double r[3 * 64];
+  double r[8 * 64];
   misses(p, x, r);
   double s = 0;
   for (int i = 0; i < p.residuals(); ++i) s += r[i] * r[i];
   return s;
 }
 
+// The largest distance from a target, or infinity when the dyad does not close somewhere.
 double largestMiss(const Problem& p, const double* x) {
+  double r[8 * 64];
+  misses(p, x, r);
+  const int n = static_cast<int>(p.targets.size());
   double worst = 0;
-  for (std::size_t i = 0; i < p.targets.size(); ++i) {
-    double miss = 0;
-    const Point q = couplerPoint(x, p.angle(x, i), p.side, miss);
-    if (miss > 0) return std::numeric_limits<double>::infinity();
-    worst = std::max(worst, std::hypot(q.x - p.targets[i].x, q.y - p.targets[i].y));
+  for (int i = 0; i < n; ++i) {
+    if (r[3 * i + 2] > 0) return std::numeric_limits<double>::infinity();
+    worst = std::max(worst, std::hypot(r[3 * i], r[3 * i + 1]));
+  }
+  for (int i = 3 * n; i < p.residuals(); ++i) {
+    if (r[i] > 0) return std::numeric_limits<double>::infinity();
   }
   return worst;
 }
@@ -235,7 +258,7 @@ PathResult synthesisePath(const PathTask& task) {
       task.threads > 0 ? task.threads : std::max(1u, std::thread::hardware_concurrency());
   std::mutex lock;
   std::vector<Candidate> candidates;
-  std::vector<Found> found;
+  std::vector<Found> nearest;  // the nearest designs that are not exact, best first
   std::atomic<bool> done{false};
   std::atomic<long long> starts{0};
   double bestMiss = std::numeric_limits<double>::infinity();
@@ -346,8 +369,25 @@ PathResult synthesisePath(const PathTask& task) {
         std::lock_guard<std::mutex> hold(lock);
         if (miss < bestMiss) bestMiss = miss;
       }
-      if (!(miss <= 1e-6)) continue;
+      if (!std::isfinite(miss)) continue;
       Found f{x, problem.side, miss};
+      if (!(miss <= 1e-6)) {
+        // Not through the points: kept among the nearest designs, for a task with none exact.
+        std::lock_guard<std::mutex> hold(lock);
+        auto same = [&](const Found& g) {
+          double d = 0;
+          for (int j = 0; j < kAngles; ++j)
+            d = std::max(d, std::fabs(std::fabs(g.x[j]) - std::fabs(f.x[j])));
+          return d < 1e-4;
+        };
+        if (std::any_of(nearest.begin(), nearest.end(), same)) continue;
+        nearest.push_back(f);
+        std::sort(nearest.begin(), nearest.end(),
+                  [](const Found& a, const Found& b) { return a.miss < b.miss; });
+        if (nearest.size() > static_cast<std::size_t>(20 * std::max(1, task.keep)))
+          nearest.pop_back();
+        continue;
+      }
       Candidate c = check(f);
       std::lock_guard<std::mutex> hold(lock);
       // The same design found again is kept once.
@@ -389,6 +429,14 @@ PathResult synthesisePath(const PathTask& task) {
   for (auto& t : pool) t.join();
   done = true;
   if (progress.joinable()) progress.join();
+  // Without enough exact designs, the nearest ones are offered too, checked as the others.
+  if (exact < std::max(1, task.keep)) {
+    for (const Found& f : nearest) {
+      Candidate c = check(f);
+      c.origin = "search (nearest, not through every point)";
+      candidates.push_back(std::move(c));
+    }
+  }
   result.seconds = elapsed();
   result.starts = starts.load();
   result.stopped = task.stop && task.stop->load();

@@ -459,6 +459,28 @@ async function main() {
     await page.click("#status button");
     await page.waitForFunction(() => !torvekSession.ended && torvekSession.waiting, { timeout: 10000 });
     console.log(`after the end: "${ending}"; started again`);
+    // A thousand keys typed at once are read one by one with the browser's own tasks in
+    // between: a task posted again and again runs about once per key while the queue drains.
+    const ticks = await page.evaluate(() => new Promise((resolve) => {
+      const session = torvekSession;
+      for (let i = 0; i < 1000; ++i) session.type(49);  // "1"
+      let count = 0;
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => {
+        if (session.keys.length === 0) {
+          resolve(count);
+        } else {
+          ++count;
+          channel.port2.postMessage(0);
+        }
+      };
+      channel.port2.postMessage(0);
+    }));
+    console.log(`1000 keys typed at once: the page ran ${ticks} tasks of its own meanwhile`);
+    if (!(ticks >= 500)) {
+      console.log("a queue of keys holds the page until it is empty");
+      failed = true;
+    }
     await page.close();
   } finally {
     await browser.close();

@@ -1,0 +1,532 @@
+// The writers of `torvek synthesise`.
+#include "app/synthesis_writers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "base/shortest_text.h"
+
+namespace torvek::synthesis {
+
+namespace {
+
+double dist(Point p, Point q) {
+  return std::hypot(p.x - q.x, p.y - q.y);
+}
+
+std::string fixed(double v, int digits = 4) {
+  if (!std::isfinite(v)) return std::isnan(v) ? "nan" : (v < 0 ? "-inf" : "inf");
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", digits, v);
+  return text;
+}
+
+std::string general(double v) {
+  if (!std::isfinite(v)) return std::isnan(v) ? "nan" : (v < 0 ? "-inf" : "inf");
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3g", v);
+  return text;
+}
+
+std::string pointText(Point p) {
+  return "(" + fixed(p.x) + ", " + fixed(p.y) + ")";
+}
+
+const char* taskName(Task t) {
+  return t == Task::Motion ? "motion" : t == Task::Function ? "function" : "path";
+}
+
+const char* driverLink(const Candidate& c) {
+  return c.driver == analysis::Driver::Crank ? "A0A1" : "B0B1";
+}
+
+// Quoted only when it must be (a comma, a quote or a line end in it).
+std::string csvField(const std::string& text) {
+  if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
+  std::string q = "\"";
+  for (char c : text) {
+    if (c == '"') q += '"';
+    q += c;
+  }
+  return q + "\"";
+}
+
+std::string jsonString(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\u%04x", c);
+      out += esc;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string jsonNumber(double v) {
+  return std::isfinite(v) ? shortNumber(v) : "null";
+}
+
+std::string jsonPoint(Point p) {
+  return "[" + jsonNumber(p.x) + ", " + jsonNumber(p.y) + "]";
+}
+
+struct Lengths {
+  double ground, crank, coupler, rocker;
+};
+Lengths lengthsOf(const Linkage& k) {
+  return {dist(k.a0, k.b0), dist(k.a0, k.a1), dist(k.a1, k.b1), dist(k.b0, k.b1)};
+}
+
+std::string joined(const std::vector<double>& values, const char* separator) {
+  std::string out;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i) out += separator;
+    out += shortNumber(values[i]);
+  }
+  return out;
+}
+
+const char* errorMeasure(Task t) {
+  return t == Task::Function ? "the follower's angle, degrees"
+         : t == Task::Motion ? "the larger of the point's distance and the size times the "
+                               "line's angle (radians)"
+                             : "the point's distance";
+}
+
+}  // namespace
+
+std::string shortNumber(double value) {
+  return shortestText(value);
+}
+
+std::string taskLine(const Report& r) {
+  switch (r.task) {
+    case Task::Motion:
+      return "motion through " + std::to_string(r.poses.size()) + " poses";
+    case Task::Function:
+      return "function through " +
+             std::to_string(r.function ? r.function->pairs.size() : std::size_t{0}) +
+             " precision pairs";
+    case Task::Path:
+      return std::string("path through ") + std::to_string(r.points.size()) + " points" +
+             (r.points.empty() || !r.points[0].crankDegrees ? "" : " with the crank's rotations");
+  }
+  return "";
+}
+
+void writeTable(std::ostream& out, const Report& r) {
+  out << taskLine(r) << "\n";
+  out << "method: " << r.method << "\n";
+  out << r.tried << " design" << (r.tried == 1 ? "" : "s") << " checked by the analysis, "
+      << r.defective << " with a defect; " << r.candidates.size()
+      << " shown, ranked by error, then transmission angle\n";
+  out << "error: " << errorMeasure(r.task) << "\n";
+  if (r.motion && !r.motion->poles.empty()) {
+    out << "poles:";
+    for (Point p : r.motion->poles) out << " " << pointText(p);
+    out << "\n";
+  }
+  if (r.motion && r.poses.size() == 5) {
+    out << r.motion->burmesterPoints.size() << " Burmester points (circle point -> centre point):";
+    for (const auto& b : r.motion->burmesterPoints) {
+      out << " " << pointText(b.circlePoint) << " -> " << pointText(b.centrePoint);
+    }
+    out << "\n";
+  }
+  if (r.function) {
+    out << "Freudenstein: K1 " << fixed(r.function->k1, 6) << ", K2 " << fixed(r.function->k2, 6)
+        << ", K3 " << fixed(r.function->k3, 6);
+    if (!r.function->structuralError.empty()) {
+      out << "; largest structural error over the range "
+          << general(r.function->largestStructuralError) << " degrees";
+    }
+    out << "\n";
+  }
+  if (r.path) {
+    out << r.path->starts << " local searches in " << fixed(r.path->seconds, 2) << " s"
+        << (r.path->stopped    ? ", stopped by Ctrl+C"
+            : r.path->timedOut ? ", the budget ran out"
+                               : "")
+        << "\n";
+  }
+  out << "\n";
+  char line[512];
+  std::snprintf(line, sizeof line, "%3s  %-22s %-22s %-22s %-22s %-6s %-6s %-16s %7s %9s  %s\n",
+                "#", "A0", "B0", "A1", "B1", "driver", "turns", "Grashof type", "min TA", "error",
+                "defect");
+  out << line;
+  for (std::size_t i = 0; i < r.candidates.size(); ++i) {
+    const Candidate& c = r.candidates[i];
+    std::snprintf(line, sizeof line, "%3zu  %-22s %-22s %-22s %-22s %-6s %-6s %-16s %7s %9s  %s\n",
+                  i + 1, pointText(c.linkage.a0).c_str(), pointText(c.linkage.b0).c_str(),
+                  pointText(c.linkage.a1).c_str(), pointText(c.linkage.b1).c_str(), driverLink(c),
+                  c.driverTurnsFully ? "fully" : "rocks", c.grashof.c_str(),
+                  fixed(c.smallestTransmission, 1).c_str(), general(c.error).c_str(),
+                  c.defect.empty() ? "-" : c.defect.c_str());
+    out << line;
+  }
+  out << "\n";
+  for (std::size_t i = 0; i < r.candidates.size(); ++i) {
+    const Candidate& c = r.candidates[i];
+    const Lengths l = lengthsOf(c.linkage);
+    out << std::to_string(i + 1) << ": lengths ground " << fixed(l.ground) << ", crank "
+        << fixed(l.crank) << ", coupler " << fixed(l.coupler) << ", rocker " << fixed(l.rocker)
+        << "; coupler point " << pointText(c.linkage.p1) << "; the driver turns "
+        << (c.clockwise ? "clockwise" : "counter-clockwise") << " by";
+    for (double t : c.driverTravel) out << " " << fixed(t, 2);
+    out << " degrees; errors";
+    for (double e : c.errors) out << " " << general(e);
+    out << "; " << c.origin << "\n";
+  }
+}
+
+void writeCsv(std::ostream& out, const Report& r) {
+  out << "rank,a0x,a0y,a1x,a1y,b0x,b0y,b1x,b1y,p1x,p1y,ground,crank,coupler,rocker,driver,"
+         "direction,turns_fully,grashof,smallest_transmission,error,defect,travel,errors,origin\n";
+  for (std::size_t i = 0; i < r.candidates.size(); ++i) {
+    const Candidate& c = r.candidates[i];
+    const Lengths l = lengthsOf(c.linkage);
+    std::string row = std::to_string(i + 1);
+    for (Point p : {c.linkage.a0, c.linkage.a1, c.linkage.b0, c.linkage.b1, c.linkage.p1}) {
+      row += "," + shortNumber(p.x) + "," + shortNumber(p.y);
+    }
+    for (double v : {l.ground, l.crank, l.coupler, l.rocker}) row += "," + shortNumber(v);
+    row += std::string(",") + (c.driver == analysis::Driver::Crank ? "crank" : "rocker");
+    row += std::string(",") + (c.clockwise ? "clockwise" : "counter-clockwise");
+    row += std::string(",") + (c.driverTurnsFully ? "yes" : "no");
+    row += "," + csvField(c.grashof) + "," + shortNumber(c.smallestTransmission) + "," +
+           shortNumber(c.error) + "," + csvField(c.defect) + "," + joined(c.driverTravel, ";") +
+           "," + joined(c.errors, ";") + "," + csvField(c.origin) + "\n";
+    out << row;
+  }
+}
+
+void writeJson(std::ostream& out, const Report& r) {
+  out << "{\n  \"task\": " << jsonString(taskName(r.task)) << ",\n";
+  out << "  \"description\": " << jsonString(taskLine(r)) << ",\n";
+  out << "  \"method\": " << jsonString(r.method) << ",\n";
+  out << "  \"checked\": " << r.tried << ",\n  \"defective\": " << r.defective << ",\n";
+  out << "  \"error_measure\": " << jsonString(errorMeasure(r.task)) << ",\n";
+  if (r.task == Task::Motion) {
+    out << "  \"poses\": [";
+    for (std::size_t i = 0; i < r.poses.size(); ++i) {
+      out << (i ? ", " : "") << "{\"point\": " << jsonPoint(r.poses[i].point)
+          << ", \"angle\": " << jsonNumber(r.poses[i].angleDegrees) << "}";
+    }
+    out << "],\n";
+    if (r.motion) {
+      out << "  \"poles\": [";
+      for (std::size_t i = 0; i < r.motion->poles.size(); ++i) {
+        out << (i ? ", " : "") << jsonPoint(r.motion->poles[i]);
+      }
+      out << "],\n  \"burmester_points\": [";
+      for (std::size_t i = 0; i < r.motion->burmesterPoints.size(); ++i) {
+        const auto& b = r.motion->burmesterPoints[i];
+        out << (i ? ", " : "") << "{\"circle_point\": " << jsonPoint(b.circlePoint)
+            << ", \"centre_point\": " << jsonPoint(b.centrePoint) << "}";
+      }
+      out << "],\n";
+    }
+  } else if (r.task == Task::Function && r.function) {
+    out << "  \"pairs\": [";
+    for (std::size_t i = 0; i < r.function->pairs.size(); ++i) {
+      out << (i ? ", " : "") << "[" << jsonNumber(r.function->pairs[i].inputDegrees) << ", "
+          << jsonNumber(r.function->pairs[i].outputDegrees) << "]";
+    }
+    out << "],\n  \"freudenstein\": [" << jsonNumber(r.function->k1) << ", "
+        << jsonNumber(r.function->k2) << ", " << jsonNumber(r.function->k3) << "],\n";
+    if (!r.function->structuralError.empty()) {
+      out << "  \"largest_structural_error\": " << jsonNumber(r.function->largestStructuralError)
+          << ",\n";
+    }
+  } else if (r.path) {
+    out << "  \"points\": [";
+    for (std::size_t i = 0; i < r.points.size(); ++i) {
+      out << (i ? ", " : "") << "{\"point\": " << jsonPoint(r.points[i].point);
+      if (r.points[i].crankDegrees) out << ", \"crank\": " << jsonNumber(*r.points[i].crankDegrees);
+      out << "}";
+    }
+    out << "],\n  \"search\": {\"seconds\": " << jsonNumber(r.path->seconds)
+        << ", \"local_searches\": " << r.path->starts
+        << ", \"stopped\": " << (r.path->stopped ? "true" : "false")
+        << ", \"budget_ran_out\": " << (r.path->timedOut ? "true" : "false") << "},\n";
+  }
+  out << "  \"candidates\": [";
+  for (std::size_t i = 0; i < r.candidates.size(); ++i) {
+    const Candidate& c = r.candidates[i];
+    const Lengths l = lengthsOf(c.linkage);
+    out << (i ? "," : "") << "\n    {\"rank\": " << i + 1 << ", \"a0\": " << jsonPoint(c.linkage.a0)
+        << ", \"a1\": " << jsonPoint(c.linkage.a1) << ", \"b0\": " << jsonPoint(c.linkage.b0)
+        << ", \"b1\": " << jsonPoint(c.linkage.b1) << ", \"p1\": " << jsonPoint(c.linkage.p1)
+        << ",\n     \"lengths\": {\"ground\": " << jsonNumber(l.ground)
+        << ", \"crank\": " << jsonNumber(l.crank) << ", \"coupler\": " << jsonNumber(l.coupler)
+        << ", \"rocker\": " << jsonNumber(l.rocker) << "},\n     \"driver\": "
+        << jsonString(c.driver == analysis::Driver::Crank ? "crank" : "rocker")
+        << ", \"direction\": " << jsonString(c.clockwise ? "clockwise" : "counter-clockwise")
+        << ", \"turns_fully\": " << (c.driverTurnsFully ? "true" : "false")
+        << ", \"grashof\": " << jsonString(c.grashof)
+        << ",\n     \"smallest_transmission\": " << jsonNumber(c.smallestTransmission)
+        << ", \"error\": " << jsonNumber(c.error) << ", \"errors\": [";
+    for (std::size_t k = 0; k < c.errors.size(); ++k) {
+      out << (k ? ", " : "") << jsonNumber(c.errors[k]);
+    }
+    out << "], \"travel\": [";
+    for (std::size_t k = 0; k < c.driverTravel.size(); ++k) {
+      out << (k ? ", " : "") << jsonNumber(c.driverTravel[k]);
+    }
+    out << "],\n     \"defect\": " << (c.defect.empty() ? "null" : jsonString(c.defect))
+        << ", \"origin\": " << jsonString(c.origin) << "}";
+  }
+  out << "\n  ]\n}\n";
+}
+
+namespace {
+
+const char* const kColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd", "#ff7f0e",
+                                "#8c564b", "#e377c2", "#17becf", "#bcbd22", "#7f7f7f"};
+
+struct Frame {
+  double xLo = 0, xHi = 1, yLo = 0, yHi = 1;
+  double width = 800, height = 600, margin = 30, scale = 1;
+  void include(Point p) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+    xLo = std::min(xLo, p.x);
+    xHi = std::max(xHi, p.x);
+    yLo = std::min(yLo, p.y);
+    yHi = std::max(yHi, p.y);
+  }
+  double xShift = 0, yShift = 0;  // centres the drawing in the picture
+  void fit() {
+    const double span = std::max({xHi - xLo, yHi - yLo, 1e-9});
+    scale = std::min((width - 2 * margin) / std::max(xHi - xLo, span * 1e-3),
+                     (height - 2 * margin) / std::max(yHi - yLo, span * 1e-3));
+    xShift = (width - 2 * margin - (xHi - xLo) * scale) / 2;
+    yShift = (height - 2 * margin - (yHi - yLo) * scale) / 2;
+  }
+  std::string at(Point p) const {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f,%.2f", margin + xShift + (p.x - xLo) * scale,
+                  height - margin - yShift - (p.y - yLo) * scale);
+    return text;
+  }
+};
+
+std::string polyline(const Frame& f, const std::vector<Point>& points, const char* colour,
+                     const char* extra = "") {
+  std::string s =
+      "<polyline fill=\"none\" stroke=\"" + std::string(colour) + "\" " + extra + " points=\"";
+  for (std::size_t i = 0; i < points.size(); ++i) s += (i ? " " : "") + f.at(points[i]);
+  return s + "\"/>\n";
+}
+
+std::string dot(const Frame& f, Point p, double radius, const char* fill, const char* stroke) {
+  const std::string at = f.at(p);
+  const std::size_t comma = at.find(',');
+  return "<circle cx=\"" + at.substr(0, comma) + "\" cy=\"" + at.substr(comma + 1) + "\" r=\"" +
+         fixed(radius, 1) + "\" fill=\"" + fill + "\" stroke=\"" + stroke + "\"/>\n";
+}
+
+// The coupler curve of a candidate by the core: its driver round the whole circuit.
+std::vector<Point> couplerCurve(const Candidate& c) {
+  std::vector<Point> curve;
+  if (analysis::assemblyProblem(c.linkage, c.driver)) return curve;
+  const analysis::Facts facts = analysis::linkageFacts(c.linkage, c.driver);
+  analysis::Motion m;
+  m.driver = c.driver;
+  m.stepDegrees = 2;
+  m.throughLimits = true;
+  m.wholeCircuit = true;
+  if (analysis::positionCount(facts, m) > 100000) return curve;
+  analysis::analyseMotion(c.linkage, facts, m,
+                          [&](const analysis::Position& p) { curve.push_back(p.p); });
+  return curve;
+}
+
+void writeFunctionSvg(std::ostream& out, const Report& r) {
+  const FunctionResult& f = *r.function;
+  const double width = 800, height = 400, margin = 50;
+  double lo = 0, hi = 0, x0 = 0, x1 = 1;
+  if (!f.structuralError.empty()) {
+    x0 = f.structuralError.front().x;
+    x1 = f.structuralError.back().x;
+  }
+  for (const auto& s : f.structuralError) {
+    lo = std::min(lo, s.errorDegrees);
+    hi = std::max(hi, s.errorDegrees);
+  }
+  if (hi - lo <= 0) hi = lo + 1;
+  if (x1 == x0) x1 = x0 + 1;
+  auto px = [&](double x) {
+    return margin + (x - std::min(x0, x1)) / std::fabs(x1 - x0) * (width - 2 * margin);
+  };
+  auto py = [&](double e) {
+    return height - margin - (e - lo) / (hi - lo) * (height - 2 * margin);
+  };
+  char text[256];
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+         "width=\"800\" height=\"400\" viewBox=\"0 0 800 400\" font-family=\"sans-serif\" "
+         "font-size=\"12\">\n<title>Structural error of the function generator</title>\n"
+         "<rect width=\"800\" height=\"400\" fill=\"white\"/>\n";
+  std::snprintf(text, sizeof text,
+                "<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\" stroke=\"#999\"/>\n", margin,
+                py(0), width - margin, py(0));
+  out << text;
+  out << "<polyline id=\"structural-error\" fill=\"none\" stroke=\"#1f77b4\" points=\"";
+  for (std::size_t i = 0; i < f.structuralError.size(); ++i) {
+    std::snprintf(text, sizeof text, "%s%.2f,%.2f", i ? " " : "", px(f.structuralError[i].x),
+                  py(f.structuralError[i].errorDegrees));
+    out << text;
+  }
+  out << "\"/>\n";
+  std::snprintf(text, sizeof text,
+                "<text x=\"%.0f\" y=\"20\">structural error (degrees of the follower) over x, "
+                "largest %s; precision points marked</text>\n",
+                margin, general(f.largestStructuralError).c_str());
+  out << text;
+  std::snprintf(text, sizeof text,
+                "<text x=\"5\" y=\"%.2f\">%s</text>\n<text x=\"5\" y=\"%.2f\">%s</text>\n",
+                py(hi) + 4, general(hi).c_str(), py(lo) + 4, general(lo).c_str());
+  out << text;
+  std::snprintf(text, sizeof text,
+                "<text x=\"%.2f\" y=\"%.0f\">%s</text>\n<text x=\"%.2f\" y=\"%.0f\" "
+                "text-anchor=\"end\">%s</text>\n",
+                margin, height - 20, general(x0).c_str(), width - margin, height - 20,
+                general(x1).c_str());
+  out << text;
+  // The precision points: where the crank is at a pair's input angle.
+  if (!f.structuralError.empty()) {
+    const double in0 = f.structuralError.front().inputDegrees;
+    const double in1 = f.structuralError.back().inputDegrees;
+    for (const AnglePair& p : f.pairs) {
+      if (in1 == in0) break;
+      const double x = x0 + (p.inputDegrees - in0) / (in1 - in0) * (x1 - x0);
+      std::snprintf(text, sizeof text,
+                    "<circle class=\"precision-point\" cx=\"%.2f\" cy=\"%.2f\" r=\"3\" "
+                    "fill=\"#d62728\"/>\n",
+                    px(x), py(0));
+      out << text;
+    }
+  }
+  out << "</svg>\n";
+}
+
+}  // namespace
+
+void writeSvg(std::ostream& out, const Report& r) {
+  if (r.task == Task::Function && r.function) {
+    writeFunctionSvg(out, r);
+    return;
+  }
+  std::vector<Point> targets;
+  for (const Pose& p : r.poses) targets.push_back(p.point);
+  for (const PathPoint& p : r.points) targets.push_back(p.point);
+  const double size = taskSize(targets);
+  Frame f;
+  f.xLo = f.xHi = targets.empty() ? 0 : targets[0].x;
+  f.yLo = f.yHi = targets.empty() ? 0 : targets[0].y;
+  for (Point p : targets) f.include(p);
+  // Each candidate at each target, by the core.
+  std::vector<std::vector<Point>> curves;
+  std::vector<std::vector<analysis::Position>> places;
+  for (const Candidate& c : r.candidates) {
+    for (Point p : {c.linkage.a0, c.linkage.b0, c.linkage.a1, c.linkage.b1}) f.include(p);
+    curves.push_back(couplerCurve(c));
+    places.emplace_back();
+    if (analysis::assemblyProblem(c.linkage, c.driver)) continue;
+    const analysis::Facts facts = analysis::linkageFacts(c.linkage, c.driver);
+    analysis::Motion m;
+    m.driver = c.driver;
+    m.stepDegrees = c.clockwise ? -1 : 1;
+    m.throughLimits = !c.defect.empty();
+    for (double t : c.driverTravel) {
+      places.back().push_back(analysis::positionAtTravel(c.linkage, facts, m, t));
+      for (Point p : {places.back().back().a, places.back().back().b}) f.include(p);
+    }
+  }
+  // Curves may run far out: they widen the view by at most the task's size.
+  const double xl = f.xLo - size, xh = f.xHi + size, yl = f.yLo - size, yh = f.yHi + size;
+  for (const auto& curve : curves) {
+    for (Point p : curve) {
+      f.include({std::clamp(p.x, xl, xh), std::clamp(p.y, yl, yh)});
+    }
+  }
+  f.fit();
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+         "width=\"800\" height=\"600\" viewBox=\"0 0 800 600\" font-family=\"sans-serif\" "
+         "font-size=\"12\">\n<title>"
+      << taskLine(r) << "</title>\n<rect width=\"800\" height=\"600\" fill=\"white\"/>\n";
+  if (r.motion) {
+    out << "<g id=\"burmester-curves\">\n";
+    for (const auto& cp : r.motion->curves) {
+      if (std::fabs(cp.circlePoint.x - f.xLo) > 3 * size + (f.xHi - f.xLo)) continue;
+      out << dot(f, cp.circlePoint, 0.8, "#2ca02c", "none");
+      out << dot(f, cp.centrePoint, 0.8, "#9467bd", "none");
+    }
+    out << "</g>\n<g id=\"poles\">\n";
+    for (Point p : r.motion->poles) out << dot(f, p, 3, "none", "#ff7f0e");
+    out << "</g>\n<g id=\"burmester-points\">\n";
+    for (const auto& b : r.motion->burmesterPoints) {
+      out << dot(f, b.circlePoint, 3.5, "#2ca02c", "black");
+      out << dot(f, b.centrePoint, 3.5, "#9467bd", "black");
+    }
+    out << "</g>\n";
+  }
+  for (std::size_t i = 0; i < r.candidates.size(); ++i) {
+    const Candidate& c = r.candidates[i];
+    const char* colour = kColours[i % 10];
+    out << "<g id=\"candidate-" << i + 1 << "\">\n";
+    out << polyline(f, curves[i], colour, "stroke-width=\"1\" stroke-dasharray=\"4 2\"");
+    for (const analysis::Position& p : places[i]) {
+      out << polyline(f, {c.linkage.a0, p.a, p.b, c.linkage.b0}, colour, "stroke-width=\"1.5\"");
+      out << polyline(f, {p.a, p.p, p.b}, colour, "stroke-width=\"0.7\"");
+    }
+    out << dot(f, c.linkage.a0, 4, "white", colour) << dot(f, c.linkage.b0, 4, "white", colour);
+    out << "</g>\n";
+  }
+  out << "<g id=\"targets\">\n";
+  for (const Pose& p : r.poses) {
+    const double a = p.angleDegrees * 3.14159265358979323846 / 180;
+    const Point tip{p.point.x + 0.08 * size * std::cos(a), p.point.y + 0.08 * size * std::sin(a)};
+    out << polyline(f, {p.point, tip}, "black", "stroke-width=\"2\"");
+    out << dot(f, p.point, 3, "black", "black");
+  }
+  for (const PathPoint& p : r.points) out << dot(f, p.point, 3, "black", "black");
+  out << "</g>\n</svg>\n";
+}
+
+void writeCurvesCsv(std::ostream& out, const Report& r) {
+  if (r.function) {
+    out << "x,input,wanted_output,actual_output,error\n";
+    for (const auto& s : r.function->structuralError) {
+      out << shortNumber(s.x) << "," << shortNumber(s.inputDegrees) << ","
+          << shortNumber(s.wantedDegrees) << "," << shortNumber(s.actualDegrees) << ","
+          << shortNumber(s.errorDegrees) << "\n";
+    }
+    return;
+  }
+  if (!r.motion) return;
+  if (r.poses.size() == 5) {
+    out << "circle_x,circle_y,centre_x,centre_y\n";
+    for (const auto& b : r.motion->burmesterPoints) {
+      out << shortNumber(b.circlePoint.x) << "," << shortNumber(b.circlePoint.y) << ","
+          << shortNumber(b.centrePoint.x) << "," << shortNumber(b.centrePoint.y) << "\n";
+    }
+    return;
+  }
+  out << "line_angle,circle_x,circle_y,centre_x,centre_y\n";
+  for (const auto& cp : r.motion->curves) {
+    out << shortNumber(cp.parameter) << "," << shortNumber(cp.circlePoint.x) << ","
+        << shortNumber(cp.circlePoint.y) << "," << shortNumber(cp.centrePoint.x) << ","
+        << shortNumber(cp.centrePoint.y) << "\n";
+  }
+}
+
+}  // namespace torvek::synthesis

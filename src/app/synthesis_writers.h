@@ -1,0 +1,41 @@
+// The writers of `torvek synthesise`: the candidates as a table, CSV or JSON, the plot (SVG) and
+// the curves (CSV), all from one report, each to a stream.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/synthesise_command.h"
+
+namespace torvek::synthesis {
+
+struct Report {
+  Task task = Task::Motion;
+  std::string method;
+  std::vector<Candidate> candidates;  // shown, best first
+  std::size_t tried = 0, defective = 0;
+  std::vector<Pose> poses;        // motion
+  std::vector<PathPoint> points;  // path
+  std::optional<MotionResult> motion;
+  std::optional<FunctionResult> function;
+  std::optional<PathResult> path;
+};
+
+// The shortest text that reads back as the same double.
+std::string shortNumber(double value);
+
+// What the task was, in one line ("motion through 3 poses").
+std::string taskLine(const Report& report);
+
+void writeTable(std::ostream& out, const Report& report);
+void writeCsv(std::ostream& out, const Report& report);
+void writeJson(std::ostream& out, const Report& report);
+// The targets, each candidate at each target and its coupler curve; the Burmester curves and
+// poles (4 poses) or points (5); for a function, its structural error over the range.
+void writeSvg(std::ostream& out, const Report& report);
+// The Burmester curves (4 poses), the Burmester points (5), or the structural error (function).
+void writeCurvesCsv(std::ostream& out, const Report& report);
+
+}  // namespace torvek::synthesis

@@ -1,0 +1,182 @@
+// `torvek synthesise` as a process: designs written as CSV, JSON, a plot and linkage files that
+// `torvek analyse` opens at the first pose; bad tasks refused with one line and status 64; no
+// candidate is status 65; Ctrl+C ends a search with the best found; outputs checked first.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/csv_reader.h"
+#include "support/run_program.h"
+
+namespace torvek::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using ProgramRun = Run;
+
+// Three poses of the coupler of A0 (0,0), A1 (1,1), B0 (4,0), B1 (3.5,2.5) with P1 (2,3), at
+// crank rotations 0, 70 and 140 degrees (as `torvek analyse` gives them).
+const std::vector<std::string> kThreePoses = {
+    "--pose", "2,3,30.9637565320735",
+    "--pose", "1.01169472159003,2.83411001308527,11.4965408933344",
+    "--pose", "0.269407489428996,1.35441432040406,8.89236520448505"};
+
+std::vector<std::string> with(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+class SynthesiseCommand : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = freshDirectory("synthesise"); }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(dir_);
+  }
+  ProgramRun run(const std::vector<std::string>& arguments) {
+    return runArguments(dir_, with({"synthesise"}, arguments));
+  }
+  fs::path dir_;
+};
+
+TEST_F(SynthesiseCommand, ThreePosesGiveTheLinkageBackAsCsvAndAsAFileThatAnalyseOpens) {
+  const ProgramRun r = run(with(with({"motion"}, kThreePoses),
+                                {"--a1", "1,1", "--b1", "3.5,2.5", "--format", "csv", "--output",
+                                 "designs.csv", "--save-dir", "saved", "--plot", "plot.svg"}));
+  ASSERT_EQ(r.status, 0) << r.stderrText;
+  const CsvTable table(readFile(dir_ / "designs.csv"));
+  ASSERT_EQ(table.rows(), 1u);
+  EXPECT_NEAR(table.number(0, "a0x"), 0, 1e-9);
+  EXPECT_NEAR(table.number(0, "a0y"), 0, 1e-9);
+  EXPECT_NEAR(table.number(0, "b0x"), 4, 1e-9);
+  EXPECT_NEAR(table.number(0, "b0y"), 0, 1e-9);
+  EXPECT_EQ(table.text(0, "defect"), "");
+  EXPECT_EQ(table.text(0, "turns_fully"), "yes");
+  EXPECT_EQ(table.text(0, "grashof"), "crank-rocker");
+  EXPECT_LE(table.number(0, "error"), 1e-9);
+  // The plot draws the candidate and the targets.
+  const std::string svg = readFile(dir_ / "plot.svg");
+  EXPECT_NE(svg.find("id=\"candidate-1\""), std::string::npos);
+  EXPECT_NE(svg.find("id=\"targets\""), std::string::npos);
+  // The saved linkage opens in the analysis at the first pose and runs to the last.
+  ASSERT_TRUE(fs::exists(dir_ / "saved" / "001.json"));
+  const ProgramRun a = runArguments(
+      dir_, {"analyse", "saved/001.json", "--format", "csv", "--output", "motion.csv"});
+  ASSERT_EQ(a.status, 0) << a.stderrText;
+  const CsvTable motion(readFile(dir_ / "motion.csv"));
+  ASSERT_GE(motion.rows(), 2u);
+  EXPECT_NEAR(motion.number(0, "px"), 2, 1e-9);
+  EXPECT_NEAR(motion.number(0, "py"), 3, 1e-9);
+  const std::size_t last = motion.rows() - 1;
+  EXPECT_NEAR(motion.number(last, "px"), 0.269407489428996, 1e-9);
+  EXPECT_NEAR(motion.number(last, "py"), 1.35441432040406, 1e-9);
+}
+
+TEST_F(SynthesiseCommand, JsonAndTheBritishAndAmericanNamesGiveOneAnswer) {
+  // The crank and rocker directions of the linkage above at three positions.
+  const std::vector<std::string> pairs = {
+      "--pair", "45,101.30993247402",    "--pair",          "115,133.059303857104",
+      "--pair", "-175,172.621570840807", "--ground-length", "4"};
+  const ProgramRun r =
+      run(with(with({"function"}, pairs), {"--format", "json", "--output", "f.json"}));
+  ASSERT_EQ(r.status, 0) << r.stderrText;
+  const ProgramRun american = runArguments(dir_, with(with({"synthesize", "function"}, pairs),
+                                                      {"--format", "json", "--output", "g.json"}));
+  ASSERT_EQ(american.status, 0) << american.stderrText;
+  const std::string json = readFile(dir_ / "f.json");
+  EXPECT_EQ(json, readFile(dir_ / "g.json"));
+  EXPECT_NE(json.find("\"task\": \"function\""), std::string::npos);
+  EXPECT_NE(json.find("\"candidates\": ["), std::string::npos);
+  EXPECT_NE(json.find("\"freudenstein\": ["), std::string::npos);
+  // Its link lengths: crank sqrt(2), coupler sqrt(8.5), rocker sqrt(6.5).
+  EXPECT_NE(json.find("\"crank\": 1.41421356237"), std::string::npos) << json;
+}
+
+TEST_F(SynthesiseCommand, BadTasksAreOneLineAndStatus64AndLeaveNoOutput) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {{}, "give the task"},
+      {{"dance"}, "motion, function or path"},
+      {{"motion", "--pose", "0,0,0"}, "needs 2 to 5 poses"},
+      {{"motion", "--pose", "0,0,0", "--pose", "0,0,0", "--a1", "1,0", "--b1", "2,0"}, "coincide"},
+      {{"motion", "--pose", "nan,0,0", "--pose", "1,0,0"}, "not a finite number"},
+      {{"motion", "--pose", "0,0", "--pose", "1,0,0"}, "X,Y,DEG"},
+      {{"motion", "--point", "0,0"}, "not an option of the motion task"},
+      {{"function", "--function", "log10(x", "--x", "1,2", "--input-range", "60", "--output-range",
+        "60"},
+       "does not parse"},
+      {{"function", "--function", "sqrt(x)", "--x", "-1,1", "--input-range", "60", "--output-range",
+        "60"},
+       "not defined"},
+      {{"function", "--function", "x", "--x", "1,2", "--input-range", "0", "--output-range", "60"},
+       "input range is zero"},
+      {{"function", "--function", "x", "--x", "1,2"}, "needs --input-range"},
+      {{"function", "--pair", "1,2", "--pair", "3,4"}, "at least 3"},
+      {{"path", "--point", "0,0", "--point", "1,1"}, "at least 3"},
+      {{"path", "--point", "0,0", "--point", "1,1", "--point", "inf,1"}, "not a finite number"},
+      {{"path", "--point", "0,0", "--point", "1,1", "--point", "2,0", "--time", "0"}, "--time"},
+      {{"path", "--points-file", "missing.csv"}, "cannot read"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun r = run(with(c.arguments, {"--output", "out.csv"}));
+    EXPECT_EQ(r.status, 64) << c.says;
+    EXPECT_NE(r.stderrText.find(c.says), std::string::npos) << r.stderrText;
+    EXPECT_EQ(std::count(r.stderrText.begin(), r.stderrText.end(), '\n'), 1) << r.stderrText;
+    EXPECT_FALSE(fs::exists(dir_ / "out.csv")) << c.says;
+  }
+}
+
+TEST_F(SynthesiseCommand, NoCandidateIsStatus65AndSaysWhatWasTried) {
+  // Nine points round a circle, every other one pushed out, in a scrambled order.
+  std::vector<std::string> arguments = {"path", "--time", "0.5", "--threads", "2"};
+  for (int i = 0; i < 9; ++i) {
+    const double a = (i * 4 % 9) * 40 * 3.14159265358979 / 180;
+    arguments.push_back("--point");
+    arguments.push_back(std::to_string(std::cos(a) + 0.3 * (i % 2)) + "," +
+                        std::to_string(std::sin(a)));
+  }
+  const ProgramRun r = run(with(arguments, {"--output", "out.csv"}));
+  EXPECT_EQ(r.status, 65) << r.stderrText;
+  EXPECT_NE(r.stderrText.find("no candidate"), std::string::npos) << r.stderrText;
+  EXPECT_NE(r.stderrText.find("local searches"), std::string::npos) << r.stderrText;
+  EXPECT_FALSE(fs::exists(dir_ / "out.csv"));
+}
+
+TEST_F(SynthesiseCommand, CtrlCEndsTheSearchAndReportsTheBestFound) {
+  // Seven timed points that no four-bar meets exactly: the search would run its whole budget.
+  const auto start = std::chrono::steady_clock::now();
+  const ProgramRun r =
+      runShell(dir_,
+               "\"$1\" synthesise path --time 60 --threads 2 --keep 3 --point 0,0,0 "
+               "--point 1,0.2,40 --point 2,0.1,80 --point 2.5,1,120 --point 1.5,1.6,180 "
+               "--point 0.3,1.2,240 --point -0.2,0.5,300 --format csv --output out.csv & "
+               "pid=$!; sleep 1; kill -INT $pid; wait $pid; echo \"status $?\" >&2");
+  const double took =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(took, 20);
+  EXPECT_NE(r.stderrText.find("status 130"), std::string::npos) << r.stderrText;
+  EXPECT_NE(r.stderrText.find("stopped by Ctrl+C"), std::string::npos) << r.stderrText;
+  const CsvTable table(readFile(dir_ / "out.csv"));
+  EXPECT_GE(table.rows(), 1u);
+}
+
+TEST_F(SynthesiseCommand, AnOutputThatCannotBeWrittenIsRefusedBeforeTheWork) {
+  const ProgramRun r =
+      run(with(with({"motion"}, kThreePoses),
+               {"--a1", "1,1", "--b1", "3.5,2.5", "--output", "no/such/folder/x.csv"}));
+  EXPECT_EQ(r.status, 73) << r.stderrText;
+  const ProgramRun same =
+      run(with(with({"motion"}, kThreePoses),
+               {"--a1", "1,1", "--b1", "3.5,2.5", "--output", "x.csv", "--plot", "./x.csv"}));
+  EXPECT_EQ(same.status, 64) << same.stderrText;
+}
+
+}  // namespace
+}  // namespace torvek::testing
