@@ -218,10 +218,7 @@ PositionSolution solvePosition(float theta, const LinkageData& data, const LinkV
 
   // A product of two floats, exact in a double.
   const double phiRadians = static_cast<double>(phi) * static_cast<double>(kDegree);
-  // Plain variables, not a structured binding: the lambdas below capture them, which clang
-  // before 16 does not allow of a binding.
-  const CrankDirection direction = storeCrankDirection(phiRadians, second ? half2 : half1);
-  const float cosPhi = direction.cosine, sinPhi = direction.sine;
+  const auto [cosPhi, sinPhi] = storeCrankDirection(phiRadians, second ? half2 : half1);
 
   solution.assembled = true;
   solution.crankAngle = phi;
