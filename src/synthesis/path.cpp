@@ -182,7 +182,6 @@ struct Found {
   double miss = 0;
 };
 
-
 }  // namespace
 
 PathResult synthesisePath(const PathTask& task) {
