@@ -316,7 +316,11 @@ void ChartsWriter::writePanel(Text& t, const PanelKind& kind, const svg::View& v
   svg::AxisNames names;
   names.x = last ? "the driver's travel (deg)" : "";
   names.xNumbers = last;
-  names.y = std::string(kind.axis) + " (" + kind.unit + ")";
+  std::string unit = kind.unit;
+  if (!report_.lengthUnit.empty() && unit.find("length") == 0) {
+    unit.replace(0, 6, report_.lengthUnit);
+  }
+  names.y = std::string(kind.axis) + " (" + unit + ")";
   t.add("<text x=\"%.2f\" y=\"%.2f\" font-weight=\"bold\">%s</text>\n", v.left, v.top - 7,
         kind.title);
   names.uprightY = true;

@@ -35,7 +35,9 @@ const Column kColumns[] = {
      "coupler)",
      [](const Position& p) { return p.driverAngle; }, nullptr, "", T::Shown},
     {"branch", "branch", "", K::Integer, kShortWidth, kShortWidth,
-     "1 for the first position's assembly, -1 for the other (only through limits)",
+     "1 for the first position's assembly (its form, kept through singular positions), -1 for "
+     "the other (past a limit with `--through-limits`, or past a singular position when the "
+     "other form is taken there)",
      [](const Position& p) { return static_cast<double>(p.branch); }},
     {"crank_deg", "crank", "deg", K::Number, kNumberWidth, kCompactWidth, "direction of A0→A",
      [](const Position& p) { return p.crankAngle; }, nullptr, "", T::Shown},

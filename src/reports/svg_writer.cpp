@@ -88,7 +88,8 @@ class SvgWriter : public ReportWriter {
         "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n",
         kMargin, kMargin, view_.width(), view_.height());
     const double step = svg::tickStep(std::max(view_.xHi - view_.xLo, view_.yHi - view_.yLo));
-    svg::frameAndAxes(t, view_, step, step, {"x", "y"});
+    const std::string unit = report_.lengthUnit.empty() ? "" : " (" + report_.lengthUnit + ")";
+    svg::frameAndAxes(t, view_, step, step, {"x" + unit, "y" + unit});
     t += "<g clip-path=\"url(#plot-area)\" fill=\"none\" stroke-linejoin=\"round\">\n";
     writeCurves(t, curves);
     writeLimits(t);

@@ -285,6 +285,73 @@ TEST(ReportWriters, JsonParsesForEveryEnding) {
   }
 }
 
+// The table's number at its boundaries, one value per row: six decimals, zero without a sign
+// below half of the last one, six significant digits from a million on; what is not a number
+// as its word. Each row fails on its own fault (the cut-off at 5e-6, the million's test, the
+// sign of a zero).
+TEST(ReportWriters, TheTablesNumbersAtTheirBoundaries) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {2e-6, "0.000002"},          {-2e-6, "-0.000002"},    {6e-7, "0.000001"},
+      {4.9e-7, "0.000000"},        {-4.9e-7, "0.000000"},   {-0.0, "0.000000"},
+      {1e-300, "0.000000"},        {0.1234566, "0.123457"}, {-179.9999995, "-180.000000"},
+      {999999.4, "999999.400000"}, {1e6, "1e+06"},          {-1234567.8, "-1.23457e+06"},
+      {3.5e15, "3.5e+15"},         {INFINITY, "inf"},       {-INFINITY, "-inf"},
+  };
+  const Report report{kCrankRocker, motion(Driver::Crank, 10),
+                      linkageFacts(kCrankRocker, Driver::Crank)};
+  for (const Case& c : cases) {
+    std::ostringstream out;
+    const auto writer = makeTableWriter(out, {findColumn("step"), findColumn("crank_w")});
+    writer->begin(report);
+    Position p;
+    p.step = 7;
+    p.crankVelocity = c.value;
+    writer->position(p);
+    writer->end(Summary{});
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "\n     7 %13s\n", c.text);
+    EXPECT_NE(out.str().find(expected), std::string::npos)
+        << c.value << " is not " << c.text << " in:\n"
+        << out.str();
+  }
+}
+
+// The CSV's and JSON's number at its boundaries: 15 significant digits, half away from zero,
+// trailing zeros dropped; the shortest exact form below 1e-5 and from 1e15 on; JSON's null for
+// what is not a number.
+TEST(ReportNumbers, TheCsvAndJsonNumbersAtTheirBoundaries) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  for (const Case& c :
+       {Case{0.1234567890123456, "0.123456789012346"}, Case{1e-5, "0.00001"},
+        Case{9.999999999999999e-6, "9.999999999999999e-06"}, Case{-1e-5, "-0.00001"},
+        Case{2e-6, "2e-06"}, Case{999999999999999.4, "999999999999999"}, Case{1e15, "1e+15"},
+        Case{123456789.123456789, "123456789.123457"}, Case{2.5, "2.5"}, Case{-0.5, "-0.5"},
+        Case{100, "100"}, Case{0.30000000000000004, "0.3"}}) {
+    std::string text;
+    appendNumber(text, c.value);
+    EXPECT_EQ(text, c.text) << c.value;
+  }
+  // In JSON a value that is not a number is null (the rows of a hand-made position).
+  std::ostringstream out;
+  const auto writer = makeJsonWriter(out, {findColumn("crank_w"), findColumn("rocker_w")});
+  writer->begin(
+      {kCrankRocker, motion(Driver::Crank, 10), linkageFacts(kCrankRocker, Driver::Crank)});
+  Position p;
+  p.crankVelocity = NAN;
+  p.rockerVelocity = INFINITY;
+  writer->position(p);
+  writer->end(Summary{});
+  EXPECT_NE(out.str().find("\n{\"crank_w\":null,\"rocker_w\":null}"), std::string::npos)
+      << out.str();
+}
+
 TEST(ReportWriters, TableTellsTheFactsAndTheStop) {
   const Written w = write(makeTableWriter, kCrankRocker, motion(Driver::Coupler, 5));
   ASSERT_TRUE(w.summary.stop);
