@@ -86,7 +86,8 @@ std::string versionText() {
   return std::string("torvek ") + TORVEK_VERSION +
          "\n"
          "Program TORVEK 3.1 of Jan 21, 1993 for DOS, re-created with its dialogue,\n"
-         "numbers and pictures kept exactly. Manual: man torvek\n";
+         "numbers and pictures kept exactly. Manual: man torvek\n"
+         "Released under the MIT License.\n";
 }
 
 Options parseOptions(const std::vector<std::string>& arguments) {

@@ -353,5 +353,21 @@ TEST_F(FaultInjection, TheAnalysisModeWithEveryOutput) {
        {"rows.csv", "facts.csv"}});
 }
 
+TEST_F(FaultInjection, TheSynthesisModeWithEveryOutput) {
+  runEveryFault({"synthesise",
+                 {"synthesise", "motion",
+                  "--pose",     "2,3,30.9637565320735",
+                  "--pose",     "1.01169472159003,2.83411001308527,11.4965408933344",
+                  "--pose",     "0.269407489428996,1.35441432040406,8.89236520448505",
+                  "--a1",       "1,1",
+                  "--b1",       "3.5,2.5",
+                  "--format",   "csv",
+                  "--output",   "designs.csv",
+                  "--save-dir", "saved",
+                  "--plot",     "plot.svg"},
+                 "torvek synthesise: ",
+                 {"designs.csv"}});
+}
+
 }  // namespace
 }  // namespace torvek::testing
