@@ -13,6 +13,8 @@
 #include <set>
 #include <vector>
 
+#include "base/shortest_text.h"
+
 namespace torvek::analysis {
 
 namespace {
@@ -65,18 +67,12 @@ class FieldLines : public nlohmann::json_sax<json> {
   bool number_float(number_float_t, const string_t&) override { return value(); }
   bool string(string_t&) override { return value(); }
   bool binary(binary_t&) override { return value(); }
-  bool start_object(std::size_t) override {
-    open(true);
-    return true;
-  }
+  bool start_object(std::size_t) override { return open(true); }
   bool end_object() override {
     stack_.pop_back();
     return true;
   }
-  bool start_array(std::size_t) override {
-    open(false);
-    return true;
-  }
+  bool start_array(std::size_t) override { return open(false); }
   bool end_array() override {
     stack_.pop_back();
     return true;
@@ -139,11 +135,19 @@ class FieldLines : public nlohmann::json_sax<json> {
     here();
     return true;
   }
-  void open(bool object) {
+  // A linkage file nests four deep (linkage.points.a0[0]); much deeper is refused at once,
+  // before the paths of a deep nest cost more than the file.
+  static constexpr std::size_t kDeepest = 16;
+  bool open(bool object) {
     Container c;
     c.object = object;
     c.path = here();
+    if (stack_.size() >= kDeepest) {
+      error = LinkageFileError{*line_, c.path, "nests deeper than a linkage file does"};
+      return false;
+    }
     stack_.push_back(std::move(c));
+    return true;
   }
   std::string_view text_;
   const int* line_;
@@ -338,9 +342,14 @@ void readMotion(const Reader& r, const json& value, LinkageDocument& d) {
 // A double in the shortest text that reads back as itself; whole numbers without a point.
 std::string numberText(double value) {
   if (value == 0) return "0";
+#if defined(__cpp_lib_to_chars)
   char buffer[32];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, result.ptr);
+#else
+  // A library without the floating-point to_chars (the browser build's): the same text.
+  return shortestText(value);
+#endif
 }
 
 std::string pointText(Point p) {
