@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "app/linkage_input.h"
 #include "base/shortest_text.h"
+#include "platform/output_files.h"
 #include "reports/columns.h"
 #include "reports/linkage_file.h"
 #include "reports/report_writers.h"
@@ -94,87 +96,172 @@ Driver driverFrom(const std::string& name) {
 // ---- the linkage -------------------------------------------------------------------------
 
 // A linkage in its first position, kept as the document of its linkage file so that what was
-// loaded is saved again whole (name, notes, unit, motion).
+// loaded is saved again whole (name, notes, unit, motion), and as the points it stands for.
 struct PyLinkage {
   LinkageDocument document;
+  Linkage resolved;
 
-  Linkage points() const {
-    if (document.byLengths) {
-      if (!document.cameOutAs) {
-        throw InputError{
-            "this linkage is given by its lengths, which this build cannot yet "
-            "turn into points"};
-      }
-      const PivotPoints& q = *document.cameOutAs;
-      Linkage l{q.a0, q.a1, q.b0, q.b1, {}};
-      l.p1 = couplerPointIn(document.couplerPoint, l.a1, l.b1);
-      return l;
-    }
-    const PivotPoints& q = document.points;
-    Linkage l{q.a0, q.a1, q.b0, q.b1, {}};
-    l.p1 = couplerPointIn(document.couplerPoint, l.a1, l.b1);
-    return l;
-  }
+  const Linkage& points() const { return resolved; }
   bool couplerPointGiven() const { return document.couplerPoint.form != CouplerPointForm::Middle; }
 };
 
-PyLinkage makeLinkage(const py::object& a0, const py::object& a1, const py::object& b0,
-                      const py::object& b1, const py::object& p1) {
+// How near the points a file gives with its lengths must be to those the lengths give here, as
+// a share of the largest length (the command's own measure).
+constexpr double kCameOutAsTolerance = 1e-9;
+
+// The document's first position as points, as the command finds it: a linkage given by its
+// lengths is closed by the core (CannotAssemble when it cannot be), and points a file gives
+// with its lengths must be those. `file` names the file for messages ("" for none).
+PyLinkage resolve(LinkageDocument document, const std::string& file) {
   PyLinkage l;
-  l.document.points = {pointFrom("--a0", a0), pointFrom("--a1", a1), pointFrom("--b0", b0),
-                       pointFrom("--b1", b1)};
-  if (!p1.is_none()) {
-    l.document.couplerPoint = {CouplerPointForm::Fixed, pointFrom("--p1", p1)};
+  if (!document.byLengths) {
+    const PivotPoints& q = document.points;
+    l.resolved = {q.a0, q.a1, q.b0, q.b1, couplerPointIn(document.couplerPoint, q.a1, q.b1)};
+    l.document = std::move(document);
+    return l;
   }
+  LengthsInput in;
+  in.lengths = document.lengths.lengths;
+  in.crankAngle = document.lengths.crankAngle;
+  in.assembly = document.lengths.assembly;
+  in.a0 = document.lengths.a0;
+  in.groundAngle = document.lengths.groundAngle;
+  const LinkageFromLengths closed = linkageFromLengths(in);
+  if (!closed.linkage) throw AssemblyError{closed.problem};
+  Linkage k = *closed.linkage;
+  k.p1 = couplerPointIn(document.couplerPoint, k.a1, k.b1);
+  const PivotPoints came{k.a0, k.a1, k.b0, k.b1};
+  if (document.cameOutAs) {
+    const LinkLengths& n = document.lengths.lengths;
+    const double size = std::max({n.ground, n.crank, n.coupler, n.rocker});
+    const std::pair<const char*, std::pair<Point, Point>> pairs[] = {
+        {"a0", {document.cameOutAs->a0, came.a0}},
+        {"a1", {document.cameOutAs->a1, came.a1}},
+        {"b0", {document.cameOutAs->b0, came.b0}},
+        {"b1", {document.cameOutAs->b1, came.b1}}};
+    for (const auto& [name, pq] : pairs) {
+      if (std::hypot(pq.first.x - pq.second.x, pq.first.y - pq.second.y) >
+          kCameOutAsTolerance * size) {
+        std::string at;
+        appendNumber(at, pq.second.x);
+        at += ",";
+        appendNumber(at, pq.second.y);
+        throw InputError{file + ": linkage.points." + name + " is not where the lengths put it (" +
+                         at + "): leave out \"points\", or give the linkage by its points alone"};
+      }
+    }
+  }
+  document.cameOutAs = came;
+  l.document = std::move(document);
+  l.resolved = k;
   return l;
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    const int e = errno;
-    PyErr_SetFromErrnoWithFilename(e == ENOENT ? PyExc_FileNotFoundError : PyExc_OSError,
-                                   path.c_str());
-    throw py::error_already_set();
-  }
-  std::string text;
-  char buffer[1 << 14];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    text.append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (text.size() > kMaxLinkageFileBytes) break;  // the parser refuses it whole
-  }
-  if (in.bad()) {
-    PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
-    throw py::error_already_set();
-  }
-  return text;
+PyLinkage makeLinkage(const py::object& a0, const py::object& a1, const py::object& b0,
+                      const py::object& b1, const py::object& p1) {
+  LinkageDocument d;
+  d.points = {pointFrom("--a0", a0), pointFrom("--a1", a1), pointFrom("--b0", b0),
+              pointFrom("--b1", b1)};
+  if (!p1.is_none()) d.couplerPoint = {CouplerPointForm::Fixed, pointFrom("--p1", p1)};
+  return resolve(std::move(d), "");
 }
 
-// Writes the whole text or raises OSError naming the file; a failed write leaves no file.
-void writeFile(const std::string& path, const std::string& text) {
-  errno = 0;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  if (out) out.flush();
-  if (!out) {
-    const int e = errno ? errno : EIO;
-    out.close();
-    errno = e;
-    PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
-    throw py::error_already_set();
+double numberFrom(const char* option, const py::handle& value) {
+  double v = 0;
+  bool number = !py::isinstance<py::str>(value);
+  if (number) {
+    try {
+      v = py::float_(py::reinterpret_borrow<py::object>(value)).cast<double>();
+    } catch (const py::error_already_set&) {
+      number = false;
+    }
   }
+  if (!number) {
+    throw InputError{std::string(option) + " wants a number, not " +
+                     py::repr(value).cast<std::string>()};
+  }
+  if (!std::isfinite(v)) {
+    throw InputError{std::string(option) + " \"" + py::str(value).cast<std::string>() +
+                     "\" is not a finite number"};
+  }
+  return v;
+}
+
+PyLinkage linkageFromLengthsGiven(const py::object& ground, const py::object& crank,
+                                  const py::object& coupler, const py::object& rocker,
+                                  const py::object& crankAngle, const std::string& assembly,
+                                  const py::object& couplerPoint, const py::object& p1,
+                                  const py::object& a0, const py::object& groundAngle) {
+  LinkageDocument d;
+  d.byLengths = true;
+  const py::object given[] = {ground, crank, coupler, rocker};
+  double lengths[4];
+  std::string text;
+  for (int n = 0; n < 4; ++n) {
+    lengths[n] = numberFrom("--lengths", given[n]);
+    text += (n ? "," : "") + py::str(given[n]).cast<std::string>();
+  }
+  for (const double v : lengths) {
+    if (!(v > 0))
+      throw InputError{"--lengths wants lengths greater than zero, not \"" + text + "\""};
+  }
+  d.lengths.lengths = {lengths[0], lengths[1], lengths[2], lengths[3]};
+  d.lengths.crankAngle = numberFrom("--crank-angle", crankAngle);
+  if (assembly == "open") {
+    d.lengths.assembly = Assembly::Open;
+  } else if (assembly == "crossed") {
+    d.lengths.assembly = Assembly::Crossed;
+  } else {
+    throw InputError{"--assembly wants open or crossed, not \"" + assembly + "\""};
+  }
+  d.lengths.a0 = pointFrom("--a0", a0);
+  d.lengths.groundAngle = numberFrom("--ground-angle", groundAngle);
+  if (!p1.is_none() && !couplerPoint.is_none()) {
+    throw InputError{"--p1 and --coupler-point are two coupler points: give one"};
+  }
+  if (!p1.is_none()) d.couplerPoint = {CouplerPointForm::Fixed, pointFrom("--p1", p1)};
+  if (!couplerPoint.is_none()) {
+    d.couplerPoint = {CouplerPointForm::Frame, pointFrom("--coupler-point", couplerPoint)};
+  }
+  return resolve(std::move(d), "");
+}
+
+std::string pathText(const py::object& path) {
+  return py::str(py::module_::import("os").attr("fspath")(path));
 }
 
 PyLinkage loadLinkage(const py::object& path) {
-  const std::string name = py::str(py::module_::import("os").attr("fspath")(path));
-  const std::string text = readFile(name);
-  PyLinkage l;
-  try {
-    l.document = parseLinkageDocument(text);
-  } catch (const LinkageFileError& e) {
-    throw InputError{e.describe(name)};
+  const std::string name = pathText(path);
+  {
+    // A file that cannot be opened at all is Python's own OSError (FileNotFoundError, ...).
+    std::ifstream probe(name, std::ios::binary);
+    if (!probe) {
+      PyErr_SetFromErrnoWithFilename(PyExc_OSError, name.c_str());
+      throw py::error_already_set();
+    }
   }
-  return l;
+  try {
+    return resolve(torvek::readLinkageFile(name), name);
+  } catch (const torvek::LinkageInputError& e) {
+    throw InputError{e.message};
+  }
+}
+
+// Writes through the program's one output plan: checked before anything is written, a text
+// file cut back to its last whole line and a whole file removed when the writing fails or is
+// interrupted. `write` is given the file; an OutputError becomes an OSError.
+template <typename Write>
+void writeOutput(const std::string& path, torvek::OutputKind kind, Write write) {
+  torvek::OutputPlan plan;
+  plan.outputs.push_back({"path", path, kind});
+  torvek::Outputs outputs = torvek::Outputs::open(plan);
+  try {
+    write(*outputs.file("path"));
+    outputs.close();
+  } catch (...) {
+    outputs.flushWholeLines();
+    throw;
+  }
 }
 
 // ---- facts -------------------------------------------------------------------------------
@@ -369,24 +456,14 @@ struct Result {
 
   std::string text(MakeWriter make) const { return writerText(report, make); }
 
-  // Into the file at `path`, opened (or refused, as OSError) before the motion runs again.
-  void write(MakeWriter make, const py::object& path) const {
-    const std::string name = py::str(py::module_::import("os").attr("fspath")(path));
-    std::ofstream out;
-    // Unbuffered, as the command's: the writers hand over whole rows, each in one write.
-    out.rdbuf()->pubsetbuf(nullptr, 0);
-    errno = 0;
-    out.open(name, std::ios::binary | std::ios::trunc);
-    if (out) {
+  // Into the file at `path`, checked (or refused, as OSError) before the motion runs again.
+  void write(MakeWriter make, const py::object& path, torvek::OutputKind kind) const {
+    writeOutput(pathText(path), kind, [&](torvek::OutputFile& file) {
+      torvek::OutputFileStream out(file);
       py::gil_scoped_release free;
       auto writer = make(out);
       feed(report, *writer);
-    }
-    if (!out) {
-      if (errno == 0) errno = EIO;
-      PyErr_SetFromErrnoWithFilename(PyExc_OSError, name.c_str());
-      throw py::error_already_set();
-    }
+    });
   }
 
   py::array get(const std::string& name) {
@@ -471,6 +548,8 @@ PYBIND11_MODULE(_torvek, m) {
       PyErr_SetString(PyExc_ValueError, e.message.c_str());
     } catch (const AssemblyError& e) {
       PyErr_SetString(cannotAssemble.ptr(), e.message.c_str());
+    } catch (const torvek::OutputError& e) {
+      PyErr_SetString(PyExc_OSError, e.message.c_str());
     }
   });
 
@@ -481,6 +560,22 @@ The fixed pivots A0 and B0, the moving pivots A1 and B1 and, optionally, the cou
 position: ground A0B0, crank A0A1, coupler A1B1, rocker B0B1.)")
       .def(py::init(&makeLinkage), "a0"_a, "a1"_a, "b0"_a, "b1"_a, "p1"_a = py::none(),
            "A linkage from its pivots in the first position, each a pair (x, y).")
+      .def_static("from_lengths", &linkageFromLengthsGiven, "ground"_a, "crank"_a, "coupler"_a,
+                  "rocker"_a, "crank_angle"_a, "assembly"_a = "open",
+                  "coupler_point"_a = py::none(), "p1"_a = py::none(),
+                  "a0"_a = py::make_tuple(0.0, 0.0), "ground_angle"_a = 0.0,
+                  R"(A linkage as a textbook gives it: four lengths and the crank's angle.
+
+A0 is at a0 (the origin), B0 at the ground's length from it in the direction ground_angle
+(degrees; 0: along +x), the crank A0A1 at crank_angle degrees counter-clockwise from A0->B0.
+B1 is where the coupler from A1 meets the rocker from B0: assembly "open" puts it to the left
+of the line A1->B0 (the quadrilateral A0 B0 B1 A1 does not cross itself), "crossed" mirrors it
+in that line. coupler_point=(u, v) is the coupler point in the coupler's own frame (origin
+A1, u along A1->B1, v to its left); p1=(x, y) gives it in the fixed plane instead; without
+either it is the middle of A1B1. As `torvek analyse --lengths ... --crank-angle ...`.
+
+Raises CannotAssemble when the lengths do not close at that crank angle (the message says
+for which angles they do).)")
       .def_property_readonly(
           "a0", [](const PyLinkage& l) { return tupleOf(l.points().a0); }, "The fixed pivot A0.")
       .def_property_readonly(
@@ -508,9 +603,9 @@ position: ground A0B0, crank A0A1, coupler A1B1, rocker B0B1.)")
           "unit", [](const PyLinkage& l) { return l.document.unit; },
           [](PyLinkage& l, std::string v) {
             if (!v.empty() && !isUsableUnitName(v)) {
-              throw InputError{"the length unit \"" + v +
-                               "\" is not a usable name: 1 to 16 characters, none of , \" \\ < > "
-                               "&"};
+              throw InputError{
+                  "--unit wants a short name (1 to 16 characters, none of , \" \\ < > &), not \"" +
+                  v + "\""};
             }
             l.document.unit = std::move(v);
           },
@@ -569,12 +664,36 @@ and CannotAssemble for a linkage that cannot be assembled, with the command's me
 GIL is released while it runs; Ctrl+C interrupts it (KeyboardInterrupt).)")
       .def(
           "save",
-          [](const PyLinkage& l, const py::object& path) {
-            const std::string name = py::str(py::module_::import("os").attr("fspath")(path));
-            writeFile(name, writeLinkageDocument(l.document));
+          [](const PyLinkage& l, const py::object& path, const py::object& driver,
+             const py::object& range, const py::object& step, const py::object& speed,
+             const py::object& acceleration, const py::object& throughLimits) {
+            // The kept motion, with what is given here over it (checked as analyse() checks).
+            LinkageDocument d = l.document;
+            const Motion& m = d.motion;
+            const MotionRequest r =
+                motionFrom(driver.is_none() ? driverName(m.driver) : driver.cast<std::string>(),
+                           !range.is_none() ? range
+                           : d.rangeGiven   ? py::object(py::float_(m.rangeDegrees))
+                                            : py::object(py::none()),
+                           step.is_none() ? m.stepDegrees : step.cast<double>(),
+                           speed.is_none() ? m.speed : speed.cast<double>(),
+                           acceleration.is_none() ? m.acceleration : acceleration.cast<double>(),
+                           throughLimits.is_none() ? m.throughLimits : throughLimits.cast<bool>());
+            d.motion = r.motion;
+            d.rangeGiven = r.rangeGiven;
+            if (!d.rangeGiven) d.motion.rangeDegrees = Motion{}.rangeDegrees;
+            const std::string text = writeLinkageDocument(d);
+            writeOutput(pathText(path), torvek::OutputKind::WholeFile,
+                        [&](torvek::OutputFile& file) { file.write(text); });
           },
-          "path"_a,
-          "Writes the linkage file (JSON) that `torvek analyse FILE` and torvek.load read.")
+          "path"_a, py::kw_only(), "driver"_a = py::none(), "range"_a = py::none(),
+          "step"_a = py::none(), "speed"_a = py::none(), "acceleration"_a = py::none(),
+          "through_limits"_a = py::none(),
+          R"(Writes the linkage file (JSON) that `torvek analyse FILE` and torvek.load read: the
+first position as it was given (points, or lengths with the points they came out as), the
+coupler point, name, notes, unit and the motion. The motion is the one kept with the linkage
+(the file's, or the command's defaults), with the keywords given here (those of analyse())
+over it. The file is written whole or not at all.)")
       .def_property_readonly(
           "motion",
           [](const PyLinkage& l) {
@@ -631,16 +750,22 @@ and rocker are parallel) holds NaN there. The arrays are read-only and made on f
           "to_csv",
           [](const Result& r, const py::object& path) -> py::object {
             if (path.is_none()) return py::str(r.text(&makeCsvWriter));
-            r.write(&makeCsvWriter, path);
+            r.write(&makeCsvWriter, path, torvek::OutputKind::File);
             return py::none();
           },
           "path"_a = py::none(),
           R"(The CSV that `torvek analyse --format csv` writes for this motion, byte for byte,
 written to the file at path, or returned as text without one.)")
       .def(
-          "plot_svg", [](const Result& r) { return r.text(&makeSvgWriter); },
+          "plot_svg",
+          [](const Result& r, const py::object& path) -> py::object {
+            if (path.is_none()) return py::str(r.text(&makeSvgWriter));
+            r.write(&makeSvgWriter, path, torvek::OutputKind::WholeFile);
+            return py::none();
+          },
+          "path"_a = py::none(),
           R"(The plot as `torvek analyse --plot FILE.svg` draws it (coupler curve, both centrodes,
-the linkage and its limits), as SVG text.)")
+the linkage and its limits), as SVG text, or written to the file at path.)")
       .def(
           "facts_csv", [](const Result& r) { return r.text(&makeFactsCsvWriter); },
           "The facts file that `torvek analyse --facts FILE` writes for this motion, as text.")

@@ -1,6 +1,6 @@
 # Type stubs of the torvek module (the compiled part is torvek._torvek).
 from os import PathLike
-from typing import Any, Iterator, Literal, Optional, Tuple, Union
+from typing import Any, Iterator, Literal, Optional, Tuple, Union, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -15,6 +15,19 @@ class CannotAssemble(ValueError): ...
 
 class Linkage:
     def __init__(self, a0: Pair, a1: Pair, b0: Pair, b1: Pair, p1: Optional[Pair] = ...) -> None: ...
+    @staticmethod
+    def from_lengths(
+        ground: float,
+        crank: float,
+        coupler: float,
+        rocker: float,
+        crank_angle: float,
+        assembly: Literal["open", "crossed"] = ...,
+        coupler_point: Optional[Pair] = ...,
+        p1: Optional[Pair] = ...,
+        a0: Pair = ...,
+        ground_angle: float = ...,
+    ) -> Linkage: ...
     @property
     def a0(self) -> Pair: ...
     @property
@@ -33,7 +46,15 @@ class Linkage:
     @property
     def motion(self) -> dict[str, Any]: ...
     def lengths(self) -> dict[str, float]: ...
-    def facts(self, driver: DriverName = ...) -> dict[str, Any]: ...
+    def facts(
+        self,
+        driver: DriverName = ...,
+        range: Optional[float] = ...,
+        step: float = ...,
+        speed: float = ...,
+        acceleration: float = ...,
+        through_limits: bool = ...,
+    ) -> dict[str, Any]: ...
     def analyse(
         self,
         driver: DriverName = ...,
@@ -43,7 +64,17 @@ class Linkage:
         acceleration: float = ...,
         through_limits: bool = ...,
     ) -> Result: ...
-    def save(self, path: Path) -> None: ...
+    def save(
+        self,
+        path: Path,
+        *,
+        driver: Optional[DriverName] = ...,
+        range: Optional[float] = ...,
+        step: Optional[float] = ...,
+        speed: Optional[float] = ...,
+        acceleration: Optional[float] = ...,
+        through_limits: Optional[bool] = ...,
+    ) -> None: ...
 
 class Result:
     @property
@@ -52,8 +83,14 @@ class Result:
     def __len__(self) -> int: ...
     def __contains__(self, name: object) -> bool: ...
     def __iter__(self) -> Iterator[str]: ...
-    def to_csv(self, path: Optional[Path] = ...) -> Optional[str]: ...
-    def plot_svg(self) -> str: ...
+    @overload
+    def to_csv(self, path: None = ...) -> str: ...
+    @overload
+    def to_csv(self, path: Path) -> None: ...
+    @overload
+    def plot_svg(self, path: None = ...) -> str: ...
+    @overload
+    def plot_svg(self, path: Path) -> None: ...
     def facts_csv(self) -> str: ...
     def to_pandas(self) -> Any: ...
     @property

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analysis/tolerances.h"
+#include "base/portable_math.h"
 
 namespace torvek::analysis {
 
@@ -47,7 +48,7 @@ Point turned(Point p, double c, double s) {
 
 // A direction in degrees, (-180, 180], without a negative zero.
 double direction(Point p) {
-  double a = std::atan2(p.y, p.x) / kRadian;
+  double a = portable::atan2(p.y, p.x) / kRadian;
   if (a <= -180) a += 360;
   return a == 0 ? 0.0 : a;
 }
@@ -394,7 +395,7 @@ void measure(Position& p, const Setup& st, double rotation) {
 // Everything but the rates, for the driver turned by `rotation` degrees.
 Position place(const Setup& st, double rotation, double side, double legDirection = 1) {
   const double radians = rotation * kRadian;
-  const Solved s = solve(st, std::cos(radians), std::sin(radians), side, rotation, legDirection);
+  const Solved s = solve(st, portable::cos(radians), portable::sin(radians), side, rotation, legDirection);
   Position p;
   p.driverAngle = rotation;
   p.a = s.a;
@@ -468,8 +469,8 @@ DriverLimits driverLimits(const Setup& st) {
   const DriverGeometry g = geometry(st);
   DriverLimits out;
   const double ground = length(g.centre - g.pivot), arm = length(g.arm);
-  const double gamma = std::atan2(g.centre.y - g.pivot.y, g.centre.x - g.pivot.x);
-  const double psi0 = std::atan2(g.arm.y, g.arm.x);
+  const double gamma = portable::atan2(g.centre.y - g.pivot.y, g.centre.x - g.pivot.x);
+  const double psi0 = portable::atan2(g.arm.y, g.arm.x);
   out.psi0 = psi0;
   const double dMin = std::fabs(ground - arm), dMax = ground + arm;
   const double bounds[2] = {g.r0 + g.r1, std::fabs(g.r0 - g.r1)};
@@ -479,7 +480,7 @@ DriverLimits driverLimits(const Setup& st) {
     if (target > dMin + tolerance && target < dMax - tolerance) {
       const double num = (target - ground + arm) * (target + ground - arm);
       const double den = (ground + arm + target) * (ground + arm - target);
-      const double opposite = 2 * std::atan2(std::sqrt(num), std::sqrt(den));
+      const double opposite = 2 * portable::atan2(std::sqrt(num), std::sqrt(den));
       out.limits.push_back({wrapToTurn(gamma + opposite - psi0), n == 0});
       out.limits.push_back({wrapToTurn(gamma - opposite - psi0), n == 0});
     } else if (std::fabs(target - dMin) <= tolerance) {
@@ -597,7 +598,7 @@ Position atTravel(const Setup& st, const Facts& f, const Motion& m, double trave
   if (travel == 0) return st.linkage.p1;
   const Branch b = branchAt(st, f, m, travel);
   const double radians = b.travel.rotation * kRadian;
-  const Solved s = solve(st, std::cos(radians), std::sin(radians), b.side, b.travel.rotation,
+  const Solved s = solve(st, portable::cos(radians), portable::sin(radians), b.side, b.travel.rotation,
                          b.travel.direction);
   return couplerPointOf(st, s);
 }
@@ -1121,7 +1122,7 @@ Facts linkageFacts(const Linkage& linkage, Driver driver) {
     auto limit = [&](const Candidate& c, double rotation) {
       Limit l;
       l.driverAngle = rotation / kRadian;
-      l.absoluteAngle = direction({std::cos(psi0 + rotation), std::sin(psi0 + rotation)});
+      l.absoluteAngle = direction({portable::cos(psi0 + rotation), portable::sin(psi0 + rotation)});
       l.stretched = c.stretched;
       l.links = g.links;
       l.how = c.stretched ? g.stretchedText : g.foldedText;
@@ -1196,7 +1197,7 @@ Point seenFromCoupler(const Linkage& k, const Position& p, Point fixed) {
 double assemblyDiscriminant(const Linkage& linkage, Driver driver, double driverAngle) {
   const Setup st = prepare(linkage, driver);
   const double r = driverAngle * kRadian;
-  return solve(st, std::cos(r), std::sin(r), 1).discriminant;
+  return solve(st, portable::cos(r), portable::sin(r), 1).discriminant;
 }
 
 Summary analyseMotion(const Linkage& linkage, const Facts& f, const Motion& m,
@@ -1266,7 +1267,7 @@ void cosSinDegrees(double degrees, double& c, double& s) {
   const double quarters = std::floor(a / 90 + 0.5);
   const int quadrant = static_cast<int>(quarters) % 4;
   const double rest = (a - 90 * quarters) * kRadian;  // [-45, 45] degrees
-  const double c0 = std::cos(rest), s0 = std::sin(rest);
+  const double c0 = portable::cos(rest), s0 = portable::sin(rest);
   switch (quadrant) {
     case 0:
       c = c0, s = s0;
@@ -1316,8 +1317,8 @@ LinkageFromLengths linkageFromLengths(const LengthsInput& in) {
   const double lo = (g * g + a * a - (c + r) * (c + r)) / (2 * g * a);
   const double hi = (g * g + a * a - (c - r) * (c - r)) / (2 * g * a);
   if (!(hi < -1 || lo > 1)) {
-    const double from = std::acos(std::min(1.0, hi)) / kRadian;  // the least |theta|
-    const double to = std::acos(std::max(-1.0, lo)) / kRadian;   // the largest |theta|
+    const double from = portable::acos(std::min(1.0, hi)) / kRadian;  // the least |theta|
+    const double to = portable::acos(std::max(-1.0, lo)) / kRadian;   // the largest |theta|
     if (hi >= 1 && lo <= -1) {
       out.closingCrankAngles.push_back({-180, 180});
     } else if (hi >= 1) {

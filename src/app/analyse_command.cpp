@@ -218,6 +218,7 @@ std::pair<ColumnList, TableStyle> fittedTable(Driver driver, int width) {
   }
   TableStyle style;
   style.compact = true;
+  style.lineWidth = width;
   style.note =
       "Columns fitted to " + std::to_string(width) + " characters; --columns all shows all of them";
   return {kept, style};
@@ -283,7 +284,7 @@ struct Given {
   std::optional<Assembly> assembly;
   std::optional<Driver> driver;
   std::optional<double> range, step, speed, acceleration;
-  bool throughLimits = false;
+  std::optional<bool> throughLimits;
   std::optional<std::string> unit;
 };
 
@@ -409,7 +410,14 @@ constexpr OptionRule kOptionRules[] = {
      }},
     {"--through-limits", false,
      [](Given& g, AnalyseOptions&, const std::string&, const std::string&) {
+       if (g.throughLimits == false) throw error("--through-limits and --stop-at-limits disagree");
        g.throughLimits = true;
+     }},
+    // The other way, for a linkage file that goes through them.
+    {"--stop-at-limits", false,
+     [](Given& g, AnalyseOptions&, const std::string&, const std::string&) {
+       if (g.throughLimits == true) throw error("--through-limits and --stop-at-limits disagree");
+       g.throughLimits = false;
      }},
     // The outputs.
     {"--format", true,
@@ -448,9 +456,8 @@ constexpr OptionRule kOptionRules[] = {
        o.chartsPath = fileName(n, v);
      }},
     {"--save", true,
-     [](Given&, AnalyseOptions& o, const std::string& n, const std::string& v) {
-       o.savePath = fileName(n, v);
-     }},
+     [](Given&, AnalyseOptions& o, const std::string& n,
+        const std::string& v) { o.savePath = fileName(n, v); }},
 };
 
 // The file's linkage and motion (or none) with the command line's options over them.
@@ -522,7 +529,7 @@ LinkageDocument combined(LinkageDocument d, const Given& g, bool fromFile) {
   if (g.step) m.stepDegrees = *g.step;
   if (g.speed) m.speed = *g.speed;
   if (g.acceleration) m.acceleration = *g.acceleration;
-  if (g.throughLimits) m.throughLimits = true;
+  if (g.throughLimits) m.throughLimits = *g.throughLimits;
   m.wholeCircuit = m.throughLimits && !d.rangeGiven;
   return d;
 }
@@ -599,7 +606,7 @@ AnalyseOptions parseAnalyseOptions(const std::vector<std::string>& arguments) {
 std::string analyseUsageText() {
   return "usage: torvek analyse --a0 X,Y --a1 X,Y --b0 X,Y --b1 X,Y [--p1 X,Y]\n"
          "         [--driver coupler|crank|rocker] [--range DEG] [--step DEG]\n"
-         "         [--speed W] [--acceleration E] [--through-limits]\n"
+         "         [--speed W] [--acceleration E] [--through-limits|--stop-at-limits]\n"
          "         [--format " +
          formatNames("--output", "|") + "] [--columns NAME,...|all] [--output FILE]\n" +
          "         [--facts FILE" + formatOf("--facts")->extension + "] [--plot FILE" +
@@ -613,7 +620,8 @@ std::string analyseUsageText() {
          "(torvek analyze is the same.) With --lengths, A0 is at the origin (or --a0), B0 along\n"
          "+x (or --ground-angle), the crank at --crank-angle from A0->B0; open: B1 left of the\n"
          "line A1->B0, crossed: mirrored in it. --coupler-point U,V: origin A1, u along A1->B1,\n"
-         "v to its left. --save writes the linkage and motion as given as a linkage file.\n"
+         "v to its left. --save writes the linkage and motion as given as a linkage file;\n"
+         "--stop-at-limits undoes a linkage file's through_limits.\n"
          "Turns the driver through the range and reports, per position, the angles, pivots,\n"
          "coupler point, instant centre, transmission angle and the rates of every link, with\n"
          "the linkage's Grashof type, limit positions and transmission extremes.\n" +

@@ -82,6 +82,9 @@ int runInteractive(int argc, char** argv, const ClosedStreams& closed) {
     try {
       keys = parseKeyScript(readKeyScript(options.keysPath));
     } catch (const KeyScriptError& e) {
+      // A stop signal while the script's open or read waits (a FIFO no program writes yet)
+      // ends the program as the signal, as it does everywhere else.
+      if (const int signal = pendingStopSignal(); signal != 0) endByStopSignal(signal);
       return fail(e.status, e.message);
     }
   }

@@ -381,7 +381,9 @@ std::string synthesiseUsageText() {
          "(001.json, best first) that `torvek analyse FILE` opens.\n";
 }
 
-int runSynthesiseCommand(int argc, char** argv) {
+namespace {
+
+int runSynthesise(int argc, char** argv) {
   SynthesiseOptions o;
   try {
     o = parseSynthesiseOptions(std::vector<std::string>(argv, argv + argc));
@@ -557,6 +559,18 @@ int runSynthesiseCommand(int argc, char** argv) {
     std::fprintf(stderr, "torvek synthesise: the time budget ran out; the best found is shown\n");
   }
   return kOk;
+}
+
+}  // namespace
+
+int runSynthesiseCommand(int argc, char** argv) {
+  try {
+    return runSynthesise(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Wherever memory ran out (opening the outputs, say): one line that needs none of its own.
+    std::fputs("torvek synthesise: Out of memory\n", stderr);
+    return kFatal;
+  }
 }
 
 }  // namespace torvek::synthesis

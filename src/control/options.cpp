@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <string_view>
 
 #include "platform/surfaces.h"
 
@@ -21,15 +22,19 @@ struct ModeLine {
   const char* what;
 };
 constexpr ModeLine kModes[] = {
-    {"torvek [OPTIONS]", "the interactive program: dialogue, position table, pictures"},
-    {"torvek analyse ARGS", "(or analyze) any link as driver, rates, facts, charts; --help"},
+    {"torvek [OPTIONS]", "the interactive program (the options below)"},
+    {"torvek analyse ARGS", "(or analyze) any link as driver: rates, facts, charts"},
+    {"torvek synthesise TASK", "(or synthesize) a four-bar for poses, function, path"},
 };
 
 std::string modeLines() {
-  std::string text = "Modes:\n";
+  std::size_t width = 0;
+  for (const ModeLine& mode : kModes)
+    width = std::max(width, std::string_view(mode.command).size());
+  std::string text = "Modes (each mode's --help tells more):\n";
   for (const ModeLine& mode : kModes) {
     std::string command = std::string("  ") + mode.command;
-    command.resize(std::max<std::size_t>(command.size() + 1, 24), ' ');
+    command.resize(width + 4, ' ');
     text += command + mode.what + "\n";
   }
   return text;
@@ -81,7 +86,8 @@ std::string versionText() {
   return std::string("torvek ") + TORVEK_VERSION +
          "\n"
          "Program TORVEK 3.1 of Jan 21, 1993 for DOS, re-created with its dialogue,\n"
-         "numbers and pictures kept exactly. Manual: man torvek\n";
+         "numbers and pictures kept exactly. Manual: man torvek\n"
+         "Released under the MIT License.\n";
 }
 
 Options parseOptions(const std::vector<std::string>& arguments) {

@@ -223,14 +223,16 @@ PositionSolution solvePosition(float theta, const LinkageData& data, const LinkV
   solution.assembled = true;
   solution.crankAngle = phi;
   const double dcp = cosPhi, dsp = sinPhi;
-  solution.AX = storeSum({dax * dcp, -(day * dsp), double{data.A0x}}, [&] {
-    const auto [gx, gy, ax, ay, cx, cy, bx, by, cp, sp] = inExtended(links, cosPhi, sinPhi);
-    return ax * cp - ay * sp + wide(data.A0x);
-  });
-  solution.AY = storeSum({dax * dsp, day * dcp, double{data.A0y}}, [&] {
-    const auto [gx, gy, ax, ay, cx, cy, bx, by, cp, sp] = inExtended(links, cosPhi, sinPhi);
-    return ax * sp + ay * cp + wide(data.A0y);
-  });
+  solution.AX =
+      storeSum({dax * dcp, -(day * dsp), double{data.A0x}}, [&, cosPhi = cosPhi, sinPhi = sinPhi] {
+        const auto [gx, gy, ax, ay, cx, cy, bx, by, cp, sp] = inExtended(links, cosPhi, sinPhi);
+        return ax * cp - ay * sp + wide(data.A0x);
+      });
+  solution.AY =
+      storeSum({dax * dsp, day * dcp, double{data.A0y}}, [&, cosPhi = cosPhi, sinPhi = sinPhi] {
+        const auto [gx, gy, ax, ay, cx, cy, bx, by, cp, sp] = inExtended(links, cosPhi, sinPhi);
+        return ax * sp + ay * cp + wide(data.A0y);
+      });
   // B is A plus the turned coupler, not moved back onto the rocker's circle.
   solution.BX = storeSum({dcx * dct, -(dcy * dst), double{solution.AX}}, [&] {
     const auto [gx, gy, ax, ay, cx, cy, bx, by, ct, st] = inExtended(links, cosTheta, sinTheta);

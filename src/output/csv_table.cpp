@@ -10,8 +10,8 @@
 namespace torvek {
 
 std::string csvNumber(float value) {
-  char buffer[32];
 #if defined(__cpp_lib_to_chars)
+  char buffer[32];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, result.ptr);
 #else

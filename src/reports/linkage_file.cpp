@@ -13,6 +13,8 @@
 #include <set>
 #include <vector>
 
+#include "base/shortest_text.h"
+
 namespace torvek::analysis {
 
 namespace {
@@ -338,9 +340,14 @@ void readMotion(const Reader& r, const json& value, LinkageDocument& d) {
 // A double in the shortest text that reads back as itself; whole numbers without a point.
 std::string numberText(double value) {
   if (value == 0) return "0";
+#if defined(__cpp_lib_to_chars)
   char buffer[32];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, result.ptr);
+#else
+  // A library without the floating-point to_chars (the browser build's): the same text.
+  return shortestText(value);
+#endif
 }
 
 std::string pointText(Point p) {

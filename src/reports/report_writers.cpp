@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -158,6 +159,37 @@ std::string strokeSentence(const CrankRockerFacts& c, int n) {
 
 // ---- table -------------------------------------------------------------------------------
 
+// Lines broken at spaces to be at most `width` wide (a word longer than that stands alone), each
+// continuation indented by `indent` spaces.
+std::string wrapLines(std::string_view text, std::size_t width, std::size_t indent) {
+  std::string wrapped;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    std::size_t end = text.find('\n', from);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(from, end - from);
+    std::size_t lead = 0;  // the continuation's indent, once the first part is out
+    while (lead + line.size() > width && width > lead) {
+      std::size_t cut = line.rfind(' ', width - lead);
+      const std::size_t start = line.find_first_not_of(' ');
+      if (cut == std::string_view::npos || start == std::string_view::npos || cut <= start) {
+        cut = line.find(' ', start == std::string_view::npos ? 0 : start);
+        if (cut == std::string_view::npos) break;
+      }
+      wrapped.append(lead, ' ');
+      wrapped.append(line.substr(0, cut));
+      wrapped += '\n';
+      line.remove_prefix(cut + 1);
+      lead = indent;
+    }
+    wrapped.append(lead, ' ');
+    wrapped.append(line);
+    if (end < text.size()) wrapped += '\n';
+    from = end + 1;
+  }
+  return wrapped;
+}
+
 class TableWriter : public ReportWriter {
  public:
   TableWriter(std::ostream& out, ColumnList columns, TableStyle style)
@@ -168,6 +200,7 @@ class TableWriter : public ReportWriter {
     const Facts& f = r.facts;
     const Classification& c = f.classification;
     std::string& t = rows_.text;
+    const std::size_t factsFrom = t.size();
     auto line = [&](const char* label, const std::string& text) {
       char head[24];
       std::snprintf(head, sizeof head, "%-18s", label);
@@ -211,6 +244,10 @@ class TableWriter : public ReportWriter {
                              strokeSentence(k, 1 - k.fasterStroke));
     }
     if (!f.couplerPointGiven) line("Coupler point", "none given: P is the middle of A1B1");
+    if (style_.lineWidth > 0) {
+      t = t.substr(0, factsFrom) + wrapLines(std::string_view(t).substr(factsFrom),
+                                             static_cast<std::size_t>(style_.lineWidth), 18);
+    }
     t += '\n';
     if (!style_.note.empty()) t += style_.note + "\n";
     std::string names, units;
@@ -253,6 +290,7 @@ class TableWriter : public ReportWriter {
   void end(const Summary& s) override {
     std::string& t = rows_.text;
     t += '\n';
+    const std::size_t summaryFrom = t.size();
     if (s.positions > 0) {
       auto extreme = [&](const char* which, const Extreme& e) {
         t += std::string("Transmission angle ") + which + " " + degrees(e.angle) +
@@ -283,6 +321,10 @@ class TableWriter : public ReportWriter {
       }
     }
     if (s.stop) t += stopSentence(report_, *s.stop) + "\n";
+    if (style_.lineWidth > 0) {
+      t = t.substr(0, summaryFrom) + wrapLines(std::string_view(t).substr(summaryFrom),
+                                               static_cast<std::size_t>(style_.lineWidth), 2);
+    }
     rows_.finish();
   }
 

@@ -38,6 +38,9 @@ class ReportWriter {
 struct TableStyle {
   bool compact = false;  // each column's compact width (a table fitted to a terminal)
   std::string note;      // a line of its own above the headings, when not empty
+  // When not 0, the lines of facts above and below the rows are broken at spaces to be at most
+  // this wide, their continuations indented under their text.
+  int lineWidth = 0;
 };
 
 // The position rows with every column (the CSV's default), or with these columns in this order.

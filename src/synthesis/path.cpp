@@ -5,7 +5,9 @@
 // near one is given to NLopt's BOBYQA and refined again. (BOBYQA on every start first, as
 // measured, found a nine-point design in 1 task of 10 where this finds all 10.) Every design
 // found goes through the analysis core.
+#if TORVEK_HAVE_NLOPT
 #include <nlopt.h>
+#endif
 
 #include <Eigen/Dense>
 #include <algorithm>
@@ -161,7 +163,7 @@ void levenbergMarquardt(const Problem& p, std::vector<double>& x, int iterations
   }
 }
 
-double objective(unsigned n, const double* x, double*, void* data) {
+[[maybe_unused]] double objective(unsigned n, const double* x, double*, void* data) {
   (void)n;
   return sumOfSquares(*static_cast<const Problem*>(data), x);
 }
@@ -314,12 +316,14 @@ PathResult synthesisePath(const PathTask& task) {
     std::uniform_real_distribution<double> unit(0, 1);
     Problem problem = base;
     const int unknowns = problem.unknowns();
+    std::vector<double> x(unknowns), step(unknowns, 0.1);
+#if TORVEK_HAVE_NLOPT
     nlopt_opt local = nlopt_create(NLOPT_LN_BOBYQA, static_cast<unsigned>(unknowns));
     nlopt_set_min_objective(local, objective, &problem);
     nlopt_set_maxeval(local, 40 * unknowns);
     nlopt_set_ftol_rel(local, 1e-10);
-    std::vector<double> x(unknowns), step(unknowns, 0.1);
     nlopt_set_initial_step(local, step.data());
+#endif
     while (!done.load(std::memory_order_relaxed)) {
       if ((task.stop && task.stop->load()) || elapsed() > task.seconds) {
         done = true;
@@ -356,14 +360,17 @@ PathResult synthesisePath(const PathTask& task) {
         }
       }
       levenbergMarquardt(problem, x, 100);
+#if TORVEK_HAVE_NLOPT
       // A start that stalls short of a solution gets NLopt's BOBYQA, which steps over the kinks
-      // of a dyad that opens and closes, and Levenberg-Marquardt again.
+      // of a dyad that opens and closes, and Levenberg-Marquardt again. (The browser build has
+      // no NLopt: there a stalled start is left, and another start tried.)
       const double stalled = largestMiss(problem, x.data());
       if (stalled > 1e-6 && stalled < 1e-2) {
         double value = 0;
         nlopt_optimize(local, x.data(), &value);
         levenbergMarquardt(problem, x, 100);
       }
+#endif
       const double miss = largestMiss(problem, x.data());
       {
         std::lock_guard<std::mutex> hold(lock);
@@ -406,7 +413,9 @@ PathResult synthesisePath(const PathTask& task) {
       candidates.push_back(std::move(c));
       if (exact >= std::max(1, task.keep)) done = true;
     }
+#if TORVEK_HAVE_NLOPT
     nlopt_destroy(local);
+#endif
   };
 
   std::vector<std::thread> pool;

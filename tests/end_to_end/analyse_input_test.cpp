@@ -98,6 +98,8 @@ TEST_F(AnalyseInputTest, OptionsOnTheCommandLineOverrideTheFile) {
       {{"--b1", "1.5,3", "--coupler-point", "1,1"},
        {"--a0", "0,0", "--a1", "0,3", "--b0", "4,0", "--b1", "1.5,3", "--coupler-point", "1,1",
         "--step", "30", "--range", "90"}},
+      {{"--through-limits", "--range", "400"},
+       with(points, {"--p1", "0.5,2", "--step", "30", "--range", "400", "--through-limits"})},
       {{"--lengths", "4,1,3,3", "--crank-angle", "90"},
        {"--lengths", "4,1,3,3", "--crank-angle", "90", "--p1", "0.5,2", "--step", "30", "--range",
         "90"}},
@@ -110,6 +112,18 @@ TEST_F(AnalyseInputTest, OptionsOnTheCommandLineOverrideTheFile) {
     ASSERT_EQ(alone.status, 0) << alone.stderrText;
     EXPECT_EQ(read("a.csv"), read("b.csv"));
   }
+  // A file's through_limits is undone by --stop-at-limits.
+  write("through.json", R"({"torvek": 1, "linkage": {"a0": [0, 0], "a1": [0, 2], "b0": [5, 0],
+    "b1": [3, 4]}, "motion": {"through_limits": true, "step": 5}})");
+  const std::vector<std::string> crankRocker = {"--a0", "0,0",  "--a1", "0,2",    "--b0",
+                                                "5,0",  "--b1", "3,4",  "--step", "5"};
+  ASSERT_EQ(analyse({"through.json", "--stop-at-limits", "--output", "a.csv"}).status, 0);
+  ASSERT_EQ(analyse(with(crankRocker, {"--output", "b.csv"})).status, 0);
+  EXPECT_EQ(read("a.csv"), read("b.csv"));
+  ASSERT_EQ(analyse({"through.json", "--output", "a.csv"}).status, 0);
+  ASSERT_EQ(analyse(with(crankRocker, {"--through-limits", "--output", "b.csv"})).status, 0);
+  EXPECT_EQ(read("a.csv"), read("b.csv"));
+  EXPECT_NE(read("a.csv").size(), 0u);
 }
 
 TEST_F(AnalyseInputTest, BadFilesAreOneLineNamingFileLineAndFieldWithNothingWritten) {

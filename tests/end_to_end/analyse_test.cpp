@@ -463,6 +463,64 @@ TEST_F(AnalyseTest, TheChartsHaveAPanelPerQuantityAndTheirMarks) {
   }
 }
 
+// At a terminal the table fits its width: the columns that matter most, in their compact widths,
+// the facts broken at spaces, and a line saying how to get every column; a terminal wide enough
+// for all of them, or --columns, gets what it asks for.
+TEST_F(AnalyseTest, AtATerminalTheTableFitsItsWidth) {
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
+  struct Case {
+    int width;
+    const char* driver;
+    const char* more;
+    const char* headings;  // the names' line
+    bool note;
+  };
+  const std::string all =
+      "  step        travel        driver branch         crank       coupler        rocker";
+  const std::vector<Case> cases = {
+      {80, "crank", "",
+       "  step      driver       crank     coupler      rocker      transm    w rocker", true},
+      {80, "rocker", "",
+       "  step      driver       crank     coupler      rocker      transm     w crank", true},
+      {100, "coupler", "",
+       "  step      driver       crank     coupler      rocker      transm    w rocker", true},
+      {400, "crank", "", all.c_str(), false},
+      {80, "crank", " --columns all", all.c_str(), false},
+      {80, "crank", " --columns rocker_w,step", "     w rocker   step", false},
+  };
+  const fs::path dir = directory();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " " + c.driver + c.more);
+    std::string arguments;
+    for (const std::string& a : kCrankRocker) arguments += " " + a;
+    // A terminal of this width: script(1)'s, set by stty, with the program's output in it.
+    std::ofstream(dir / "run.sh") << "stty cols " << c.width << " rows 40\n\"$1\" analyse"
+                                  << arguments << " --driver " << c.driver << " --step 5 --range 20"
+                                  << c.more << "\n";
+    const ProgramRun r =
+        runShell(dir, "script -qec \"sh run.sh '$1'\" /dev/null < /dev/null > out.txt");
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    std::string out = readFile(dir / "out.txt");
+    std::erase(out, '\r');
+    std::istringstream lines(out);
+    std::string line, headings;
+    bool note = false, fits = true;
+    while (std::getline(lines, line)) {
+      if (line.rfind("  step", 0) == 0 || line.rfind("     w rocker", 0) == 0) headings = line;
+      note = note || line.rfind("Columns fitted to " + std::to_string(c.width) +
+                                    " characters; --columns all shows all of them",
+                                0) == 0;
+      fits = fits && line.size() <= static_cast<std::size_t>(c.width);
+    }
+    EXPECT_EQ(headings.substr(0, std::string(c.headings).size()), c.headings) << out;
+    EXPECT_EQ(note, c.note) << out;
+    if (c.note) {
+      EXPECT_EQ(headings, c.headings) << "more than the columns that fit";
+      EXPECT_TRUE(fits) << out;
+    }
+  }
+}
+
 // The length unit's name is in the table's unit line and on the axes of the plot and charts.
 TEST_F(AnalyseTest, TheLengthUnitIsInTheHeadersAndOnTheAxes) {
   const fs::path dir = directory();

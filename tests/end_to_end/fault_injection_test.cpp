@@ -346,10 +346,27 @@ TEST_F(FaultInjection, TheInteractiveProgramWithEveryOutput) {
 TEST_F(FaultInjection, TheAnalysisModeWithEveryOutput) {
   runEveryFault(
       {"analyse",
-       {"analyse", "--a0", "0,0", "--a1", "0,3", "--b0", "4,0", "--b1", "1,3", "--p1", "2,4",
-        "--step", "5", "--output", "rows.csv", "--facts", "facts.csv", "--plot", "plot.svg"},
+       {"analyse",  "--a0",    "0,0",       "--a1",   "0,3",      "--b0",     "4,0",
+        "--b1",     "1,3",     "--p1",      "2,4",    "--step",   "5",        "--output",
+        "rows.csv", "--facts", "facts.csv", "--plot", "plot.svg", "--charts", "charts.svg"},
        "torvek analyse: ",
        {"rows.csv", "facts.csv"}});
+}
+
+TEST_F(FaultInjection, TheSynthesisModeWithEveryOutput) {
+  runEveryFault({"synthesise",
+                 {"synthesise", "motion",
+                  "--pose",     "2,3,30.9637565320735",
+                  "--pose",     "1.01169472159003,2.83411001308527,11.4965408933344",
+                  "--pose",     "0.269407489428996,1.35441432040406,8.89236520448505",
+                  "--a1",       "1,1",
+                  "--b1",       "3.5,2.5",
+                  "--format",   "csv",
+                  "--output",   "designs.csv",
+                  "--save-dir", "saved",
+                  "--plot",     "plot.svg"},
+                 "torvek synthesise: ",
+                 {"designs.csv"}});
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ TEST_F(HelpModesTest, EveryModeNamedInTheHelpAnswersItsOwnHelp) {
   ASSERT_EQ(help.status, 0) << help.stderrText;
   std::istringstream in(readFile(dir / "help.txt"));
   std::string line;
-  while (std::getline(in, line) && line != "Modes:") {
+  while (std::getline(in, line) && line.rfind("Modes", 0) != 0) {
   }
   // "  torvek WORD ARGS   (or OTHER) what it does": each word, and its other spelling.
   std::vector<std::string> words;
@@ -36,7 +36,7 @@ TEST_F(HelpModesTest, EveryModeNamedInTheHelpAnswersItsOwnHelp) {
     }
   }
   EXPECT_GE(modes, 2);
-  for (const char* expected : {"analyse", "analyze"}) {
+  for (const char* expected : {"analyse", "analyze", "synthesise", "synthesize"}) {
     EXPECT_NE(std::find(words.begin(), words.end(), expected), words.end()) << expected;
   }
   for (const std::string& word : words) {

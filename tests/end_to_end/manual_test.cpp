@@ -221,6 +221,7 @@ TEST(Manual, HelpAndVersionPointToIt) {
   for (const std::string& line : lines) EXPECT_LE(line.size(), 80u) << line;
   EXPECT_NE(version.find("1993"), std::string::npos) << "where the program comes from";
   EXPECT_NE(version.find("man torvek"), std::string::npos);
+  EXPECT_NE(version.find("MIT License"), std::string::npos) << "the licence";
 }
 
 }  // namespace

@@ -159,6 +159,12 @@ TEST_F(OutputPlanTest, AFifoWithoutAReaderIsRefusedAtOnceAndOneWithAReaderWritte
     EXPECT_EQ(lines(r.stderrText), 1) << r.stderrText;
     EXPECT_NE(r.stderrText.find("no program reads"), std::string::npos) << r.stderrText;
   }
+  // A stop signal while the key script's open waits for a writer ends the program as the signal.
+  ASSERT_EQ(::mkfifo((dir / "kf").c_str(), 0600), 0);
+  const ProgramRun stopped = runShell(
+      dir, "\"$1\" --keys kf --transcript t.txt & pid=$!; sleep 0.3; kill -TERM $pid; wait $pid");
+  EXPECT_EQ(stopped.status, 143) << stopped.stderrText;
+  EXPECT_FALSE(fs::exists(dir / "t.txt"));
   const ProgramRun read = runShell(dir, "cat ff > got.csv & sleep 0.2; \"$1\" analyse" + kLinkage +
                                             " --output ff; status=$?; wait; \"$1\" analyse" +
                                             kLinkage + " --output direct.csv; exit $status");

@@ -171,5 +171,22 @@ TEST(Columns, TheManualsListIsTheTable) {
   EXPECT_EQ(listed, expected);
 }
 
+// The README's table of columns groups them, and names every one, in the table's order.
+TEST(Columns, TheReadmeNamesEveryColumnInOrder) {
+  std::ifstream in(std::filesystem::path(TORVEK_SOURCE_DIR) / "README.md");
+  std::string line, named;
+  bool inColumns = false;
+  while (std::getline(in, line)) {
+    if (line == "### Columns") inColumns = true;
+    if (!inColumns || line.rfind("| `", 0) != 0) continue;
+    const std::string first = line.substr(0, line.find(" | ", 2));  // the names' cell
+    for (std::size_t at = first.find('`'); at != std::string::npos;
+         at = first.find('`', first.find('`', at + 1) + 1)) {
+      named += (named.empty() ? "" : ",") + first.substr(at + 1, first.find('`', at + 1) - at - 1);
+    }
+  }
+  EXPECT_EQ(named, columnNames());
+}
+
 }  // namespace
 }  // namespace torvek::analysis

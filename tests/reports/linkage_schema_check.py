@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
-"""The linkage file's JSON Schema: itself a valid schema, it accepts the documented examples and
-every file given on the command line, and refuses files that the program refuses."""
+"""The linkage file's JSON Schema: itself a valid schema, it accepts the documented examples,
+every file given on the command line and the files the program saves (with --program PATH),
+and refuses files that the program refuses."""
 import json
+import os
+import subprocess
 import sys
+import tempfile
 
 try:
     import jsonschema
@@ -10,7 +14,30 @@ except ImportError:
     print("python3-jsonschema is not installed: skipped")
     sys.exit(77)
 
-schema_path, *good_files = sys.argv[1:]
+arguments = sys.argv[1:]
+program = None
+if arguments[:1] == ["--program"]:
+    program, arguments = arguments[1], arguments[2:]
+schema_path, *good_files = arguments
+scratch = tempfile.TemporaryDirectory()
+if program:
+    # What --save writes, from points and from lengths with every field given.
+    saves = {
+        "points.json": ["--a0", "0,0", "--a1", "0,3", "--b0", "4,0", "--b1", "1,3", "--p1", "2,4",
+                        "--driver", "rocker", "--range", "30", "--step", "-0.5", "--unit", "mm", "--speed", "-1"],
+        "lengths.json": ["--lengths", "100,40,120,80", "--crank-angle", "60", "--assembly",
+                         "crossed", "--a0", "1,2", "--ground-angle", "15", "--coupler-point",
+                         "60,20", "--driver", "crank", "--through-limits", "--speed", "2",
+                         "--acceleration", "0.5"],
+    }
+    for name, options in saves.items():
+        path = os.path.join(scratch.name, name)
+        run = subprocess.run([program, "analyse", *options, "--save", path, "--output",
+                              os.devnull], stderr=subprocess.PIPE, text=True)
+        if run.returncode != 0:
+            print(f"torvek analyse ... --save {name} ended with {run.returncode}: {run.stderr}")
+            sys.exit(1)
+        good_files.append(path)
 with open(schema_path, encoding="utf-8") as f:
     schema = json.load(f)
 jsonschema.Draft202012Validator.check_schema(schema)

@@ -1,0 +1,206 @@
+// The analysis charts against the driver's travel, each on a canvas of its own, with a cursor
+// at the shown position; hovering a chart shows that position, a click or the arrow keys keep it.
+import { F } from "./studio-core.js";
+import { kColours } from "./studio-view.js";
+
+export const kCharts = [
+  { id: "angles", title: "Link directions", unit: "deg", series: [
+    ["crank", F.crank, kColours.crank], ["coupler", F.coupler, kColours.coupler], ["rocker", F.rocker, kColours.rocker]] },
+  { id: "transmission", title: "Transmission angle at B", unit: "deg", series: [["transmission", F.transmission, kColours.transmission]] },
+  { id: "velocities", title: "Angular velocities", unit: "rad/s", series: [
+    ["crank", F.crankVelocity, kColours.crank], ["coupler", F.couplerVelocity, kColours.coupler], ["rocker", F.rockerVelocity, kColours.rocker]] },
+  { id: "accelerations", title: "Angular accelerations", unit: "rad/s²", series: [
+    ["crank", F.crankAcceleration, kColours.crank], ["coupler", F.couplerAcceleration, kColours.coupler], ["rocker", F.rockerAcceleration, kColours.rocker]] },
+  { id: "pspeed", title: "Speed of P", unit: "length/s", series: [["P", F.pSpeed, kColours.p]] },
+];
+
+const kDash = [[], [6, 3], [2, 2]];
+
+export class Charts {
+  // host: the element to fill; events: {preview(index or null), choose(index)}.
+  constructor(host, events) {
+    this.events = events;
+    this.items = kCharts.map((chart) => {
+      const figure = document.createElement("figure");
+      figure.className = "chart";
+      const caption = document.createElement("figcaption");
+      caption.textContent = `${chart.title} (${chart.unit})`;
+      const canvas = document.createElement("canvas");
+      canvas.tabIndex = 0;
+      canvas.setAttribute("role", "slider");
+      canvas.setAttribute("aria-label", `${chart.title} against the driver's travel: arrow keys choose the position`);
+      figure.append(caption, canvas);
+      host.appendChild(figure);
+      const item = { chart, canvas, caption, ctx: canvas.getContext("2d") };
+      canvas.addEventListener("pointermove", (e) => this.events.preview(this.indexAt(item, e)));
+      canvas.addEventListener("pointerleave", () => this.events.preview(null));
+      canvas.addEventListener("pointerdown", (e) => this.events.choose(this.indexAt(item, e)));
+      canvas.addEventListener("keydown", (e) => {
+        const step = { ArrowLeft: -1, ArrowRight: 1, PageDown: -10, PageUp: 10 }[e.key];
+        if (step === undefined) return;
+        e.preventDefault();
+        this.events.choose(Math.max(0, Math.min(this.count - 1, this.index + step)));
+      });
+      return item;
+    });
+    new ResizeObserver(() => this.draw()).observe(host);
+    this.result = null;
+    this.index = 0;
+    this.count = 0;
+  }
+
+  set(result, index, unit) {
+    this.result = result;
+    this.index = index;
+    this.count = result && result.ok ? result.count : 0;
+    this.unit = unit;
+    this.draw();
+  }
+
+  frame(item) {
+    const r = item.canvas.getBoundingClientRect();
+    return { left: 44, right: r.width - 8, top: 6, bottom: r.height - 18, width: r.width, height: r.height };
+  }
+
+  indexAt(item, e) {
+    if (!this.count) return 0;
+    const r = item.canvas.getBoundingClientRect();
+    const fr = this.frame(item);
+    const f = this.result.fields, n = this.result.fieldCount;
+    const last = f[(this.count - 1) * n + F.travel] || 1;
+    const travel = ((e.clientX - r.left - fr.left) / (fr.right - fr.left)) * last;
+    // The position nearest that travel (the travels grow).
+    let lo = 0, hi = this.count - 1;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (f[mid * n + F.travel] < travel) lo = mid + 1; else hi = mid;
+    }
+    if (lo > 0 && travel - f[(lo - 1) * n + F.travel] < f[lo * n + F.travel] - travel) --lo;
+    return lo;
+  }
+
+  draw() {
+    for (const item of this.items) this.drawOne(item);
+  }
+
+  drawOne(item) {
+    const { canvas, ctx, chart } = item;
+    const rect = canvas.getBoundingClientRect();
+    const dpr = window.devicePixelRatio || 1;
+    if (canvas.width !== Math.round(rect.width * dpr) || canvas.height !== Math.round(rect.height * dpr)) {
+      canvas.width = Math.round(rect.width * dpr);
+      canvas.height = Math.round(rect.height * dpr);
+    }
+    ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
+    ctx.fillStyle = "#fff";
+    ctx.fillRect(0, 0, rect.width, rect.height);
+    const unit = chart.unit === "length/s" ? `${this.unit || "length"}/s` : chart.unit;
+    item.caption.textContent = `${chart.title} (${unit})`;
+    if (!this.count || rect.width < 60) return;
+    const f = this.result.fields, n = this.result.fieldCount, count = this.count;
+    const fr = this.frame(item);
+    let lo = Infinity, hi = -Infinity;
+    for (const [, field] of chart.series) {
+      for (let i = 0; i < count; ++i) {
+        const v = f[i * n + field];
+        if (Number.isFinite(v)) { lo = Math.min(lo, v); hi = Math.max(hi, v); }
+      }
+    }
+    if (!(hi >= lo)) return;
+    if (hi - lo < 1e-9) { lo -= 1; hi += 1; }
+    const last = f[(count - 1) * n + F.travel] || 1;
+    const X = (t) => fr.left + (t / last) * (fr.right - fr.left);
+    const Y = (v) => fr.bottom - ((v - lo) / (hi - lo)) * (fr.bottom - fr.top);
+    ctx.strokeStyle = "#bbb";
+    ctx.lineWidth = 1;
+    ctx.strokeRect(fr.left + 0.5, fr.top + 0.5, fr.right - fr.left, fr.bottom - fr.top);
+    ctx.fillStyle = kColours.text;
+    ctx.font = "11px system-ui, sans-serif";
+    ctx.textAlign = "right";
+    ctx.fillText(short(hi), fr.left - 4, fr.top + 9);
+    ctx.fillText(short(lo), fr.left - 4, fr.bottom);
+    ctx.textAlign = "left";
+    ctx.fillText("0", fr.left, fr.bottom + 13);
+    ctx.textAlign = "right";
+    ctx.fillText(`${short(last)}° travel`, fr.right, fr.bottom + 13);
+    ctx.textAlign = "left";
+    chart.series.forEach(([, field, colour], k) => {
+      ctx.strokeStyle = colour;
+      ctx.lineWidth = 1.6;
+      ctx.setLineDash(kDash[k]);
+      ctx.beginPath();
+      let pen = false;
+      for (let i = 0; i < count; ++i) {
+        const v = f[i * n + field];
+        // Directions jump by 360 at +-180: the line is broken there.
+        const prev = i > 0 ? f[(i - 1) * n + field] : v;
+        if (!Number.isFinite(v) || (chart.unit === "deg" && chart.id === "angles" && Math.abs(v - prev) > 180)) { pen = false; }
+        if (!Number.isFinite(v)) continue;
+        const x = X(f[i * n + F.travel]), y = Y(v);
+        if (pen) ctx.lineTo(x, y); else ctx.moveTo(x, y);
+        pen = true;
+      }
+      ctx.stroke();
+      ctx.setLineDash([]);
+    });
+    // The cursor and the values there.
+    const i = Math.min(this.index, count - 1);
+    const x = X(f[i * n + F.travel]);
+    ctx.strokeStyle = "#000";
+    ctx.lineWidth = 1;
+    ctx.beginPath(); ctx.moveTo(x + 0.5, fr.top); ctx.lineTo(x + 0.5, fr.bottom); ctx.stroke();
+    const values = chart.series.map(([name, field]) => `${name} ${short(f[i * n + field])}`).join("  ");
+    ctx.fillStyle = kColours.text;
+    ctx.fillText(values, fr.left + 4, fr.top + 11);
+  }
+
+  // The charts as one SVG document, as they are drawn.
+  svg() {
+    const width = 640, height = 180, gap = 24;
+    const parts = [];
+    const count = this.count;
+    const f = this.result && this.result.fields, n = this.result && this.result.fieldCount;
+    this.items.forEach((item, k) => {
+      const chart = item.chart, top = k * (height + gap);
+      const fr = { left: 60, right: width - 10, top: top + 22, bottom: top + height - 20 };
+      const unit = chart.unit === "length/s" ? `${this.unit || "length"}/s` : chart.unit;
+      parts.push(`<text x="${fr.left}" y="${top + 14}" font-size="13">${esc(chart.title)} (${esc(unit)})</text>`);
+      parts.push(`<rect x="${fr.left}" y="${fr.top}" width="${fr.right - fr.left}" height="${fr.bottom - fr.top}" fill="none" stroke="#bbb"/>`);
+      if (!count) return;
+      let lo = Infinity, hi = -Infinity;
+      for (const [, field] of chart.series) for (let i = 0; i < count; ++i) { const v = f[i * n + field]; if (Number.isFinite(v)) { lo = Math.min(lo, v); hi = Math.max(hi, v); } }
+      if (hi - lo < 1e-9) { lo -= 1; hi += 1; }
+      const last = f[(count - 1) * n + F.travel] || 1;
+      const X = (t) => (fr.left + (t / last) * (fr.right - fr.left)).toFixed(2);
+      const Y = (v) => (fr.bottom - ((v - lo) / (hi - lo)) * (fr.bottom - fr.top)).toFixed(2);
+      parts.push(`<text x="${fr.left - 4}" y="${fr.top + 10}" font-size="11" text-anchor="end">${short(hi)}</text>`);
+      parts.push(`<text x="${fr.left - 4}" y="${fr.bottom}" font-size="11" text-anchor="end">${short(lo)}</text>`);
+      parts.push(`<text x="${fr.right}" y="${fr.bottom + 14}" font-size="11" text-anchor="end">${short(last)} deg travel</text>`);
+      chart.series.forEach(([name, field, colour], s) => {
+        let d = "", pen = false;
+        for (let i = 0; i < count; ++i) {
+          const v = f[i * n + field];
+          const prev = i > 0 ? f[(i - 1) * n + field] : v;
+          if (!Number.isFinite(v) || (chart.id === "angles" && Math.abs(v - prev) > 180)) pen = false;
+          if (!Number.isFinite(v)) continue;
+          d += `${pen ? "L" : "M"}${X(f[i * n + F.travel])} ${Y(v)}`;
+          pen = true;
+        }
+        const dash = kDash[s].length ? ` stroke-dasharray="${kDash[s].join(" ")}"` : "";
+        parts.push(`<path d="${d}" fill="none" stroke="${colour}" stroke-width="1.5"${dash}><title>${esc(name)}</title></path>`);
+        parts.push(`<text x="${fr.right - 150 + s * 50}" y="${top + 14}" font-size="11" fill="${colour}">${esc(name)}</text>`);
+      });
+    });
+    const total = this.items.length * (height + gap);
+    return `<?xml version="1.0" encoding="UTF-8"?>\n<svg xmlns="http://www.w3.org/2000/svg" width="${width}" height="${total}" viewBox="0 0 ${width} ${total}" font-family="sans-serif">\n<rect width="100%" height="100%" fill="#fff"/>\n${parts.join("\n")}\n</svg>\n`;
+  }
+}
+
+function short(v) {
+  if (!Number.isFinite(v)) return "–";
+  return String(Number(v.toPrecision(4)));
+}
+
+function esc(t) {
+  return String(t).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
+}

@@ -1,0 +1,73 @@
+// The studio's link to its WebAssembly module (studio-core.wasm, loaded by studio-core-wasm.js):
+// a linkage and a motion in, the positions, the facts and the writers' texts out.
+
+// The fields of one position in the module's memory, in its order (web/studio/studio_core.cpp).
+export const F = Object.freeze({
+  travel: 0, driver: 1, branch: 2, crank: 3, coupler: 4, rocker: 5, ax: 6, ay: 7, bx: 8, by: 9,
+  px: 10, py: 11, centre: 12, cx: 13, cy: 14, mx: 15, my: 16, transmission: 17,
+  crankVelocity: 18, couplerVelocity: 19, rockerVelocity: 20, crankAcceleration: 21,
+  couplerAcceleration: 22, rockerAcceleration: 23, pvx: 24, pvy: 25, pSpeed: 26, pax: 27,
+  pay: 28, pAcceleration: 29,
+});
+
+export const Text = Object.freeze({ reason: 0, facts: 1, csv: 2, json: 3, plot: 4, factsCsv: 5, stop: 6 });
+
+const kDrivers = { coupler: 0, crank: 1, rocker: 2 };
+
+// The facts block: lengths, condition, the two limits, the summary.
+function readFacts(f) {
+  const limit = (at) => f[at] ? {
+    driverAngle: f[at + 1], absoluteAngle: f[at + 2], stretched: f[at + 3] === 1,
+    a: { x: f[at + 4], y: f[at + 5] }, b: { x: f[at + 6], y: f[at + 7] }, p: { x: f[at + 8], y: f[at + 9] },
+  } : null;
+  return {
+    lengths: { ground: f[0], crank: f[1], coupler: f[2], rocker: f[3] },
+    condition: ["Grashof", "change point", "non-Grashof"][f[4]],
+    driverTurnsFully: f[5] === 1,
+    circuitDegrees: f[6],
+    forwardLimit: limit(7),
+    backwardLimit: limit(17),
+    positions: f[27],
+    stop: f[28] ? { step: f[29], stepAngle: f[30], limitAngle: f[31] } : null,
+    smallestTransmission: { angle: f[32], travel: f[33], driverAngle: f[34] },
+    largestTransmission: { angle: f[35], travel: f[36], driverAngle: f[37] },
+  };
+}
+
+export class StudioCore {
+  constructor(module) {
+    this.m = module;
+    this.fieldCount = module._studio_fields();
+  }
+
+  static async load(base = "") {
+    // eslint-disable-next-line no-undef
+    const module = await createStudioCore({ locateFile: (name) => base + name });
+    return new StudioCore(module);
+  }
+
+  // Solves a linkage {a0,a1,b0,b1,p1: {x,y}, couplerPointGiven} under a motion {driver, step,
+  // range (or null for the whole circuit through limits), throughLimits, speed, acceleration}.
+  // Returns {ok, reason, count, fields (Float64Array, fieldCount per position), facts}.
+  solve(linkage, motion) {
+    const m = this.m;
+    const at = m._studio_input() >> 3;
+    const values = [linkage.a0.x, linkage.a0.y, linkage.a1.x, linkage.a1.y, linkage.b0.x,
+      linkage.b0.y, linkage.b1.x, linkage.b1.y, linkage.p1.x, linkage.p1.y, motion.step,
+      motion.range ?? 360, motion.speed ?? 1, motion.acceleration ?? 0];
+    m.HEAPF64.set(values, at);
+    const flags = kDrivers[motion.driver] | (motion.throughLimits ? 4 : 0) |
+      (motion.range != null ? 8 : 0) | (linkage.couplerPointGiven ? 16 : 0);
+    const count = m._studio_solve(flags);
+    if (count < 0) return { ok: false, reason: m.UTF8ToString(m._studio_text(Text.reason)), count: 0 };
+    const n = count * this.fieldCount;
+    const fields = m.HEAPF64.slice(m._studio_positions() >> 3, (m._studio_positions() >> 3) + n);
+    const facts = readFacts(m.HEAPF64.subarray(m._studio_facts() >> 3, (m._studio_facts() >> 3) + 38));
+    return { ok: true, count, fields, facts: { ...facts } };
+  }
+
+  // A text of the last solve (Text.*), as the command's writers write it.
+  text(which) {
+    return this.m.UTF8ToString(this.m._studio_text(which));
+  }
+}

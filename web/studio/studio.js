@@ -1,0 +1,467 @@
+// TORVEK Studio: the page's wiring. One document (studio-model.js) is solved by the analysis
+// core (studio-core.js) at every change and shown by the view, the fields, the facts and the
+// charts; every change can be undone; the document goes to and from the linkage file, the
+// address's fragment and window.torvekStudio.
+import { StudioCore, F, Text } from "./studio-core.js";
+import { View, fmt } from "./studio-view.js";
+import { Charts } from "./studio-charts.js";
+import {
+  kPoints, defaultDocument, clone, lengthsOf, pointsFromLengths, toLinkageFile, fromLinkageFile,
+  toFragment, fromFragment, analyseArguments, LinkageFileError,
+} from "./studio-model.js";
+
+const $ = (id) => document.getElementById(id);
+
+const studio = {
+  core: null,
+  doc: defaultDocument(),
+  result: null,
+  index: 0,       // the shown position
+  preview: null,  // a position shown while a chart is hovered
+  past: [],
+  future: [],
+  playing: false,
+};
+
+function status(text) {
+  $("status").textContent = text || "";
+}
+
+function linkageOf(doc) {
+  const p = doc.points;
+  return { a0: p.a0, a1: p.a1, b0: p.b0, b1: p.b1, p1: p.p, couplerPointGiven: doc.couplerPointGiven };
+}
+
+// Solves a document; the result, or null with the reason shown.
+function solve(doc) {
+  const r = studio.core.solve(linkageOf(doc), doc.motion);
+  if (!r.ok) {
+    status(r.reason);
+    return null;
+  }
+  r.fieldCount = studio.core.fieldCount;
+  return r;
+}
+
+// Makes a document the shown one if it can be solved; false (and nothing changed) if not.
+function adopt(doc, { remember = true, index = 0 } = {}) {
+  const r = solve(doc);
+  if (!r) return false;
+  if (remember) remember_();
+  studio.doc = doc;
+  studio.result = r;
+  studio.index = Math.min(index, r.count - 1);
+  status(r.facts.stop ? studio.core.text(Text.stop) : "");
+  render();
+  return true;
+}
+
+function remember_() {
+  studio.past.push(JSON.stringify(studio.doc));
+  if (studio.past.length > 500) studio.past.shift();
+  studio.future = [];
+}
+
+function undo() {
+  if (!studio.past.length) return;
+  studio.future.push(JSON.stringify(studio.doc));
+  adopt(JSON.parse(studio.past.pop()), { remember: false });
+}
+
+function redo() {
+  if (!studio.future.length) return;
+  studio.past.push(JSON.stringify(studio.doc));
+  adopt(JSON.parse(studio.future.pop()), { remember: false });
+}
+
+// --- Showing ----------------------------------------------------------------------------------
+
+let view, charts;
+
+function render() {
+  const r = studio.result, doc = studio.doc;
+  const index = studio.preview ?? studio.index;
+  view.set(doc, r, index);
+  charts.set(r, index, doc.unit);
+  renderFields();
+  renderMotion(index);
+  $("facts").textContent = r ? factsText() : "";
+  $("undo").disabled = !studio.past.length;
+  $("redo").disabled = !studio.future.length;
+  $("command-line").textContent = "torvek analyse " + analyseArguments(doc).join(" ") + " --format csv";
+}
+
+// The facts as the command's table words them: its lines above the rows and below them.
+function factsText() {
+  const text = studio.core.text(Text.facts);
+  const head = text.slice(0, text.indexOf("\n\n"));
+  const tail = text.slice(text.lastIndexOf("\n\n") + 2).trimEnd();
+  return tail ? `${head}\n\n${tail}` : head;
+}
+
+function setField(input, value) {
+  if (document.activeElement === input) return;  // not under the user's hands
+  const text = typeof value === "number" ? fmt(value) : String(value);
+  if (input.value !== text) input.value = text;
+  input.classList.remove("refused");
+}
+
+function renderFields() {
+  const doc = studio.doc;
+  for (const input of document.querySelectorAll("[data-point]")) {
+    if (input.tagName !== "INPUT") continue;
+    setField(input, doc.points[input.dataset.point][input.dataset.axis]);
+  }
+  const l = lengthsOf(doc.points);
+  for (const input of document.querySelectorAll("[data-length]")) setField(input, l[input.dataset.length]);
+  setField($("doc-name"), doc.name);
+  setField($("doc-unit"), doc.unit);
+  setField($("doc-notes"), doc.notes);
+  setField($("driver"), doc.motion.driver);
+  setField($("step"), doc.motion.step);
+  $("through-limits").checked = doc.motion.throughLimits;
+  for (const e of document.querySelectorAll(".unit-name")) e.textContent = doc.unit || "the unit of the coordinates";
+}
+
+function renderMotion(index) {
+  const r = studio.result;
+  const slider = $("travel");
+  if (!r) return;
+  slider.max = String(r.count - 1);
+  if (document.activeElement !== slider || studio.playing) slider.value = String(studio.index);
+  const f = r.fields, k = index * r.fieldCount;
+  const v = (field) => fmt(f[k + field]);
+  const pt = (x, y) => `(${v(x)}, ${v(y)})`;
+  const text = `travel ${v(F.travel)}°  driver ${v(F.driver)}°  branch ${f[k + F.branch] > 0 ? "+1" : "-1"}\n` +
+    `crank ${v(F.crank)}°  coupler ${v(F.coupler)}°  rocker ${v(F.rocker)}°  transmission ${v(F.transmission)}°\n` +
+    `A ${pt(F.ax, F.ay)}  B ${pt(F.bx, F.by)}  P ${pt(F.px, F.py)}\n` +
+    `ω crank ${v(F.crankVelocity)}  coupler ${v(F.couplerVelocity)}  rocker ${v(F.rockerVelocity)} rad/s  ` +
+    `P speed ${v(F.pSpeed)} ${studio.doc.unit || ""}/s`;
+  $("readout").textContent = text;
+  slider.setAttribute("aria-valuetext", `travel ${v(F.travel)} degrees`);
+}
+
+// --- Editing ----------------------------------------------------------------------------------
+
+// The shown position becomes the first one, so that a linkage moved along its motion is edited
+// where it stands.
+function fromShownPosition() {
+  if (studio.index === 0 || !studio.result) return studio.doc;
+  const doc = clone(studio.doc);
+  const f = studio.result.fields, k = studio.index * studio.result.fieldCount;
+  doc.points.a1 = { x: f[k + F.ax], y: f[k + F.ay] };
+  doc.points.b1 = { x: f[k + F.bx], y: f[k + F.by] };
+  doc.points.p = { x: f[k + F.px], y: f[k + F.py] };
+  return doc;
+}
+
+let dragStart = null;
+
+function movePoint(doc, name, point) {
+  const next = clone(doc);
+  next.points[name] = { x: point.x, y: point.y };
+  if (name === "p") next.couplerPointGiven = true;
+  return next;
+}
+
+function snap(point) {
+  const step = view.gridStep();
+  return { x: Math.round(point.x / step) * step, y: Math.round(point.y / step) * step };
+}
+
+const dragEvents = {
+  pick() {
+    stopPlaying();
+    dragStart = JSON.stringify(studio.doc);
+    const doc = fromShownPosition();
+    if (doc !== studio.doc) adopt(doc, { remember: false });
+  },
+  move(name, point, snapping) {
+    const target = snapping ? snap(point) : point;
+    if (!adopt(movePoint(studio.doc, name, target), { remember: false })) {
+      // The move is refused: the linkage stays where it last assembled.
+    }
+  },
+  drop() {
+    if (dragStart !== null && dragStart !== JSON.stringify(studio.doc)) {
+      studio.past.push(dragStart);
+      studio.future = [];
+      render();
+    }
+    dragStart = null;
+  },
+  nudge(name, dx, dy, fine, snapping) {
+    stopPlaying();
+    const base = fromShownPosition();
+    const step = view.gridStep() / (fine ? 10 : 1);
+    const p = base.points[name];
+    let target = { x: p.x + dx * step, y: p.y + dy * step };
+    if (snapping) target = snap(target);
+    const before = JSON.stringify(studio.doc);
+    if (adopt(movePoint(base, name, target), { remember: false })) {
+      studio.past.push(before);
+      studio.future = [];
+      render();
+    }
+  },
+};
+
+function onPointField(e) {
+  const input = e.target;
+  const value = Number(input.value);
+  if (input.value.trim() === "" || !Number.isFinite(value)) {
+    input.classList.add("refused");
+    status(`${input.getAttribute("aria-label")} wants a number`);
+    return;
+  }
+  const doc = fromShownPosition();
+  const next = movePoint(doc, input.dataset.point, { ...doc.points[input.dataset.point], [input.dataset.axis]: value });
+  if (!adopt(next)) input.classList.add("refused");
+}
+
+function onLengthField(e) {
+  const input = e.target;
+  const key = input.dataset.length;
+  const value = Number(input.value);
+  if (input.value.trim() === "" || !Number.isFinite(value)) {
+    input.classList.add("refused");
+    status(`${input.labels[0].textContent} wants a number`);
+    return;
+  }
+  const doc = fromShownPosition();
+  const l = lengthsOf(doc.points);
+  l[key] = value;
+  const points = pointsFromLengths(doc.points, l);
+  if (!points) {
+    input.classList.add("refused");
+    status(`${input.labels[0].textContent} ${value}: the linkage cannot be assembled with these lengths`);
+    return;
+  }
+  const next = clone(doc);
+  next.points = points;
+  if (!adopt(next)) input.classList.add("refused");
+}
+
+function onMotionField() {
+  const step = Number($("step").value);
+  if (!Number.isFinite(step) || step === 0) {
+    $("step").classList.add("refused");
+    status("the step wants a number other than zero");
+    return;
+  }
+  const next = clone(studio.doc);
+  next.motion.driver = $("driver").value;
+  next.motion.step = step;
+  next.motion.throughLimits = $("through-limits").checked;
+  if (!adopt(next)) renderFields();
+}
+
+function onDocumentText(e) {
+  const key = { "doc-name": "name", "doc-unit": "unit", "doc-notes": "notes" }[e.target.id];
+  if (studio.doc[key] === e.target.value) return;
+  const next = clone(studio.doc);
+  next[key] = e.target.value;
+  adopt(next, { index: studio.index });
+}
+
+// --- Motion -----------------------------------------------------------------------------------
+
+let lastFrame = 0, travelled = 0;
+
+function showIndex(index) {
+  studio.index = index;
+  render();
+}
+
+function play() {
+  if (!studio.result) return;
+  studio.playing = true;
+  $("play").textContent = "Pause";
+  $("play").setAttribute("aria-pressed", "true");
+  lastFrame = performance.now();
+  travelled = studio.result.fields[studio.index * studio.result.fieldCount + F.travel];
+  requestAnimationFrame(tick);
+}
+
+function stopPlaying() {
+  studio.playing = false;
+  $("play").textContent = "Play";
+  $("play").setAttribute("aria-pressed", "false");
+}
+
+function tick(now) {
+  if (!studio.playing) return;
+  const r = studio.result;
+  const speed = Number($("speed").value);
+  travelled += (speed * (now - lastFrame)) / 1000;
+  lastFrame = now;
+  const total = r.fields[(r.count - 1) * r.fieldCount + F.travel];
+  if (total > 0) travelled %= total;
+  const step = Math.abs(studio.doc.motion.step);
+  showIndex(Math.min(r.count - 1, Math.round(travelled / step)));
+  requestAnimationFrame(tick);
+}
+
+// --- Files, the address and exports ------------------------------------------------------------
+
+function download(name, type, data) {
+  const url = URL.createObjectURL(data instanceof Blob ? data : new Blob([data], { type }));
+  const a = document.createElement("a");
+  a.href = url;
+  a.download = name;
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 10000);
+}
+
+function baseName() {
+  return (studio.doc.name || "linkage").replace(/[^A-Za-z0-9._-]+/g, "-").replace(/^-+|-+$/g, "") || "linkage";
+}
+
+function linkageJson() {
+  return JSON.stringify(toLinkageFile(studio.doc), null, 2) + "\n";
+}
+
+function load(input, { remember = true } = {}) {
+  const doc = fromLinkageFile(input);
+  const r = solve(doc);
+  if (!r) throw new LinkageFileError(studio.core.text(Text.reason));
+  if (remember) remember_();
+  studio.doc = doc;
+  studio.result = r;
+  studio.index = 0;
+  status(r.facts.stop ? studio.core.text(Text.stop) : "");
+  view.fitted = false;
+  render();
+  view.fit();
+  return true;
+}
+
+async function openFile(file) {
+  try {
+    load(await file.text());
+    status(`${file.name} opened`);
+  } catch (error) {
+    status(`${file.name}: ${error.message}`);
+  }
+}
+
+function share() {
+  const address = location.href.replace(/#.*$/, "") + toFragment(studio.doc);
+  history.replaceState(null, "", address);
+  if (navigator.clipboard && window.isSecureContext) navigator.clipboard.writeText(address).catch(() => {});
+  status("The address now holds this linkage: copy it from the address bar to share it.");
+}
+
+function readFragment() {
+  if (!location.hash) return false;
+  try {
+    const doc = fromFragment(location.hash);
+    if (!doc) return false;
+    load(toLinkageFile(doc), { remember: studio.result !== null });
+    return true;
+  } catch (error) {
+    status(`The address's linkage: ${error.message}`);
+    return false;
+  }
+}
+
+function exportText(which) {
+  // The writers work on the last solve, which is the shown document's.
+  solve(studio.doc);
+  return studio.core.text(which);
+}
+
+// --- Keyboard ---------------------------------------------------------------------------------
+
+function typing(target) {
+  return target && (target.tagName === "INPUT" || target.tagName === "TEXTAREA" || target.tagName === "SELECT");
+}
+
+function onKey(e) {
+  const ctrl = e.ctrlKey || e.metaKey;
+  if (ctrl && !e.altKey) {
+    const k = e.key.toLowerCase();
+    if (k === "z" && !e.shiftKey && !typing(e.target)) { e.preventDefault(); undo(); return; }
+    if (((k === "z" && e.shiftKey) || k === "y") && !typing(e.target)) { e.preventDefault(); redo(); return; }
+    if (k === "s") { e.preventDefault(); download(`${baseName()}.json`, "application/json", linkageJson()); return; }
+    if (k === "o") { e.preventDefault(); $("open-file").click(); return; }
+    return;
+  }
+  if (typing(e.target)) return;
+  if (e.key === " " && e.target.tagName !== "BUTTON" && e.target.tagName !== "A") {
+    e.preventDefault();
+    if (studio.playing) stopPlaying(); else play();
+    return;
+  }
+  if (e.target === view.canvas) {
+    const pan = { ArrowLeft: [40, 0], ArrowRight: [-40, 0], ArrowUp: [0, 40], ArrowDown: [0, -40] }[e.key];
+    if (pan) { e.preventDefault(); view.pan(pan[0], pan[1]); return; }
+    if (e.key === "+" || e.key === "=") { view.zoomAt(view.width / 2, view.height / 2, 1.25); return; }
+    if (e.key === "-") { view.zoomAt(view.width / 2, view.height / 2, 0.8); return; }
+  }
+  if ((e.key === "f" || e.key === "F") && (e.target === view.canvas || e.target.classList.contains("handle"))) view.fit();
+}
+
+// --- Start ------------------------------------------------------------------------------------
+
+async function start() {
+  view = new View($("view"), dragEvents);
+  charts = new Charts($("charts"), {
+    preview(index) {
+      studio.preview = index;
+      render();
+    },
+    choose(index) {
+      stopPlaying();
+      studio.preview = null;
+      showIndex(index);
+    },
+  });
+  for (const input of document.querySelectorAll("input[data-point]")) input.addEventListener("change", onPointField);
+  for (const input of document.querySelectorAll("[data-length]")) input.addEventListener("change", onLengthField);
+  for (const id of ["driver", "step", "through-limits"]) $(id).addEventListener("change", onMotionField);
+  for (const id of ["doc-name", "doc-unit", "doc-notes"]) $(id).addEventListener("change", onDocumentText);
+  for (const name of ["curve", "fixedCentrode", "movingCentrode", "limits", "transmission", "grid"]) {
+    $(`layer-${name}`).addEventListener("change", (e) => { view.layers[name] = e.target.checked; view.draw(); });
+  }
+  $("fit").addEventListener("click", () => view.fit());
+  $("travel").addEventListener("input", (e) => { stopPlaying(); showIndex(Number(e.target.value)); });
+  $("play").addEventListener("click", () => (studio.playing ? stopPlaying() : play()));
+  $("undo").addEventListener("click", undo);
+  $("redo").addEventListener("click", redo);
+  $("open").addEventListener("click", () => $("open-file").click());
+  $("open-file").addEventListener("change", (e) => { if (e.target.files[0]) openFile(e.target.files[0]); e.target.value = ""; });
+  $("save").addEventListener("click", () => download(`${baseName()}.json`, "application/json", linkageJson()));
+  $("share").addEventListener("click", share);
+  $("export-csv").addEventListener("click", () => download(`${baseName()}.csv`, "text/csv", exportText(Text.csv)));
+  $("export-plot").addEventListener("click", () => download(`${baseName()}-plot.svg`, "image/svg+xml", exportText(Text.plot)));
+  $("export-charts").addEventListener("click", () => download(`${baseName()}-charts.svg`, "image/svg+xml", charts.svg()));
+  $("export-png").addEventListener("click", () => view.canvas.toBlob((blob) => download(`${baseName()}-view.png`, "image/png", blob)));
+  document.addEventListener("keydown", onKey);
+  window.addEventListener("hashchange", readFragment);
+  const view_ = $("view");
+  view_.addEventListener("dragover", (e) => e.preventDefault());
+  view_.addEventListener("drop", (e) => { e.preventDefault(); if (e.dataTransfer.files[0]) openFile(e.dataTransfer.files[0]); });
+
+  studio.core = await StudioCore.load();
+  if (!readFragment()) adopt(studio.doc, { remember: false });
+  view.fit();
+  document.body.dataset.ready = "true";
+}
+
+// The page's small API, for embedding and for tests.
+const ready = start();
+window.torvekStudio = {
+  ready,
+  // What is shown, as the linkage file's JSON (an object).
+  linkage: () => toLinkageFile(studio.doc),
+  // Shows a linkage (the linkage file's JSON, as text or object); throws with the reason.
+  load: (json) => load(json),
+  // Where a pivot or P ("a0", "a1", "b0", "b1", "p") is on the page, in client coordinates.
+  clientPoint: (name) => {
+    if (!kPoints.includes(name)) throw new Error(`no point "${name}": a0, a1, b0, b1 or p`);
+    return view.clientPoint(name);
+  },
+};

@@ -1,0 +1,258 @@
+// The studio's WebAssembly module: the analysis core and its writers behind a few C functions
+// that the page calls directly (no Asyncify, no file system). The page writes the linkage and
+// the motion into an input block, solves, and reads the positions and facts as doubles from
+// the module's memory; the writers' texts (the facts as the command words them, CSV, JSON,
+// the plot) are made from the same stored positions, so that they are the command's bytes.
+#include <emscripten/emscripten.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis.h"
+#include "reports/report_writers.h"
+
+namespace {
+
+using namespace torvek::analysis;
+
+// The input block, in this order.
+enum Input {
+  kA0x,
+  kA0y,
+  kA1x,
+  kA1y,
+  kB0x,
+  kB0y,
+  kB1x,
+  kB1y,
+  kP1x,
+  kP1y,
+  kStep,
+  kRange,
+  kSpeed,
+  kAcceleration,
+  kInputs
+};
+
+// The flags of a solve.
+constexpr int kDriverMask = 3;  // 0 coupler, 1 crank, 2 rocker
+constexpr int kThroughLimits = 1 << 2;
+constexpr int kRangeGiven = 1 << 3;    // else, through limits, the whole circuit
+constexpr int kCouplerPoint = 1 << 4;  // P1 given (else it is the middle of A1B1)
+
+// The fields of one position, in this order.
+enum Field {
+  fTravel,
+  fDriver,
+  fBranch,
+  fCrank,
+  fCoupler,
+  fRocker,
+  fAx,
+  fAy,
+  fBx,
+  fBy,
+  fPx,
+  fPy,
+  fCentre,
+  fCx,
+  fCy,
+  fMx,
+  fMy,
+  fTransmission,
+  fCrankVelocity,
+  fCouplerVelocity,
+  fRockerVelocity,
+  fCrankAcceleration,
+  fCouplerAcceleration,
+  fRockerAcceleration,
+  fPvx,
+  fPvy,
+  fPSpeed,
+  fPax,
+  fPay,
+  fPAcceleration,
+  kFields
+};
+
+// The view's motion is bounded far below the command's: it is drawn at every pointer move.
+constexpr std::int64_t kMaxStudioPositions = 2'000'000;
+
+struct State {
+  double input[kInputs] = {};
+  Report report;
+  Summary summary;
+  std::vector<Position> positions;
+  std::vector<double> fields;
+  std::vector<double> facts;
+  std::string text;
+  bool solved = false;
+} state;
+
+void pushLimit(std::vector<double>& out, const std::optional<Limit>& limit) {
+  out.push_back(limit ? 1 : 0);
+  const Limit l = limit.value_or(Limit{});
+  for (double v : {l.driverAngle, l.absoluteAngle, l.stretched ? 1.0 : 0.0, l.a.x, l.a.y, l.b.x,
+                   l.b.y, l.p.x, l.p.y}) {
+    out.push_back(v);
+  }
+}
+
+void replay(ReportWriter& writer) {
+  writer.begin(state.report);
+  for (const Position& p : state.positions) writer.position(p);
+  writer.end(state.summary);
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE double* studio_input() {
+  return state.input;
+}
+EMSCRIPTEN_KEEPALIVE int studio_fields() {
+  return kFields;
+}
+
+// Solves the linkage of the input block with the motion of the flags. Returns the number of
+// positions, -1 when the first position cannot be assembled, -2 when the motion has too many
+// positions (the reason is studio_text(0)).
+EMSCRIPTEN_KEEPALIVE int studio_solve(int flags) {
+  const double* in = state.input;
+  Linkage linkage{{in[kA0x], in[kA0y]},
+                  {in[kA1x], in[kA1y]},
+                  {in[kB0x], in[kB0y]},
+                  {in[kB1x], in[kB1y]},
+                  {in[kP1x], in[kP1y]}};
+  const bool pointGiven = (flags & kCouplerPoint) != 0;
+  if (!pointGiven)
+    linkage.p1 = {(linkage.a1.x + linkage.b1.x) / 2, (linkage.a1.y + linkage.b1.y) / 2};
+  Motion motion;
+  const int driver = flags & kDriverMask;
+  motion.driver = driver == 1 ? Driver::Crank : driver == 2 ? Driver::Rocker : Driver::Coupler;
+  motion.stepDegrees = in[kStep];
+  motion.rangeDegrees = in[kRange];
+  motion.speed = in[kSpeed];
+  motion.acceleration = in[kAcceleration];
+  motion.throughLimits = (flags & kThroughLimits) != 0;
+  motion.wholeCircuit = motion.throughLimits && (flags & kRangeGiven) == 0;
+  state.solved = false;
+  state.positions.clear();
+  state.fields.clear();
+  state.facts.clear();
+  for (double v : state.input) {
+    if (!std::isfinite(v)) {
+      state.text = "every number must be finite";
+      return -2;
+    }
+  }
+  if (motion.stepDegrees == 0) {
+    state.text = "the step must not be zero";
+    return -2;
+  }
+  if (const auto problem = assemblyProblem(linkage, motion.driver)) {
+    state.text = "the linkage cannot be assembled in its first position: " + *problem;
+    return -1;
+  }
+  state.report = Report{linkage, motion, linkageFacts(linkage, motion)};
+  state.report.facts.couplerPointGiven = pointGiven;
+  const std::int64_t count = positionCount(state.report.facts, motion);
+  if (count > kMaxStudioPositions) {
+    state.text = "the step makes " + std::to_string(count) + " positions, more than " +
+                 std::to_string(kMaxStudioPositions);
+    return -2;
+  }
+  state.positions.reserve(static_cast<std::size_t>(count));
+  state.fields.reserve(static_cast<std::size_t>(count) * kFields);
+  state.summary = analyseMotion(linkage, state.report.facts, motion, [&](const Position& p) {
+    state.positions.push_back(p);
+    const Point m = p.centreExists ? seenFromCoupler(linkage, p, p.centre) : Point{NAN, NAN};
+    const Point c = p.centreExists ? p.centre : Point{NAN, NAN};
+    for (double v : {p.travel,
+                     p.driverAngle,
+                     double(p.branch),
+                     p.crankAngle,
+                     p.couplerAngle,
+                     p.rockerAngle,
+                     p.a.x,
+                     p.a.y,
+                     p.b.x,
+                     p.b.y,
+                     p.p.x,
+                     p.p.y,
+                     p.centreExists ? 1.0 : 0.0,
+                     c.x,
+                     c.y,
+                     m.x,
+                     m.y,
+                     p.transmissionAngle,
+                     p.crankVelocity,
+                     p.couplerVelocity,
+                     p.rockerVelocity,
+                     p.crankAcceleration,
+                     p.couplerAcceleration,
+                     p.rockerAcceleration,
+                     p.pVelocity.x,
+                     p.pVelocity.y,
+                     p.pSpeed,
+                     p.pAcceleration.x,
+                     p.pAcceleration.y,
+                     p.pAccelerationMagnitude}) {
+      state.fields.push_back(v);
+    }
+  });
+  const Facts& f = state.report.facts;
+  const Summary& s = state.summary;
+  auto& out = state.facts;
+  for (double v :
+       {f.lengths.ground, f.lengths.crank, f.lengths.coupler, f.lengths.rocker,
+        double(f.classification.condition), f.driverTurnsFully ? 1.0 : 0.0, f.circuitDegrees}) {
+    out.push_back(v);
+  }
+  pushLimit(out, f.forwardLimit);
+  pushLimit(out, f.backwardLimit);
+  for (double v : {double(s.positions), s.stop ? 1.0 : 0.0, s.stop ? double(s.stop->step) : 0.0,
+                   s.stop ? s.stop->stepAngle : 0.0, s.stop ? s.stop->limitAngle : 0.0,
+                   s.smallestTransmission.angle, s.smallestTransmission.travel,
+                   s.smallestTransmission.driverAngle, s.largestTransmission.angle,
+                   s.largestTransmission.travel, s.largestTransmission.driverAngle}) {
+    out.push_back(v);
+  }
+  state.solved = true;
+  return static_cast<int>(state.positions.size());
+}
+
+EMSCRIPTEN_KEEPALIVE const double* studio_positions() {
+  return state.fields.data();
+}
+EMSCRIPTEN_KEEPALIVE const double* studio_facts() {
+  return state.facts.data();
+}
+
+// A text of the last solve: 0 the reason it failed, 1 the table's facts and summary (the
+// table without its rows), 2 CSV, 3 JSON, 4 the plot (SVG), 5 the facts as CSV, 6 the stop at
+// a limit as the command says it (empty when the motion ran to its end).
+EMSCRIPTEN_KEEPALIVE const char* studio_text(int which) {
+  if (which == 0 || !state.solved) return which == 0 ? state.text.c_str() : "";
+  std::ostringstream out;
+  if (which == 1) {
+    auto writer = makeTableWriter(out);
+    writer->begin(state.report);
+    writer->end(state.summary);
+  } else if (which >= 2 && which <= 5) {
+    auto writer = which == 2   ? makeCsvWriter(out)
+                  : which == 3 ? makeJsonWriter(out)
+                  : which == 4 ? makeSvgWriter(out)
+                               : makeFactsCsvWriter(out);
+    replay(*writer);
+  } else if (which == 6 && state.summary.stop) {
+    out << stopSentence(state.report, *state.summary.stop);
+  }
+  state.text = out.str();
+  return state.text.c_str();
+}
+
+}  // extern "C"

@@ -1,0 +1,342 @@
+// The studio (studio.html) in headless Chromium, driven as a user drives it: real pointer
+// events on the pivots, typed fields, the keyboard alone, the file picker and downloads; its
+// numbers and exports compared with the native `torvek analyse` of the same linkage. Every
+// case also checks that the page asks for nothing outside its folder and logs no error.
+// usage: node studio.js BUILD_WEB_DIR NATIVE_PROGRAM CASE...   (cases: see kCases; "all")
+// TORVEK_STUDIO_SHOTS=DIR keeps the screenshots of the "screens" case there.
+// Exit status 77 (skipped) when Chromium cannot start here.
+"use strict";
+
+const { execFileSync } = require("child_process");
+const fs = require("fs");
+const http = require("http");
+const os = require("os");
+const path = require("path");
+
+const [webDir, nativeProgram, ...caseNames] = process.argv.slice(2);
+const kSkipped = 77;
+const kChromium = process.env.TORVEK_CHROMIUM || "/usr/bin/chromium";
+
+let puppeteer;
+try {
+  puppeteer = require("puppeteer-core");
+} catch (error) {
+  console.log(`SKIPPED: puppeteer-core is not installed (npm ci in ${__dirname})`);
+  process.exit(kSkipped);
+}
+
+const kCurveColour = [0xcc, 0x79, 0xa7];
+const kCrankColour = [0x00, 0x72, 0xb2];
+
+// --- The page's folder, served as any static host would, every request recorded -------------
+
+function serve(directory) {
+  const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
+    ".css": "text/css", ".json": "application/json" };
+  const requests = [];
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, "http://x").pathname);
+    const file = path.join(directory, name === "/" ? "studio.html" : name);
+    const found = file.startsWith(directory) && fs.existsSync(file) && !fs.statSync(file).isDirectory();
+    requests.push({ name, found });
+    if (!found) {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    response.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
+    fs.createReadStream(file).pipe(response);
+  });
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve({ server, requests })));
+}
+
+async function launch(profile) {
+  const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+    "--disable-background-networking", "--disable-component-update", "--disable-sync",
+    `--user-data-dir=${profile}`];
+  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+  return puppeteer.launch({ executablePath: kChromium, headless: true, args, timeout: 30000 });
+}
+
+class Failure extends Error {}
+function check(condition, message) {
+  if (!condition) throw new Failure(message);
+}
+
+// A page of the studio, its console errors and the requests it makes to anywhere.
+async function openStudio(context, { width = 1280, height = 800, fragment = "" } = {}) {
+  const page = await context.browser.newPage();
+  const problems = [];
+  page.on("console", (m) => { if (m.type() === "error" || m.type() === "warning") problems.push(`console ${m.type()}: ${m.text()}`); });
+  page.on("pageerror", (e) => problems.push(`page error: ${e.message}`));
+  page.on("request", (r) => {
+    const url = r.url();
+    if (url.startsWith("data:") || url.startsWith("blob:")) return;
+    if (!url.startsWith(context.origin + "/")) problems.push(`a request outside the page's folder: ${url}`);
+  });
+  page.on("requestfailed", (r) => problems.push(`request failed: ${r.url()}`));
+  await page.setViewport({ width, height, deviceScaleFactor: 1 });
+  const cdp = await page.createCDPSession();
+  await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: context.downloads, eventsEnabled: true });
+  await page.goto(`${context.origin}/studio.html${fragment}`);
+  await page.waitForFunction(() => document.body.dataset.ready === "true", { timeout: 15000 });
+  page.problems = problems;
+  return page;
+}
+
+function closeStudio(context, page) {
+  const problems = page.problems.slice();
+  for (const r of context.requests) if (!r.found) problems.push(`a request for a file that is not there: ${r.name}`);
+  context.requests.length = 0;
+  check(problems.length === 0, problems.join("; "));
+  return page.close();
+}
+
+// The file a click downloads, once it is complete.
+async function downloaded(context, page, selector) {
+  for (const f of fs.readdirSync(context.downloads)) fs.rmSync(path.join(context.downloads, f));
+  // The button's panel is opened as a user opens it.
+  const panel = await page.$eval(selector, (e) => { const d = e.closest("details"); return d && !d.open ? d.id : null; });
+  if (panel) await page.click(`#${panel} > summary`);
+  await page.click(selector);
+  for (let i = 0; i < 100; ++i) {
+    const files = fs.readdirSync(context.downloads).filter((f) => !f.endsWith(".crdownload"));
+    if (files.length) return { name: files[0], data: fs.readFileSync(path.join(context.downloads, files[0])) };
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Failure(`${selector} downloaded nothing`);
+}
+
+// `torvek analyse` of a linkage file's JSON, as the studio's motion asks (CSV bytes).
+function nativeArguments(linkage) {
+  const n = (v) => (Object.is(v, -0) ? "-0" : String(v));
+  const p = (q) => `${n(q[0])},${n(q[1])}`;
+  const args = ["analyse", "--a0", p(linkage.points.a0), "--a1", p(linkage.points.a1), "--b0", p(linkage.points.b0),
+    "--b1", p(linkage.points.b1)];
+  if (linkage.coupler_point) args.push("--p1", p(linkage.coupler_point));
+  args.push("--driver", linkage.motion.driver, "--step", n(linkage.motion.step));
+  if (linkage.motion.range !== undefined) args.push("--range", n(linkage.motion.range));
+  if (linkage.motion.through_limits) args.push("--through-limits");
+  return args;
+}
+
+function nativeCsv(linkage) {
+  return execFileSync(nativeProgram, [...nativeArguments(linkage), "--format", "csv"], { stdio: ["ignore", "pipe", "pipe"] });
+}
+
+function nativeTable(linkage) {
+  return execFileSync(nativeProgram, [...nativeArguments(linkage), "--format", "table"], { stdio: ["ignore", "pipe", "pipe"] }).toString();
+}
+
+function csvRows(buffer) {
+  const [head, ...rows] = buffer.toString().trimEnd().split("\n");
+  const names = head.split(",");
+  return rows.map((row) => Object.fromEntries(row.split(",").map((v, i) => [names[i], v === "" ? NaN : Number(v)])));
+}
+
+// The view's world-to-page mapping, from where the page says two fixed pivots are.
+async function viewMapping(page) {
+  const { linkage, a0, b0, box } = await page.evaluate(() => ({
+    linkage: window.torvekStudio.linkage(), a0: window.torvekStudio.clientPoint("a0"),
+    b0: window.torvekStudio.clientPoint("b0"),
+    box: (({ left, top, width, height }) => ({ left, top, width, height }))(document.getElementById("view-canvas").getBoundingClientRect()),
+  }));
+  const w0 = linkage.points.a0, w1 = linkage.points.b0;
+  const scale = Math.hypot(b0.x - a0.x, b0.y - a0.y) / Math.hypot(w1[0] - w0[0], w1[1] - w0[1]);
+  return { box, toPage: (x, y) => ({ x: a0.x + (x - w0[0]) * scale, y: a0.y - (y - w0[1]) * scale }) };
+}
+
+async function viewPixels(page) {
+  const { width, height, base64 } = await page.evaluate(() => {
+    const canvas = document.getElementById("view-canvas");
+    const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+    let text = "";
+    for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+    return { width: canvas.width, height: canvas.height, base64: btoa(text) };
+  });
+  return { width, height, rgba: Buffer.from(base64, "base64") };
+}
+
+// Whether a colour is drawn within `reach` pixels of a page point.
+function drawnNear(pixels, mapping, at, colour, reach = 2) {
+  const cx = Math.round(at.x - mapping.box.left), cy = Math.round(at.y - mapping.box.top);
+  for (let y = cy - reach; y <= cy + reach; ++y) {
+    for (let x = cx - reach; x <= cx + reach; ++x) {
+      if (x < 0 || y < 0 || x >= pixels.width || y >= pixels.height) continue;
+      const i = 4 * (y * pixels.width + x);
+      if (Math.abs(pixels.rgba[i] - colour[0]) + Math.abs(pixels.rgba[i + 1] - colour[1]) + Math.abs(pixels.rgba[i + 2] - colour[2]) < 40) return true;
+    }
+  }
+  return false;
+}
+
+// The share of the native coupler curve's points that the view draws in the curve's colour.
+async function curveDrawn(page, linkage) {
+  const rows = csvRows(nativeCsv(linkage));
+  const mapping = await viewMapping(page);
+  const pixels = await viewPixels(page);
+  let seen = 0;
+  for (const row of rows) if (drawnNear(pixels, mapping, mapping.toPage(row.px, row.py), kCurveColour)) ++seen;
+  return seen / rows.length;
+}
+
+async function fieldValue(page, id) {
+  return Number(await page.$eval(`#${id}`, (e) => e.value));
+}
+
+// The facts lines of the command's table (above its rows).
+function factsOfTable(table) {
+  return table.slice(0, table.indexOf("\n\n"));
+}
+
+// --- The cases ------------------------------------------------------------------------------
+
+const kCases = {
+  // B1 dragged by a real mouse: at every move the fields, the facts and the curve are those of
+  // the command for the linkage where the pointer left it.
+  async drag(context) {
+    const page = await openStudio(context);
+    const before = await page.evaluate(() => window.torvekStudio.linkage());
+    const start = await page.evaluate(() => window.torvekStudio.clientPoint("b1"));
+    await page.mouse.move(start.x, start.y);
+    await page.mouse.down();
+    for (let i = 1; i <= 20; ++i) await page.mouse.move(start.x + 2 * i, start.y - 1.5 * i);
+    await page.mouse.up();
+    const after = await page.evaluate(() => window.torvekStudio.linkage());
+    check(after.points.a0.join() === before.points.a0.join() && after.points.a1.join() === before.points.a1.join(),
+      "dragging B1 moved another pivot");
+    const moved = Math.hypot(after.points.b1[0] - before.points.b1[0], after.points.b1[1] - before.points.b1[1]);
+    check(moved > 0.1, `B1 moved by ${moved} only`);
+    const end = await page.evaluate(() => window.torvekStudio.clientPoint("b1"));
+    check(Math.abs(end.x - (start.x + 40)) < 1.5 && Math.abs(end.y - (start.y - 30)) < 1.5,
+      `B1 is drawn at ${end.x},${end.y}, not under the pointer at ${start.x + 40},${start.y - 30}`);
+    for (const [id, value] of [["b1-x", after.points.b1[0]], ["b1-y", after.points.b1[1]]]) {
+      const shown = await fieldValue(page, id);
+      check(Math.abs(shown - value) < 1e-6, `field ${id} shows ${shown}, the linkage has ${value}`);
+    }
+    const rocker = Math.hypot(after.points.b1[0] - after.points.b0[0], after.points.b1[1] - after.points.b0[1]);
+    check(Math.abs((await fieldValue(page, "len-rocker")) - rocker) < 1e-6, "the rocker's length field is not B0B1");
+    const facts = await page.$eval("#facts", (e) => e.textContent);
+    const table = nativeTable(after);
+    check(facts.startsWith(factsOfTable(table)), `the facts are not the command's:\n${facts}\n---\n${factsOfTable(table)}`);
+    const tail = table.slice(table.lastIndexOf("\n\n") + 2).trimEnd();
+    check(facts.endsWith(tail), `the transmission extremes are not the command's: ${tail}`);
+    const share = await curveDrawn(page, after);
+    check(share > 0.9, `only ${(share * 100).toFixed(0)} % of the command's coupler curve is drawn`);
+    // Shift snaps to the grid: the dragged pivot lands on a multiple of the grid's step.
+    const a1 = await page.evaluate(() => window.torvekStudio.clientPoint("a1"));
+    await page.mouse.move(a1.x, a1.y);
+    await page.keyboard.down("Shift");
+    await page.mouse.down();
+    await page.mouse.move(a1.x + 7, a1.y - 23, { steps: 4 });
+    await page.mouse.up();
+    await page.keyboard.up("Shift");
+    const snapped = (await page.evaluate(() => window.torvekStudio.linkage())).points.a1;
+    const step = await page.evaluate(() => Number(document.querySelector("#view").dataset.gridStep));
+    for (const v of snapped) check(Math.abs(v / step - Math.round(v / step)) < 1e-9, `A1 ${snapped} is not on the grid of ${step}`);
+    // Undo gives the dragged linkage back, redo the snapped one.
+    await page.click("#undo");
+    const undone = (await page.evaluate(() => window.torvekStudio.linkage())).points.a1;
+    check(undone.join() === before.points.a1.join(), `undo gave A1 ${undone}, not ${before.points.a1}`);
+    await page.click("#redo");
+    check((await page.evaluate(() => window.torvekStudio.linkage())).points.a1.join() === snapped.join(), "redo did not give the snapped A1 back");
+    await closeStudio(context, page);
+  },
+
+  // A typed crank length moves A1 along the crank and the drawing follows.
+  async length(context) {
+    const page = await openStudio(context);
+    const before = await page.evaluate(() => window.torvekStudio.linkage());
+    await page.click("#len-crank", { clickCount: 3 });
+    await page.keyboard.type("1.5");
+    await page.keyboard.press("Enter");
+    const after = await page.evaluate(() => window.torvekStudio.linkage());
+    const [ax, ay] = after.points.a1, [ox, oy] = after.points.a0;
+    check(Math.abs(Math.hypot(ax - ox, ay - oy) - 1.5) < 1e-12, `the crank is ${Math.hypot(ax - ox, ay - oy)} long, not 1.5`);
+    const angle0 = Math.atan2(before.points.a1[1] - oy, before.points.a1[0] - ox), angle1 = Math.atan2(ay - oy, ax - ox);
+    check(Math.abs(angle0 - angle1) < 1e-12, "the crank angle changed with its length");
+    const b = after.points, d = (p, q) => Math.hypot(p[0] - q[0], p[1] - q[1]);
+    const l0 = { c: d(before.points.a1, before.points.b1), r: d(before.points.b0, before.points.b1) };
+    check(Math.abs(d(b.a1, b.b1) - l0.c) < 1e-9 && Math.abs(d(b.b0, b.b1) - l0.r) < 1e-9,
+      "the coupler and rocker lengths changed with the crank's");
+    const mapping = await viewMapping(page);
+    const pixels = await viewPixels(page);
+    const mid = mapping.toPage((ax + ox) / 2, (ay + oy) / 2);
+    check(drawnNear(pixels, mapping, mid, kCrankColour), "the crank is not drawn where its new length puts it");
+    const a1 = await page.evaluate(() => window.torvekStudio.clientPoint("a1"));
+    const want = mapping.toPage(ax, ay);
+    check(Math.abs(a1.x - want.x) < 0.5 && Math.abs(a1.y - want.y) < 0.5, "A1 is not drawn at its new place");
+    check(Math.abs((await fieldValue(page, "a1-x")) - ax) < 1e-6, "the A1 field does not show the new A1");
+    const share = await curveDrawn(page, after);
+    check(share > 0.9, `only ${(share * 100).toFixed(0)} % of the new coupler curve is drawn`);
+    // A length that cannot assemble is refused, and nothing changes.
+    await page.click("#len-crank", { clickCount: 3 });
+    await page.keyboard.type("40");
+    await page.keyboard.press("Enter");
+    const refused = await page.evaluate(() => window.torvekStudio.linkage());
+    check(JSON.stringify(refused) === JSON.stringify(after), "a crank of 40 that cannot assemble changed the linkage");
+    check(/cannot be assembled/.test(await page.$eval("#status", (e) => e.textContent)), "the refusal is not said");
+    await closeStudio(context, page);
+  },
+
+  // The CSV download is the command's CSV of the same linkage, byte for byte, for each driver.
+  async csv(context) {
+    const page = await openStudio(context);
+    const linkages = [
+      null,  // the page's first linkage
+      { format: "torvek-linkage", version: 1, name: "rocker through limits", unit: "mm",
+        points: { a0: [0, 0], a1: [0.3, 1.7], b0: [4.1, 0.2], b1: [3.3, 3.9] }, coupler_point: [1.9, 4.4],
+        motion: { driver: "rocker", step: 0.5, through_limits: true } },
+      { format: "torvek-linkage", version: 1, name: "coupler to a limit", unit: "in",
+        points: { a0: [0, 0], a1: [0, 2], b0: [5, 0], b1: [3, 4] },
+        motion: { driver: "coupler", step: 3, through_limits: false } },
+    ];
+    for (const linkage of linkages) {
+      if (linkage) await page.evaluate((l) => window.torvekStudio.load(l), linkage);
+      const shown = await page.evaluate(() => window.torvekStudio.linkage());
+      const file = await downloaded(context, page, "#export-csv");
+      const native = nativeCsv(shown);
+      check(file.data.equals(native), `${file.name}: the CSV differs from torvek ${nativeArguments(shown).join(" ")} --format csv`);
+      check(file.data.length > 1000, `${file.name} is only ${file.data.length} bytes`);
+    }
+    await closeStudio(context, page);
+  },
+};
+
+async function main() {
+  const names = caseNames.includes("all") || caseNames.length === 0 ? Object.keys(kCases) : caseNames;
+  for (const name of names) if (!kCases[name]) { console.error(`no case "${name}"`); process.exit(64); }
+  if (!fs.existsSync(path.join(webDir, "studio.html")) || !fs.existsSync(path.join(webDir, "studio-core-wasm.wasm"))) {
+    console.log(`SKIPPED: no studio in ${webDir} (make it with ./build.sh web)`);
+    process.exit(kSkipped);
+  }
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), "torvek-studio-"));
+  let browser;
+  try {
+    browser = await launch(path.join(work, "profile"));
+  } catch (error) {
+    console.log(`SKIPPED: Chromium cannot start here (${kChromium}): ${error.message.split("\n")[0]}`);
+    fs.rmSync(work, { recursive: true, force: true });
+    process.exit(kSkipped);
+  }
+  const { server, requests } = await serve(path.resolve(webDir));
+  const downloads = path.join(work, "downloads");
+  fs.mkdirSync(downloads);
+  const context = { browser, requests, downloads, work, origin: `http://127.0.0.1:${server.address().port}` };
+  let failed = false;
+  for (const name of names) {
+    try {
+      await kCases[name](context);
+      console.log(`${name}: passed`);
+    } catch (error) {
+      failed = true;
+      console.log(`${name}: FAILED: ${error instanceof Failure ? error.message : error.stack}`);
+    }
+  }
+  await browser.close();
+  server.close();
+  fs.rmSync(work, { recursive: true, force: true });
+  process.exit(failed ? 1 : 0);
+}
+
+main();
