@@ -67,18 +67,12 @@ class FieldLines : public nlohmann::json_sax<json> {
   bool number_float(number_float_t, const string_t&) override { return value(); }
   bool string(string_t&) override { return value(); }
   bool binary(binary_t&) override { return value(); }
-  bool start_object(std::size_t) override {
-    open(true);
-    return true;
-  }
+  bool start_object(std::size_t) override { return open(true); }
   bool end_object() override {
     stack_.pop_back();
     return true;
   }
-  bool start_array(std::size_t) override {
-    open(false);
-    return true;
-  }
+  bool start_array(std::size_t) override { return open(false); }
   bool end_array() override {
     stack_.pop_back();
     return true;
@@ -141,11 +135,19 @@ class FieldLines : public nlohmann::json_sax<json> {
     here();
     return true;
   }
-  void open(bool object) {
+  // A linkage file nests four deep (linkage.points.a0[0]); much deeper is refused at once,
+  // before the paths of a deep nest cost more than the file.
+  static constexpr std::size_t kDeepest = 16;
+  bool open(bool object) {
     Container c;
     c.object = object;
     c.path = here();
+    if (stack_.size() >= kDeepest) {
+      error = LinkageFileError{*line_, c.path, "nests deeper than a linkage file does"};
+      return false;
+    }
     stack_.push_back(std::move(c));
+    return true;
   }
   std::string_view text_;
   const int* line_;

@@ -171,6 +171,8 @@ TEST(LinkageFile, BadFilesAreRefusedWithTheirLineAndField) {
       {"{\"torvek\": 1, \"linkage\": {\"a0\": [0, 0], \"a1\": [0, 3], \"b0\": [4, 0], \"b1\": [1, "
        "3],\n \"p1\": [1, 1],\n \"coupler_point\": [1, 1]}}",
        3, "linkage.coupler_point", "two coupler points"},
+      {"{\"torvek\": 1,\n \"notes\": " + std::string(400000, '[') + std::string(400000, ']') + "}",
+       2, "notes[0][0][0][0][0][0][0][0][0][0][0][0][0][0][0]", "nests deeper"},
   };
   for (const BadFile& c : cases) {
     SCOPED_TRACE(c.text);
