@@ -296,5 +296,57 @@ TEST_F(SmallFileSystem, AFullOneLeavesWholeLinesAndWholeFilesOnly) {
   }
 }
 
+// A whole file (a plot) replaces the file there only when it is complete: until its close the
+// old one stays, a run that is abandoned leaves the old one and no hidden file, and a link to
+// the file stays a link.
+TEST_F(OutputFiles, AWholeFileIsReplacedOnlyAtItsClose) {
+  std::ofstream("plot.svg") << "the old plot, longer than the new one\n";
+  fs::create_symlink("plot.svg", "link.svg");
+  for (const char* name : {"plot.svg", "link.svg"}) {
+    Outputs outputs = Outputs::open(plan({{"--plot", name, OutputKind::WholeFile}}));
+    outputs.file("--plot")->write("<svg/>\n");
+    outputs.file("--plot")->flush();
+    EXPECT_EQ(slurp("plot.svg"), "the old plot, longer than the new one\n");
+    outputs.close();
+    EXPECT_EQ(slurp("plot.svg"), "<svg/>\n");
+    EXPECT_TRUE(fs::is_symlink("link.svg"));
+    std::ofstream("plot.svg") << "the old plot, longer than the new one\n";
+  }
+  Outputs abandoned = Outputs::open(plan({{"--plot", "plot.svg", OutputKind::WholeFile}}));
+  abandoned.file("--plot")->write("<svg");
+  abandoned.flushWholeLines();
+  EXPECT_EQ(slurp("plot.svg"), "the old plot, longer than the new one\n");
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(".")) names.insert(entry.path().filename());
+  EXPECT_EQ(names, (std::set<std::string>{"k.keys", "link.svg", "plot.svg"}));
+}
+
+// Standard output is an output like the others: compared with them by what it is, written
+// where the caller sent it.
+TEST_F(OutputFiles, StandardOutputIsComparedAndWritten) {
+  const int saved = ::dup(STDOUT_FILENO);
+  const int file = ::open("rows.csv", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(file, 0);
+  ::dup2(file, STDOUT_FILENO);
+  ::close(file);
+  std::string message;
+  const int refused = refusal(plan({{"standard output", "-", OutputKind::File},
+                                    {"--facts", "./rows.csv", OutputKind::File}}),
+                              &message);
+  int written = -1;
+  {
+    Outputs outputs = Outputs::open(plan({{"standard output", "-", OutputKind::File}}));
+    outputs.file("standard output")->write("a,b\n");
+    outputs.close();  // closes descriptor 1 as the program's end would
+    written = 0;
+  }
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  EXPECT_EQ(refused, 64);
+  EXPECT_NE(message.find("standard output"), std::string::npos) << message;
+  EXPECT_EQ(written, 0);
+  EXPECT_EQ(slurp("rows.csv"), "a,b\n");
+}
+
 }  // namespace
 }  // namespace torvek
