@@ -25,6 +25,15 @@
 #include "reports/columns.h"
 #include "reports/linkage_file.h"
 #include "reports/report_writers.h"
+#if TORVEK_HAVE_SYNTHESIS
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "app/synthesis_writers.h"
+#include "synthesis/expression.h"
+#include "synthesis/synthesis.h"
+#endif
 
 namespace py = pybind11;
 using namespace pybind11::literals;
@@ -50,6 +59,22 @@ void checkSignals() {
   if (PyErr_CheckSignals() != 0) throw py::error_already_set();
 }
 
+// A sequence of numbers as the command line would give it ("1,2,3"), for messages that quote
+// the option's text; anything else as Python shows it.
+std::string givenSequence(const py::handle& value) {
+  if (py::isinstance<py::str>(value) || !py::isinstance<py::sequence>(value)) {
+    return py::repr(value).cast<std::string>();
+  }
+  std::string text = "\"";
+  bool first = true;
+  for (const py::handle item : value.cast<py::sequence>()) {
+    if (!first) text += ",";
+    text += py::str(item).cast<std::string>();
+    first = false;
+  }
+  return text + "\"";
+}
+
 // A number as the user gave it, for messages that quote the option's text.
 std::string givenText(double value) {
   return py::str(py::float_(value)).cast<std::string>();
@@ -65,8 +90,7 @@ double finite(const char* option, double value) {
 Point pointFrom(const char* option, const py::handle& value) {
   if (py::isinstance<py::str>(value) || !py::isinstance<py::sequence>(value) ||
       py::len(value) != 2) {
-    throw InputError{std::string(option) + " wants two numbers X,Y, not " +
-                     py::repr(value).cast<std::string>()};
+    throw InputError{std::string(option) + " wants two numbers X,Y, not " + givenSequence(value)};
   }
   const auto xy = value.cast<py::sequence>();
   double c[2];
@@ -74,8 +98,7 @@ Point pointFrom(const char* option, const py::handle& value) {
     try {
       c[i] = py::float_(xy[i]).cast<double>();
     } catch (const py::error_already_set&) {
-      throw InputError{std::string(option) + " wants two numbers X,Y, not " +
-                       py::repr(value).cast<std::string>()};
+      throw InputError{std::string(option) + " wants two numbers X,Y, not " + givenSequence(value)};
     }
     finite(option, c[i]);
   }
@@ -526,6 +549,263 @@ std::shared_ptr<Result> analyse(const PyLinkage& l, const std::string& driver,
   return result;
 }
 
+#if TORVEK_HAVE_SYNTHESIS
+// ---- synthesis ---------------------------------------------------------------------------
+
+using synthesis::Candidate;
+
+// A design: a Linkage (its first position at the first target, the coupler point P1, and the
+// motion of its driver from the first target to the last, as the command saves it) with what
+// the analysis found it does.
+struct PyCandidate : PyLinkage {
+  Candidate candidate;
+};
+
+PyCandidate candidateOf(const Candidate& c, std::size_t rank, const std::string& taskLine) {
+  LinkageDocument d;
+  d.name = "synthesised design " + std::to_string(rank);
+  d.notes = taskLine + "; " + (c.defect.empty() ? "no defect" : c.defect) + "; error " +
+            synthesis::shortNumber(c.error) + "; found by " + c.origin;
+  d.points = {c.linkage.a0, c.linkage.a1, c.linkage.b0, c.linkage.b1};
+  d.couplerPoint = {CouplerPointForm::Fixed, c.linkage.p1};
+  d.motion.driver = c.driver;
+  const double last = c.driverTravel.empty() ? 0 : c.driverTravel.back();
+  if (last > 0 && std::isfinite(last)) {
+    d.motion.rangeDegrees = last;
+    d.motion.stepDegrees = (c.clockwise ? -1 : 1) * last / 36;
+    d.rangeGiven = true;
+  }
+  PyCandidate out;
+  static_cast<PyLinkage&>(out) = resolve(std::move(d), "");
+  out.candidate = c;
+  return out;
+}
+
+// The candidates of one task, as the command shows them, with the command's writers.
+struct Designs {
+  synthesis::Report report;
+  std::vector<PyCandidate> candidates;
+};
+
+// The command's choice of what is shown: defect-free designs (all with keep_defective), at
+// most `keep`, in the core's ranking.
+std::shared_ptr<Designs> shown(synthesis::Report report, int keep, bool keepDefective) {
+  auto designs = std::make_shared<Designs>();
+  std::vector<Candidate> kept;
+  std::size_t defective = 0;
+  for (Candidate& c : report.candidates) {
+    defective += !c.defect.empty();
+    if (c.defect.empty() || keepDefective) kept.push_back(std::move(c));
+  }
+  report.tried = report.candidates.size();
+  report.defective = defective;
+  if (kept.size() > static_cast<std::size_t>(keep)) kept.resize(static_cast<std::size_t>(keep));
+  report.candidates = std::move(kept);
+  const std::string line = synthesis::taskLine(report);
+  for (std::size_t i = 0; i < report.candidates.size(); ++i) {
+    designs->candidates.push_back(candidateOf(report.candidates[i], i + 1, line));
+  }
+  designs->report = std::move(report);
+  return designs;
+}
+
+int countFrom(const char* option, const py::handle& value, int least, int most) {
+  const double v = numberFrom(option, value);
+  if (v != std::floor(v) || v < least || v > most) {
+    throw InputError{std::string(option) + " wants a whole number from " + std::to_string(least) +
+                     " to " + std::to_string(most) + ", not \"" +
+                     py::str(value).cast<std::string>() + "\""};
+  }
+  return static_cast<int>(v);
+}
+
+std::vector<double> numbersFrom(const char* option, const py::handle& value, std::size_t least,
+                                std::size_t most, const char* form) {
+  if (py::isinstance<py::str>(value) || !py::isinstance<py::sequence>(value) ||
+      py::len(value) < least || py::len(value) > most) {
+    throw InputError{std::string(option) + " wants " + form + ", not " + givenSequence(value)};
+  }
+  std::vector<double> v;
+  for (const py::handle item : value.cast<py::sequence>()) v.push_back(numberFrom(option, item));
+  return v;
+}
+
+std::optional<Point> optionalPoint(const char* option, const py::object& value) {
+  if (value.is_none()) return std::nullopt;
+  return pointFrom(option, value);
+}
+
+std::shared_ptr<Designs> synthesiseMotionGiven(const py::object& poses, const py::object& a1,
+                                               const py::object& b1, const py::object& a0,
+                                               const py::object& b0, const py::object& keep,
+                                               bool keepDefective) {
+  std::vector<synthesis::Pose> list;
+  for (const py::handle pose : poses.cast<py::sequence>()) {
+    const auto v = numbersFrom("--pose", pose, 3, 3, "X,Y,DEG");
+    list.push_back({{v[0], v[1]}, v[2]});
+  }
+  synthesis::MotionChoices choices;
+  choices.a1 = optionalPoint("--a1", a1);
+  choices.b1 = optionalPoint("--b1", b1);
+  choices.a0 = optionalPoint("--a0", a0);
+  choices.b0 = optionalPoint("--b0", b0);
+  const int most = countFrom("--keep", keep, 1, 1000);
+  synthesis::Report report;
+  report.task = synthesis::Task::Motion;
+  {
+    py::gil_scoped_release free;
+    synthesis::MotionResult r = synthesis::synthesiseMotion(list, choices);
+    report.method = r.method;
+    report.candidates = std::move(r.candidates);
+    report.motion = std::move(r);
+    report.poses = list;
+  }
+  return shown(std::move(report), most, keepDefective);
+}
+
+std::shared_ptr<Designs> synthesiseFunctionGiven(
+    const py::object& pairs, const py::object& function, const py::object& x,
+    const py::object& inputRange, const py::object& outputRange, const py::object& inputStart,
+    const py::object& outputStart, const py::object& points, const py::object& groundLength,
+    const py::object& keep, bool keepDefective) {
+  synthesis::FunctionTask task;
+  const bool byFunction =
+      !function.is_none() || !x.is_none() || !inputRange.is_none() || !outputRange.is_none();
+  if (!pairs.is_none()) {
+    for (const py::handle pair : pairs.cast<py::sequence>()) {
+      const auto v = numbersFrom("--pair", pair, 2, 2, "IN,OUT in degrees");
+      task.pairs.push_back({v[0], v[1]});
+    }
+  }
+  if (byFunction && !task.pairs.empty()) {
+    throw InputError{"give the precision pairs (--pair) or a function (--function), not both"};
+  }
+  if (byFunction) {
+    const std::pair<const char*, const py::object*> needed[] = {{"--function", &function},
+                                                                {"--x", &x},
+                                                                {"--input-range", &inputRange},
+                                                                {"--output-range", &outputRange}};
+    for (const auto& [option, value] : needed) {
+      if (value->is_none()) throw InputError{std::string("a function needs ") + option + " too"};
+    }
+    const auto range = numbersFrom("--x", x, 2, 2, "X0,X1");
+    task.x0 = range[0];
+    task.x1 = range[1];
+    task.inputRange = numberFrom("--input-range", inputRange);
+    task.outputRange = numberFrom("--output-range", outputRange);
+  } else if (!points.is_none() || !inputStart.is_none() || !outputStart.is_none()) {
+    throw InputError{"--points, --input-start and --output-start go with --function"};
+  }
+  if (!inputStart.is_none()) task.inputStart = numberFrom("--input-start", inputStart);
+  if (!outputStart.is_none()) task.outputStart = numberFrom("--output-start", outputStart);
+  if (!points.is_none()) task.points = countFrom("--points", points, 3, 1000);
+  if (!groundLength.is_none()) {
+    task.groundLength = numberFrom("--ground-length", groundLength);
+    if (!(task.groundLength > 0)) throw InputError{"--ground-length must be positive"};
+  }
+  const int most = countFrom("--keep", keep, 1, 1000);
+  if (byFunction) {
+    if (py::isinstance<py::str>(function)) {
+      // An expression in x, as the command's --function takes it.
+      task.function = synthesis::compileExpression(function.cast<std::string>());
+    } else if (PyCallable_Check(function.ptr())) {
+      // A Python function of x, called with the GIL held.
+      task.function = [function](double value) {
+        py::gil_scoped_acquire hold;
+        return function(value).cast<double>();
+      };
+    } else {
+      throw InputError{"the function must be an expression in x (text) or a callable, not " +
+                       py::repr(function).cast<std::string>()};
+    }
+  }
+  synthesis::Report report;
+  report.task = synthesis::Task::Function;
+  {
+    py::gil_scoped_release free;
+    synthesis::FunctionResult r = synthesis::synthesiseFunction(task);
+    report.method = r.method;
+    report.candidates = std::move(r.candidates);
+    report.function = std::move(r);
+  }
+  return shown(std::move(report), most, keepDefective);
+}
+
+std::shared_ptr<Designs> synthesisePathGiven(const py::object& points, bool closed,
+                                             const py::object& time, const py::object& threads,
+                                             const py::object& seed, const py::object& keep,
+                                             bool keepDefective) {
+  synthesis::PathTask task;
+  for (const py::handle point : points.cast<py::sequence>()) {
+    const auto v = numbersFrom("--point", point, 2, 3, "X,Y or X,Y,DEG");
+    synthesis::PathPoint p{{v[0], v[1]}, std::nullopt};
+    if (v.size() == 3) p.crankDegrees = v[2];
+    task.points.push_back(p);
+  }
+  task.closed = closed;
+  task.seconds = numberFrom("--time", time);
+  if (!(task.seconds > 0) || task.seconds > 86400) {
+    throw InputError{"--time wants seconds, more than 0 and at most a day, not \"" +
+                     py::str(time).cast<std::string>() + "\""};
+  }
+  if (!threads.is_none()) task.threads = countFrom("--threads", threads, 1, 1024);
+  task.seed = static_cast<unsigned>(countFrom("--seed", seed, 0, 2147483647));
+  task.keep = countFrom("--keep", keep, 1, 1000);
+  std::atomic<bool> stop{false};
+  task.stop = &stop;
+  synthesis::Report report;
+  report.task = synthesis::Task::Path;
+  {
+    // The search runs beside this thread, which looks for Ctrl+C (signals reach only the main
+    // thread) and stops the search when one comes.
+    py::gil_scoped_release free;
+    synthesis::PathResult r;
+    std::exception_ptr failure;
+    std::atomic<bool> done{false};
+    std::thread search([&] {
+      try {
+        r = synthesis::synthesisePath(task);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      done = true;
+    });
+    std::optional<py::error_already_set> interrupted;
+    while (!done) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (!interrupted) {
+        py::gil_scoped_acquire hold;
+        if (PyErr_CheckSignals() != 0) {
+          interrupted.emplace();
+          stop = true;
+        }
+      }
+    }
+    search.join();
+    if (interrupted) throw *interrupted;
+    if (failure) std::rethrow_exception(failure);
+    report.method = r.method;
+    report.candidates = std::move(r.candidates);
+    report.points = task.points;
+    report.path = std::move(r);
+  }
+  return shown(std::move(report), task.keep, keepDefective);
+}
+
+std::string reportText(const synthesis::Report& report,
+                       void (*write)(std::ostream&, const synthesis::Report&)) {
+  std::ostringstream out;
+  write(out, report);
+  return std::move(out).str();
+}
+
+py::list listOf(const std::vector<double>& values) {
+  py::list l;
+  for (double v : values) l.append(v);
+  return l;
+}
+#endif
+
 }  // namespace
 }  // namespace torvek::analysis
 
@@ -550,6 +830,10 @@ PYBIND11_MODULE(_torvek, m) {
       PyErr_SetString(cannotAssemble.ptr(), e.message.c_str());
     } catch (const torvek::OutputError& e) {
       PyErr_SetString(PyExc_OSError, e.message.c_str());
+#if TORVEK_HAVE_SYNTHESIS
+    } catch (const torvek::synthesis::TaskError& e) {
+      PyErr_SetString(PyExc_ValueError, e.message.c_str());
+#endif
     }
   });
 
@@ -799,6 +1083,125 @@ the linkage and its limits), as SVG text, or written to the file at path.)")
         return "<torvek.Result: " + std::to_string(r.rows) + " positions, " +
                driverName(r.report.motion.driver) + " driven>";
       });
+
+#if TORVEK_HAVE_SYNTHESIS
+  py::class_<PyCandidate, PyLinkage>(m, "Candidate", R"(A synthesised design: a Linkage in its
+first position at the first target, with P1 the coupler point, and with what the analysis found
+it does. Its motion (Linkage.motion) is its driver's from the first target to the last, so
+that candidate.analyse(**candidate.motion) runs through the targets.)")
+      .def_property_readonly(
+          "driver", [](const PyCandidate& c) { return driverName(c.candidate.driver); },
+          "The driven link: \"crank\" (A0A1) or \"rocker\" (B0B1).")
+      .def_property_readonly(
+          "clockwise", [](const PyCandidate& c) { return c.candidate.clockwise; },
+          "Whether the driver turns clockwise from target to target.")
+      .def_property_readonly(
+          "driver_travel", [](const PyCandidate& c) { return listOf(c.candidate.driverTravel); },
+          "The driver's travel from the first target to each, degrees.")
+      .def_property_readonly(
+          "driver_turns_fully", [](const PyCandidate& c) { return c.candidate.driverTurnsFully; },
+          "Whether the driver is a crank (turns fully) rather than a rocker.")
+      .def_property_readonly(
+          "grashof", [](const PyCandidate& c) { return c.candidate.grashof; },
+          "The Grashof type, e.g. \"crank-rocker\".")
+      .def_property_readonly(
+          "smallest_transmission",
+          [](const PyCandidate& c) { return c.candidate.smallestTransmission; },
+          "The smallest transmission angle over the motion, min(mu, 180 - mu), degrees.")
+      .def_property_readonly(
+          "errors", [](const PyCandidate& c) { return listOf(c.candidate.errors); },
+          "The error at each target, in the task's own measure.")
+      .def_property_readonly(
+          "error", [](const PyCandidate& c) { return c.candidate.error; },
+          "The largest of the errors.")
+      .def_property_readonly(
+          "defect",
+          [](const PyCandidate& c) -> py::object {
+            if (c.candidate.defect.empty()) return py::none();
+            return py::str(c.candidate.defect);
+          },
+          "None, or the defect the analysis found (\"order defect\", \"branch defect\", ...).")
+      .def_property_readonly(
+          "origin", [](const PyCandidate& c) { return c.candidate.origin; },
+          "How the design was found, in words.")
+      .def("__repr__", [](const PyCandidate& c) {
+        return "<torvek.Candidate " + std::string(driverName(c.candidate.driver)) + " driven, " +
+               c.candidate.grashof + ", error " +
+               torvek::synthesis::shortNumber(c.candidate.error) +
+               (c.candidate.defect.empty() ? "" : ", " + c.candidate.defect) + ">";
+      });
+
+  py::class_<Designs, std::shared_ptr<Designs>>(m, "Designs", R"(The candidates of a task, best
+first (defect-free ones first, then by error, then by transmission angle), as the command
+shows them: a sequence of Candidate.)")
+      .def("__len__", [](const Designs& d) { return d.candidates.size(); })
+      .def(
+          "__getitem__",
+          [](const Designs& d, py::ssize_t i) {
+            const auto n = static_cast<py::ssize_t>(d.candidates.size());
+            if (i < 0) i += n;
+            if (i < 0 || i >= n) throw py::index_error("candidate index out of range");
+            return d.candidates[static_cast<std::size_t>(i)];
+          },
+          "i"_a)
+      .def_property_readonly(
+          "method", [](const Designs& d) { return d.report.method; }, "What was done, in words.")
+      .def_property_readonly(
+          "tried", [](const Designs& d) { return d.report.tried; },
+          "How many designs the analysis checked.")
+      .def_property_readonly(
+          "defective", [](const Designs& d) { return d.report.defective; },
+          "How many of them had a defect.")
+      .def(
+          "to_csv",
+          [](const Designs& d, const py::object& path) -> py::object {
+            const std::string text = reportText(d.report, &torvek::synthesis::writeCsv);
+            if (path.is_none()) return py::str(text);
+            writeOutput(pathText(path), torvek::OutputKind::File,
+                        [&](torvek::OutputFile& file) { file.write(text); });
+            return py::none();
+          },
+          "path"_a = py::none(),
+          "The candidates as `torvek synthesise ... --format csv` writes them, as text or to a "
+          "file.")
+      .def(
+          "plot_svg",
+          [](const Designs& d) { return reportText(d.report, &torvek::synthesis::writeSvg); },
+          "The targets and each candidate at them, as `torvek synthesise ... --plot` draws them.")
+      .def("__repr__", [](const Designs& d) {
+        return "<torvek.Designs: " + std::to_string(d.candidates.size()) + " candidates, " +
+               d.report.method + ">";
+      });
+
+  py::module_ synthesise = m.def_submodule(
+      "synthesise", "Four-bars designed from their task, every design checked by the analysis.");
+  synthesise.def("motion", &synthesiseMotionGiven, "poses"_a, py::kw_only(), "a1"_a = py::none(),
+                 "b1"_a = py::none(), "a0"_a = py::none(), "b0"_a = py::none(), "keep"_a = 10,
+                 "keep_defective"_a = false,
+                 R"(A four-bar whose coupler passes through 2 to 5 poses, each (x, y, degrees): a
+point of the coupler and the direction of a line on it. With 2 or 3 poses the moving pivots a1
+and b1 (in the first pose), or the fixed pivots a0 and b0, may be chosen. As
+`torvek synthesise motion --pose X,Y,DEG ...`; returns Designs.)");
+  synthesise.def("function", &synthesiseFunctionGiven, "pairs"_a = py::none(), py::kw_only(),
+                 "function"_a = py::none(), "x"_a = py::none(), "input_range"_a = py::none(),
+                 "output_range"_a = py::none(), "input_start"_a = py::none(),
+                 "output_start"_a = py::none(), "points"_a = py::none(),
+                 "ground_length"_a = py::none(), "keep"_a = 10, "keep_defective"_a = false,
+                 R"(A four-bar whose follower's angle is a function of the crank's: the precision
+pairs (input, output) in degrees from the ground line, or a function of x over x=(x0, x1),
+mapped onto the crank's input_range (from input_start) and the follower's output_range (from
+output_start) at `points` Chebyshev-spaced precision points. The function is an expression in
+x as the command takes it, such as log10(x), or a Python callable. As
+`torvek synthesise function ...`; returns Designs.)");
+  synthesise.def("path", &synthesisePathGiven, "points"_a, py::kw_only(), "closed"_a = false,
+                 "time"_a = 3.0, "threads"_a = py::none(), "seed"_a = 1, "keep"_a = 10,
+                 "keep_defective"_a = false,
+                 R"(A four-bar whose coupler point passes through 3 or more points, each (x, y) or
+(x, y, crank degrees) for a timed path; closed: the path closes and the crank turns fully. The
+search takes at most `time` seconds on `threads` threads (every core by default) from `seed`,
+and ends early once `keep` exact designs are found; Ctrl+C stops it (KeyboardInterrupt). As
+`torvek synthesise path --point X,Y ...`; returns Designs.)");
+#endif
 
   m.def("load", &loadLinkage, "path"_a,
         R"(Reads a linkage file (JSON, as Linkage.save and `torvek analyse --save` write it).

@@ -1,0 +1,41 @@
+# Type stubs of torvek.synthesise (a submodule of the compiled part).
+from typing import Callable, Optional, Sequence, Tuple, Union
+
+from . import Designs
+
+Pair = Tuple[float, float]
+
+def motion(
+    poses: Sequence[Tuple[float, float, float]],
+    *,
+    a1: Optional[Pair] = ...,
+    b1: Optional[Pair] = ...,
+    a0: Optional[Pair] = ...,
+    b0: Optional[Pair] = ...,
+    keep: int = ...,
+    keep_defective: bool = ...,
+) -> Designs: ...
+def function(
+    pairs: Optional[Sequence[Pair]] = ...,
+    *,
+    function: Union[str, Callable[[float], float], None] = ...,
+    x: Optional[Pair] = ...,
+    input_range: Optional[float] = ...,
+    output_range: Optional[float] = ...,
+    input_start: Optional[float] = ...,
+    output_start: Optional[float] = ...,
+    points: Optional[int] = ...,
+    ground_length: Optional[float] = ...,
+    keep: int = ...,
+    keep_defective: bool = ...,
+) -> Designs: ...
+def path(
+    points: Sequence[Union[Pair, Tuple[float, float, float]]],
+    *,
+    closed: bool = ...,
+    time: float = ...,
+    threads: Optional[int] = ...,
+    seed: int = ...,
+    keep: int = ...,
+    keep_defective: bool = ...,
+) -> Designs: ...
