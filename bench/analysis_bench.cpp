@@ -4,16 +4,18 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <ostream>
 #include <streambuf>
 #include <string>
 #include <vector>
 
 #include "analysis/analysis.h"
-#include "reports/report_writers.h"
 #include "kinematics/instant_centre.h"
 #include "kinematics/position_solution.h"
+#include "reports/report_writers.h"
 
 extern char** environ;
 
@@ -146,6 +148,52 @@ void BM_AnalysisCsvCrankFullTurn(benchmark::State& state) {
                                                 benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_AnalysisCsvCrankFullTurn)->Unit(benchmark::kMillisecond);
+
+// The core and one writer over the full turn, into a stream that keeps nothing.
+void writeFullTurn(std::unique_ptr<ReportWriter> (*make)(std::ostream&), const Report& report,
+                   std::ostream& out) {
+  const auto writer = make(out);
+  writer->begin(report);
+  const Summary s = analyseMotion(kCrankRocker, report.facts, report.motion,
+                                  [&](const Position& p) { writer->position(p); });
+  writer->end(s);
+}
+
+// The same with the aligned table (`--format table`) of the same 28 columns.
+void BM_AnalysisTableCrankFullTurn(benchmark::State& state) {
+  const Motion m = fullTurn(Driver::Crank, false);
+  const Report report{kCrankRocker, m, linkageFacts(kCrankRocker, m.driver)};
+  Discard discard;
+  std::ostream out(&discard);
+  for (auto _ : state) writeFullTurn(makeTableWriter, report, out);
+  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * 36001,
+                                                benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_AnalysisTableCrankFullTurn)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The table and the CSV of the full turn one after the other, wall clock; the counter is the
+// table's time over the CSV's (the reported time is the table's alone).
+void BM_AnalysisTableOverCsvRatio(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const Motion m = fullTurn(Driver::Crank, false);
+  const Report report{kCrankRocker, m, linkageFacts(kCrankRocker, m.driver)};
+  Discard discard;
+  std::ostream out(&discard);
+  Clock::duration tableTime{}, csvTime{};
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    writeFullTurn(makeTableWriter, report, out);
+    const auto middle = Clock::now();
+    writeFullTurn(makeCsvWriter, report, out);
+    const auto end = Clock::now();
+    tableTime += middle - start;
+    csvTime += end - middle;
+    state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
+  }
+  state.counters["ratio"] =
+      std::chrono::duration<double>(tableTime) / std::chrono::duration<double>(csvTime);
+}
+BENCHMARK(BM_AnalysisTableOverCsvRatio)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int runProcess(const std::vector<std::string>& arguments) {
   std::vector<std::string> argv = arguments;

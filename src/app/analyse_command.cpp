@@ -114,6 +114,34 @@ int outOfMemory() {
 
 // The outputs of the run as one plan: the rows (a file or standard output), the plot (whole or
 // not there) and the facts; checked together before anything is written.
+// The rows' file as a stream buffer that also takes whole rows in parts, for writev.
+class FileRows : public RowPartsBuffer {
+ public:
+  explicit FileRows(OutputFile& file) : file_(file) {}
+  void writeRowParts(const std::string_view* parts, std::size_t count) override {
+    file_.writeLines(parts, count);
+  }
+
+ protected:
+  int_type overflow(int_type ch) override {
+    if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+    const char text = traits_type::to_char_type(ch);
+    file_.write(std::string_view(&text, 1));
+    return ch;
+  }
+  std::streamsize xsputn(const char* text, std::streamsize size) override {
+    file_.write(std::string_view(text, static_cast<std::size_t>(size)));
+    return size;
+  }
+  int sync() override {
+    file_.flush();
+    return 0;
+  }
+
+ private:
+  OutputFile& file_;
+};
+
 OutputPlan outputPlan(const AnalyseOptions& o) {
   OutputPlan plan;
   if (o.outputPath.empty()) {
@@ -695,7 +723,9 @@ int runAnalyse(int argc, char** argv) {
   const bool table = format == rowsFormat("table");
   Summary summary;
   try {
-    OutputFileStream main(*outputs.file(plan.outputs.front().option));
+    FileRows mainRows(*outputs.file(plan.outputs.front().option));
+    std::ostream main(&mainRows);
+    main.exceptions(std::ios::badbit);  // a failed write throws its OutputError
     std::optional<OutputFileStream> plot, facts, charts;
     if (OutputFile* file = outputs.file("--plot")) plot.emplace(*file);
     if (OutputFile* file = outputs.file("--charts")) charts.emplace(*file);

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -208,6 +209,53 @@ void OutputFile::write(std::string_view text) {
   }
 }
 
+void OutputFile::writeLines(const std::string_view* parts, std::size_t count) {
+  if (failed_ || fd_ < 0) return;
+  send(pending_.size());
+  std::size_t first = 0;   // the first part not yet written whole
+  std::size_t offset = 0;  // of it, the bytes already written
+  while (true) {
+    while (first < count && parts[first].size() == offset) {
+      ++first;
+      offset = 0;
+    }
+    if (first == count) break;
+    iovec pieces[64];
+    int n = 0;
+    for (std::size_t i = first; i < count && n < 64; ++i, ++n) {
+      const std::size_t skip = i == first ? offset : 0;
+      pieces[n].iov_base = const_cast<char*>(parts[i].data() + skip);
+      pieces[n].iov_len = parts[i].size() - skip;
+    }
+    const ssize_t written = ::writev(fd_, pieces, n);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) fail(written < 0 ? errno : EIO);
+    auto rest = static_cast<std::size_t>(written);
+    sent_ += static_cast<long long>(rest);
+    while (rest > 0) {
+      const std::size_t left = parts[first].size() - offset;
+      if (rest < left) {
+        // A part written in part: the file's last line end is the last one in what went.
+        const std::string_view done = parts[first].substr(0, offset + rest);
+        if (const std::size_t end = done.rfind('\n'); end != std::string_view::npos) {
+          sentLineEnd_ = sent_ - static_cast<long long>(done.size() - end - 1);
+        }
+        offset += rest;
+        rest = 0;
+      } else {
+        rest -= left;
+        const std::string_view done = parts[first];
+        if (const std::size_t end = done.rfind('\n'); end != std::string_view::npos) {
+          sentLineEnd_ =
+              sent_ - static_cast<long long>(rest) - static_cast<long long>(done.size() - end - 1);
+        }
+        ++first;
+        offset = 0;
+      }
+    }
+  }
+}
+
 void OutputFile::flush() {
   if (!failed_ && fd_ >= 0) send(pending_.size());
 }
@@ -260,7 +308,8 @@ void OutputFile::fail(int error) {
 
 // ---- OutputFileStream
 
-OutputFileStream::OutputFileStream(OutputFile& file) : std::ostream(nullptr), buffer_(file) {
+OutputFileStream::OutputFileStream(OutputFile& file)
+    : std::ostream(nullptr), file_(file), buffer_(file) {
   rdbuf(&buffer_);
   exceptions(std::ios::badbit);
 }

@@ -78,6 +78,9 @@ class OutputFile {
 
   // Throw OutputError (73) when the file cannot be written; after one failure they do nothing.
   void write(std::string_view text);
+  // Whole lines in several parts, each ending in a line end, handed to the system as they are
+  // (writev), without gathering them into one text first; what was written before goes first.
+  void writeLines(const std::string_view* parts, std::size_t count);
   void flush();            // everything written so far: at every pause
   void flushWholeLines();  // up to the last line end: the ways out that cannot finish a line
   void close();            // flushes, closes and checks the close (a whole file: and renames it)
@@ -105,6 +108,7 @@ class OutputFile {
 class OutputFileStream : public std::ostream {
  public:
   explicit OutputFileStream(OutputFile& file);
+  OutputFile& file() { return file_; }
 
  private:
   class Buffer : public std::streambuf {
@@ -119,6 +123,7 @@ class OutputFileStream : public std::ostream {
    private:
     OutputFile& file_;
   };
+  OutputFile& file_;
   Buffer buffer_;
 };
 

@@ -1,12 +1,23 @@
 // The table, CSV, JSON and facts writers of an analysis, and the number text they share.
 #include "reports/report_writers.h"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -38,6 +49,47 @@ void writeEightDigits(char* p, std::uint32_t v) {
     p[2 * i] = kDigitPairs[2 * pair];
     p[2 * i + 1] = kDigitPairs[2 * pair + 1];
   }
+}
+
+// A field of the table: the text right-aligned in width places after the gap (a blank, or
+// nothing for the first column), as "%s%*s" writes it.
+char* writePadded(char* q, bool gap, int width, const char* text, std::size_t length) {
+  if (gap) *q++ = ' ';
+  for (int pad = width - static_cast<int>(length); pad > 0; --pad) *q++ = ' ';
+  std::memcpy(q, text, length);
+  return q + length;
+}
+
+// The text of "%.6f" for a finite |v| < 10^6, found on its millionths: v times 10^6 is within
+// 2^-52 of itself from the exact product, and when no half lies within that of it the whole
+// number of millionths nearest the exact product is the nearest to the double one; the
+// library's text of the exact decimal expansion, rounded to six decimals, is then the same.
+// Otherwise (a tie or all but one) nothing is written and 0 is given back, for the library.
+std::size_t fixedSixText(double v, char* text) {
+  const double scaled = std::fabs(v) * 1e6;  // below 10^12, an integer below 2^40 and a fraction
+  const auto whole = static_cast<std::uint64_t>(scaled);
+  const double fraction = scaled - static_cast<double>(whole);  // exact
+  if (std::fabs(fraction - 0.5) <= scaled * 0x1p-52) return 0;
+  const std::uint64_t millionths = whole + (fraction > 0.5 ? 1 : 0);
+  char digits[24];
+  char* p = digits + sizeof digits;
+  auto units = static_cast<std::uint32_t>(millionths / 1000000);
+  auto decimals = static_cast<std::uint32_t>(millionths % 1000000);
+  for (int i = 0; i < 3; ++i) {
+    const std::uint32_t pair = decimals % 100;
+    decimals /= 100;
+    *--p = kDigitPairs[2 * pair + 1];
+    *--p = kDigitPairs[2 * pair];
+  }
+  *--p = '.';
+  do {
+    *--p = static_cast<char>('0' + units % 10);
+    units /= 10;
+  } while (units != 0);
+  if (v < 0) *--p = '-';
+  const auto length = static_cast<std::size_t>(digits + sizeof digits - p);
+  std::memcpy(text, p, length);
+  return length;
 }
 
 // Rows into the stream, whole.
@@ -264,26 +316,49 @@ class TableWriter : public ReportWriter {
     rows_.rowDone();
   }
 
+  // Each field is written in place into the row, most of them without the library: integers by
+  // to_chars, six decimals on the millionths where their rounding is settled.
   void position(const Position& p) override {
     std::string& t = rows_.text;
-    char field[64];
+    char row[kMostColumns * 72 + 1];
+    char* q = row;
     for (const Column* col : columns_) {
-      const char* gap = col == columns_.front() ? "" : " ";
+      const bool gap = col != columns_.front();
       const int w = width(*col);
-      const double v = col->value(p);
-      if (col->present && !col->present(p)) {
-        std::snprintf(field, sizeof field, "%s%*s", gap, w, col->absentWord);
-      } else if (col->kind == ColumnKind::Integer) {
-        std::snprintf(field, sizeof field, "%s%*lld", gap, w, static_cast<long long>(v));
-      } else if (std::fabs(v) < 1e6 || !std::isfinite(v)) {
-        // Below the last decimal shown, a value is shown as zero, without a sign.
-        std::snprintf(field, sizeof field, "%s%*.6f", gap, w, std::fabs(v) < 5e-7 ? 0.0 : v);
-      } else {
-        std::snprintf(field, sizeof field, "%s%*.6g", gap, w, v);
+      // A field takes the gap, its width or at most 64 characters; a row that could overflow
+      // the buffer goes on into the text.
+      if (q + 2 + std::max(w, 64) > row + kMostColumns * 72) {
+        t.append(row, q);
+        q = row;
       }
-      t += field;
+      if (col->present && !col->present(p)) {
+        q = writePadded(q, gap, w, col->absentWord, std::strlen(col->absentWord));
+        continue;
+      }
+      const double v = col->value(p);
+      char text[64];
+      if (col->kind == ColumnKind::Integer) {
+        const char* end = std::to_chars(text, text + sizeof text, static_cast<long long>(v)).ptr;
+        q = writePadded(q, gap, w, text, static_cast<std::size_t>(end - text));
+        continue;
+      }
+      if (std::fabs(v) < 1e6 || !std::isfinite(v)) {
+        // Below the last decimal shown, a value is shown as zero, without a sign.
+        const double shown = std::fabs(v) < 5e-7 ? 0.0 : v;
+        if (const std::size_t length = std::isfinite(shown) ? fixedSixText(shown, text) : 0) {
+          q = writePadded(q, gap, w, text, length);
+          continue;
+        }
+        std::snprintf(q, static_cast<std::size_t>(2 + std::max(w, 64)), "%s%*.6f", gap ? " " : "",
+                      w, shown);
+      } else {
+        std::snprintf(q, static_cast<std::size_t>(2 + std::max(w, 64)), "%s%*.6g", gap ? " " : "",
+                      w, v);
+      }
+      q += std::strlen(q);
     }
-    t += '\n';
+    *q++ = '\n';
+    t.append(row, q);
     rows_.rowDone();
   }
 
@@ -338,32 +413,84 @@ class TableWriter : public ReportWriter {
 
 // ---- CSV ---------------------------------------------------------------------------------
 
-class CsvWriter : public ReportWriter {
+// The CSV's rows as a pipeline. The core solves the positions of one batch on the calling
+// thread while workers that live as long as the writer format the batch before it, in parts
+// side by side, and a writer thread hands the batch before that to the stream, its parts as
+// they are. Batches go out whole and in order, so the bytes are those of writing every row in
+// turn. A failure of the stream (or of memory) in a thread is thrown again on the calling
+// thread at its next position or at the end; nothing is written after it.
+// The cores this process may run on (its affinity, as taskset sets it).
+std::size_t cores() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    return std::max<std::size_t>(1, static_cast<std::size_t>(CPU_COUNT(&set)));
+  }
+#endif
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+class CsvPipeline {
  public:
-  CsvWriter(std::ostream& out, ColumnList columns) : rows_(out), columns_(std::move(columns)) {
-    batch_.reserve(kBatch);
-  }
-  void begin(const Report&) override {
-    for (const Column* col : columns_) {
-      if (col != columns_.front()) rows_.text += ',';
-      rows_.text += col->name;
+  static constexpr std::size_t kBatch = 8192;
+  static constexpr std::size_t kRowsPerPart = 1024;
+  static constexpr std::size_t kSlots = 4;  // solved, formatted, written, and one to spare
+
+  CsvPipeline(std::ostream& out, const ColumnList& columns, std::size_t formatters)
+      : out_(out), columns_(columns) {
+    for (Slot& slot : slots_) slot.positions.reserve(kBatch);
+    try {
+      for (std::size_t i = 0; i < formatters; ++i) formatters_.emplace_back([this] { format(); });
+      writerThread_ = std::thread([this] { write(); });
+    } catch (...) {
+      stop();
+      throw;
     }
-    rows_.text += '\n';
   }
-  void position(const Position& p) override {
-    batch_.push_back(p);
-    if (batch_.size() == kBatch) writeBatch();
+  ~CsvPipeline() { stop(); }
+  CsvPipeline(const CsvPipeline&) = delete;
+  CsvPipeline& operator=(const CsvPipeline&) = delete;
+
+  void position(const Position& p) {
+    Slot& slot = slots_[filling_ % kSlots];
+    slot.positions.push_back(p);
+    if (slot.positions.size() == kBatch) submit();
   }
-  void end(const Summary&) override {
-    writeBatch();
-    rows_.finish();
+
+  // Every batch written; throws what a thread met.
+  void finish() {
+    if (!slots_[filling_ % kSlots].positions.empty()) submit();
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return written_ == filling_ || failure_; });
+    if (failure_) std::rethrow_exception(failure_);
   }
 
  private:
-  // The number text is most of a CSV's time, and rows do not depend on each other: a batch
-  // of rows is written in parts side by side, one per core, and the parts are joined in order.
-  static constexpr std::size_t kBatch = 8192;
-  static constexpr std::size_t kRowsPerPart = 1024;
+  struct Slot {
+    std::vector<Position> positions;
+    std::vector<std::string> parts;
+    std::size_t partsLeft = 0;
+  };
+  struct Job {
+    std::size_t batch, part, parts;
+  };
+
+  void submit() {
+    std::unique_lock lock(mutex_);
+    if (failure_) std::rethrow_exception(failure_);
+    Slot& slot = slots_[filling_ % kSlots];
+    const std::size_t parts = std::clamp<std::size_t>(slot.positions.size() / kRowsPerPart, 1,
+                                                      std::max<std::size_t>(formatters_.size(), 1));
+    slot.parts.resize(parts);
+    slot.partsLeft = parts;
+    for (std::size_t part = 0; part < parts; ++part) jobs_.push_back({filling_, part, parts});
+    ++filling_;
+    changed_.notify_all();
+    // The next slot is free once its batch has been written.
+    changed_.wait(lock, [&] { return filling_ - written_ < kSlots || failure_; });
+    if (failure_) std::rethrow_exception(failure_);
+    slots_[filling_ % kSlots].positions.clear();
+  }
 
   void appendRow(std::string& t, const Position& p) const {
     // A number takes at most 32 characters, and no column is chosen twice.
@@ -378,31 +505,164 @@ class CsvWriter : public ReportWriter {
     t.append(row, q);
   }
 
-  void writeBatch() {
-    const std::size_t n = batch_.size();
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t parts =
-        std::clamp<std::size_t>(n / kRowsPerPart, 1, std::min<std::size_t>(cores, 8));
-    std::vector<std::string> text(parts);
-    auto write = [&](std::size_t part) {
-      const std::size_t from = n * part / parts, to = n * (part + 1) / parts;
-      text[part].reserve((to - from) * 400);
-      for (std::size_t i = from; i < to; ++i) appendRow(text[part], batch_[i]);
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t part = 1; part < parts; ++part) helpers.emplace_back(write, part);
-    write(0);
-    for (std::thread& helper : helpers) helper.join();
-    for (const std::string& part : text) {
-      rows_.text += part;
-      rows_.rowDone();
+  void format() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+      changed_.wait(lock, [&] { return !jobs_.empty() || stopping_; });
+      if (stopping_) return;
+      const Job job = jobs_.front();
+      jobs_.pop_front();
+      Slot& slot = slots_[job.batch % kSlots];
+      lock.unlock();
+      std::exception_ptr failure;
+      try {
+        const std::size_t n = slot.positions.size();
+        const std::size_t from = n * job.part / job.parts, to = n * (job.part + 1) / job.parts;
+        std::string& text = slot.parts[job.part];
+        text.clear();
+        text.reserve((to - from) * 420);
+        for (std::size_t i = from; i < to; ++i) appendRow(text, slot.positions[i]);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      lock.lock();
+      if (failure && !failure_) failure_ = failure;
+      if (--slot.partsLeft == 0) changed_.notify_all();
     }
-    batch_.clear();
   }
 
-  RowBuffer rows_;
+  void write() {
+    RowPartsBuffer* const parts = dynamic_cast<RowPartsBuffer*>(out_.rdbuf());
+    std::unique_lock lock(mutex_);
+    while (true) {
+      changed_.wait(lock, [&] {
+        return stopping_ || failure_ ||
+               (written_ < filling_ && slots_[written_ % kSlots].partsLeft == 0);
+      });
+      if (stopping_ || failure_) return;
+      Slot& slot = slots_[written_ % kSlots];
+      lock.unlock();
+      std::exception_ptr failure;
+      try {
+        std::string_view views[kBatch / kRowsPerPart + 16];
+        std::size_t count = 0;
+        for (const std::string& part : slot.parts) views[count++] = part;
+        if (parts) {
+          parts->writeRowParts(views, count);
+        } else {
+          for (std::size_t i = 0; i < count; ++i) {
+            out_.write(views[i].data(), static_cast<std::streamsize>(views[i].size()));
+          }
+        }
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      lock.lock();
+      if (failure) {
+        if (!failure_) failure_ = failure;
+      } else {
+        ++written_;
+      }
+      changed_.notify_all();
+    }
+  }
+
+  void stop() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& t : formatters_) t.join();
+    if (writerThread_.joinable()) writerThread_.join();
+  }
+
+  std::ostream& out_;
+  const ColumnList& columns_;
+  std::array<Slot, kSlots> slots_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Job> jobs_;
+  std::size_t filling_ = 0;  // the batch being solved; those before it were submitted
+  std::size_t written_ = 0;  // batches handed to the stream
+  bool stopping_ = false;
+  std::exception_ptr failure_;
+  std::vector<std::thread> formatters_;
+  std::thread writerThread_;
+};
+
+class CsvWriter : public ReportWriter {
+ public:
+  CsvWriter(std::ostream& out, ColumnList columns) : out_(out), columns_(std::move(columns)) {}
+  void begin(const Report&) override {
+    std::string header;
+    for (const Column* col : columns_) {
+      if (col != columns_.front()) header += ',';
+      header += col->name;
+    }
+    header += '\n';
+    out_.write(header.data(), static_cast<std::streamsize>(header.size()));
+  }
+  void position(const Position& p) override {
+    if (pipeline_) {
+      pipeline_->position(p);
+      return;
+    }
+    // A short run is formatted here; the threads start with the first full batch (or never,
+    // where the system has none to give: the rows are then written here as they come).
+    first_.push_back(p);
+    if (first_.size() < CsvPipeline::kBatch) return;
+    if (!serial_) {
+      try {
+        pipeline_ =
+            std::make_unique<CsvPipeline>(out_, columns_, std::min<std::size_t>(cores(), 8));
+      } catch (const std::system_error&) {
+        serial_ = true;
+      }
+    }
+    if (pipeline_) {
+      for (const Position& q : first_) pipeline_->position(q);
+      first_.clear();
+      first_.shrink_to_fit();
+    } else {
+      writeFirst();
+    }
+  }
+  void end(const Summary&) override {
+    if (pipeline_) {
+      pipeline_->finish();
+      pipeline_.reset();
+    } else {
+      writeFirst();
+    }
+    out_.flush();
+  }
+
+ private:
+  void appendRow(std::string& t, const Position& p) const {
+    char row[33 * kMostColumns + 1];
+    char* q = row;
+    for (const Column* col : columns_) {
+      if (col != columns_.front()) *q++ = ',';
+      if (col->present && !col->present(p)) continue;
+      q = writeNumber(q, col->value(p));
+    }
+    *q++ = '\n';
+    t.append(row, q);
+  }
+
+  void writeFirst() {
+    std::string text;
+    for (const Position& p : first_) appendRow(text, p);
+    out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+    first_.clear();
+  }
+
+  std::ostream& out_;
   ColumnList columns_;
-  std::vector<Position> batch_;
+  std::vector<Position> first_;
+  std::unique_ptr<CsvPipeline> pipeline_;
+  bool serial_ = false;  // no threads to be had
 };
 
 // ---- JSON --------------------------------------------------------------------------------

@@ -2,9 +2,12 @@
 // from the same records and each writing to a stream: a file and a test's string alike.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <ostream>
+#include <streambuf>
 #include <string>
+#include <string_view>
 
 #include "analysis/analysis.h"
 #include "reports/columns.h"
@@ -32,6 +35,15 @@ class ReportWriter {
   virtual void begin(const Report& report) = 0;
   virtual void position(const Position& position) = 0;
   virtual void end(const Summary& summary) = 0;
+};
+
+// A stream buffer that also takes whole rows in several parts at once and hands them on as
+// they are (a file written with writev). The CSV writer gives its parts to the buffer of its
+// stream this way when it is one; any other stream takes them one after the other.
+class RowPartsBuffer : public std::streambuf {
+ public:
+  // Each part ends in a line end.
+  virtual void writeRowParts(const std::string_view* parts, std::size_t count) = 0;
 };
 
 // How the aligned table is laid out beyond its columns.

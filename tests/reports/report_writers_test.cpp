@@ -7,12 +7,16 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "reports/columns.h"
 #include "support/csv_reader.h"
 
 namespace torvek::analysis {
@@ -384,6 +388,183 @@ TEST(ReportWriters, FactsCsvHasOneValuePerName) {
       << value("limit_counter_clockwise_how");
   std::sort(names.begin(), names.end());
   EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "a name twice";
+}
+
+// Every field of the table as the library's "%*.6f" writes it (the writer finds most of them
+// on their millionths): values of every magnitude below a million, either sign, the ties of
+// the seventh decimal (multiples of 1/128), the values around the last decimal shown, and
+// positions without rates, in rows of every default column.
+TEST(ReportWriters, TableFieldsAreTheLibrarysSixDecimals) {
+  std::mt19937 random(1234);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  std::uniform_int_distribution<int> power(-8, 5), ties(-12800000, 12800000), kind(0, 3);
+  const auto value = [&]() -> double {
+    switch (kind(random)) {
+      case 0:
+        return ties(random) / 128.0;
+      case 1:
+        return unit(random) * 1e-6;
+      case 2:
+        return unit(random) * 1e6;
+      default:
+        return unit(random) * std::pow(10.0, power(random));
+    }
+  };
+  std::vector<Position> positions;
+  for (int i = 0; i < 3000; ++i) {
+    Position p;
+    p.step = i;
+    p.branch = i % 2 == 0 ? 1 : -1;
+    for (double* field : {&p.travel,
+                          &p.driverAngle,
+                          &p.crankAngle,
+                          &p.couplerAngle,
+                          &p.rockerAngle,
+                          &p.a.x,
+                          &p.a.y,
+                          &p.b.x,
+                          &p.b.y,
+                          &p.p.x,
+                          &p.p.y,
+                          &p.centre.x,
+                          &p.centre.y,
+                          &p.transmissionAngle,
+                          &p.crankVelocity,
+                          &p.couplerVelocity,
+                          &p.rockerVelocity,
+                          &p.crankAcceleration,
+                          &p.couplerAcceleration,
+                          &p.rockerAcceleration,
+                          &p.pVelocity.x,
+                          &p.pVelocity.y,
+                          &p.pSpeed,
+                          &p.pAcceleration.x,
+                          &p.pAcceleration.y,
+                          &p.pAccelerationMagnitude}) {
+      *field = value();
+    }
+    p.centreExists = i % 17 != 0;
+    p.ratesKnown = i % 23 != 0;
+    positions.push_back(p);
+  }
+  std::ostringstream out;
+  const std::unique_ptr<ReportWriter> writer = makeTableWriter(out);
+  const Motion m = motion(Driver::Crank, 1);
+  writer->begin(Report{kCrankRocker, m, linkageFacts(kCrankRocker, m.driver)});
+  for (const Position& p : positions) writer->position(p);
+  writer->end(Summary{});
+  const std::string text = out.str();
+
+  std::size_t from = 0;
+  for (const Position& p : positions) {
+    std::string row = "\n";
+    for (const Column* col : defaultColumns()) {
+      char field[96];
+      const char* gap = col == defaultColumns().front() ? "" : " ";
+      const double v = col->value(p);
+      if (col->present && !col->present(p)) {
+        std::snprintf(field, sizeof field, "%s%*s", gap, col->width, col->absentWord);
+      } else if (col->kind == ColumnKind::Integer) {
+        std::snprintf(field, sizeof field, "%s%*lld", gap, col->width, static_cast<long long>(v));
+      } else if (std::fabs(v) < 1e6) {
+        std::snprintf(field, sizeof field, "%s%*.6f", gap, col->width,
+                      std::fabs(v) < 5e-7 ? 0.0 : v);
+      } else {
+        std::snprintf(field, sizeof field, "%s%*.6g", gap, col->width, v);
+      }
+      row += field;
+    }
+    row += "\n";
+    const std::size_t at = text.find(row, from);
+    ASSERT_NE(at, std::string::npos) << "step " << p.step << ":" << row;
+    from = at + row.size() - 1;
+  }
+}
+
+// Whole rows in parts, as a file written with writev takes them; optionally refusing the
+// parts from a given call on, as a full device does.
+class PartsBuffer : public RowPartsBuffer {
+ public:
+  explicit PartsBuffer(int refuseFromCall = -1) : refuseFrom_(refuseFromCall) {}
+  std::string text;
+  int calls = 0;
+  void writeRowParts(const std::string_view* parts, std::size_t count) override {
+    if (calls++ == refuseFrom_) throw std::runtime_error("refused");
+    for (std::size_t i = 0; i < count; ++i) {
+      EXPECT_EQ(parts[i].empty() ? '\n' : parts[i].back(), '\n') << "a part ends a row";
+      text += parts[i];
+    }
+  }
+
+ protected:
+  std::streamsize xsputn(const char* t, std::streamsize n) override {
+    text.append(t, static_cast<std::size_t>(n));
+    return n;
+  }
+  int_type overflow(int_type ch) override {
+    if (!traits_type::eq_int_type(ch, traits_type::eof())) text += traits_type::to_char_type(ch);
+    return traits_type::not_eof(ch);
+  }
+
+ private:
+  int refuseFrom_;
+};
+
+// The CSV of a long run (many batches, written by threads in parts) is, byte for byte, its
+// header and every row written in turn, into a plain stream and into one that takes parts.
+TEST(ReportWriters, LongCsvIsEveryRowInTurn) {
+  std::vector<Position> positions;
+  const Motion m = motion(Driver::Crank, 0.007);
+  const Report report{kCrankRocker, m, linkageFacts(kCrankRocker, m.driver)};
+  analyseMotion(kCrankRocker, report.facts, m, [&](const Position& p) { positions.push_back(p); });
+  ASSERT_GT(positions.size(), 50000u);
+  std::string expected;
+  for (const Column* col : defaultColumns()) {
+    expected += (col == defaultColumns().front() ? "" : ",") + std::string(col->name);
+  }
+  expected += '\n';
+  for (const Position& p : positions) {
+    for (const Column* col : defaultColumns()) {
+      if (col != defaultColumns().front()) expected += ',';
+      if (!col->present || col->present(p)) appendNumber(expected, col->value(p));
+    }
+    expected += '\n';
+  }
+  std::ostringstream plain;
+  PartsBuffer parts;
+  std::ostream partsStream(&parts);
+  for (std::ostream* out : {static_cast<std::ostream*>(&plain), &partsStream}) {
+    const std::unique_ptr<ReportWriter> writer = makeCsvWriter(*out);
+    writer->begin(report);
+    for (const Position& p : positions) writer->position(p);
+    writer->end(Summary{});
+  }
+  EXPECT_TRUE(plain.str() == expected);
+  EXPECT_TRUE(parts.text == expected);
+  EXPECT_GT(parts.calls, 3);
+}
+
+// A stream that fails in the middle of a long CSV: the failure comes out of the writer, on the
+// caller's thread, and nothing after the last batch taken is written.
+TEST(ReportWriters, LongCsvStopsAtAFailedWrite) {
+  const Motion m = motion(Driver::Crank, 0.007);
+  const Report report{kCrankRocker, m, linkageFacts(kCrankRocker, m.driver)};
+  PartsBuffer parts(2);
+  std::ostream out(&parts);
+  out.exceptions(std::ios::badbit);
+  const std::unique_ptr<ReportWriter> writer = makeCsvWriter(out);
+  writer->begin(report);
+  EXPECT_THROW(
+      {
+        const Summary s = analyseMotion(kCrankRocker, report.facts, m,
+                                        [&](const Position& p) { writer->position(p); });
+        writer->end(s);
+      },
+      std::runtime_error);
+  EXPECT_EQ(parts.calls, 3);
+  ASSERT_FALSE(parts.text.empty());
+  EXPECT_EQ(parts.text.back(), '\n');
+  EXPECT_EQ(std::count(parts.text.begin(), parts.text.end(), '\n'), 1 + 2 * 8192);
 }
 
 }  // namespace
