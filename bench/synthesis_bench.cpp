@@ -45,14 +45,20 @@ int main(int argc, char** argv) {
   const int tasks = argc > 2 ? std::atoi(argv[2]) : 100;
   std::mt19937 random(2026);
   if (task == "motion5") {
-    std::vector<double> times;
+    std::vector<double> times, reference;
+    int differ = 0;
     int withBoth = 0, points0 = 0, points2 = 0, points4 = 0;
     for (int t = 0; t < tasks; ++t) {
       const auto s = testing::sample(random, testing::randomLinkage(random), 5, 300, 20);
       const auto poses = testing::poses(s);
-      const auto start = std::chrono::steady_clock::now();
+      // The reference in the same run: the Burmester points alone, without the analysis.
+      auto start = std::chrono::steady_clock::now();
+      const auto bare = burmesterPoints(poses);
+      reference.push_back(seconds(start));
+      start = std::chrono::steady_clock::now();
       const MotionResult r = synthesiseMotion(poses, {});
       times.push_back(seconds(start));
+      if (bare.size() != r.burmesterPoints.size()) ++differ;
       const std::size_t count = r.burmesterPoints.size();
       points0 += count == 0;
       points2 += count == 2;
@@ -73,6 +79,10 @@ int main(int argc, char** argv) {
         "Burmester points 0/2/4: %d/%d/%d; the sampled linkage among the candidates: %d\n",
         tasks, 1e3 * median(times), 1e3 * percentile(times, 0.9),
         1e3 * *std::max_element(times.begin(), times.end()), points0, points2, points4, withBoth);
+    std::printf(
+        "reference, the Burmester points alone: median %.3f ms, 90%% %.3f ms a task "
+        "(%d tasks with another count)\n",
+        1e3 * median(reference), 1e3 * percentile(reference, 0.9), differ);
     return 0;
   }
   const bool nine = task == "path9";

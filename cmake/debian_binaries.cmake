@@ -65,6 +65,13 @@ string(REGEX MATCH "shlibs:Depends=([^\n]*)" _ "${substvars}")
 set(CPACK_DEBIAN_TORVEK_PACKAGE_DEPENDS "${CMAKE_MATCH_1}")
 string(REGEX MATCH "shlibs:Recommends=([^\n]*)" _ "${substvars}")
 set(CPACK_DEBIAN_TORVEK_PACKAGE_RECOMMENDS "${CMAKE_MATCH_1}")
+# muParser is opened only when `torvek synthesise function --function` gives an expression
+# (src/synthesis/expression.cpp), so dpkg-shlibdeps cannot see it: a recommendation of its own.
+if(CPACK_DEBIAN_TORVEK_PACKAGE_RECOMMENDS)
+  string(APPEND CPACK_DEBIAN_TORVEK_PACKAGE_RECOMMENDS ", libmuparser2v5")
+else()
+  set(CPACK_DEBIAN_TORVEK_PACKAGE_RECOMMENDS "libmuparser2v5")
+endif()
 message(STATUS "torvek Depends: ${CPACK_DEBIAN_TORVEK_PACKAGE_DEPENDS}")
 message(STATUS "torvek Recommends: ${CPACK_DEBIAN_TORVEK_PACKAGE_RECOMMENDS}")
 

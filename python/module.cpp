@@ -1051,6 +1051,26 @@ written to the file at path, or returned as text without one.)")
           R"(The plot as `torvek analyse --plot FILE.svg` draws it (coupler curve, both centrodes,
 the linkage and its limits), as SVG text, or written to the file at path.)")
       .def(
+          "charts_svg",
+          [](const Result& r, const py::object& path) -> py::object {
+            if (path.is_none()) return py::str(r.text(&makeChartsWriter));
+            r.write(&makeChartsWriter, path, torvek::OutputKind::WholeFile);
+            return py::none();
+          },
+          "path"_a = py::none(),
+          R"(The charts as `torvek analyse --charts FILE.svg` draws them (the quantities against
+the driver's travel, a panel each), as SVG text, or written to the file at path.)")
+      .def(
+          "to_json",
+          [](const Result& r, const py::object& path) -> py::object {
+            if (path.is_none()) return py::str(r.text(&makeJsonWriter));
+            r.write(&makeJsonWriter, path, torvek::OutputKind::File);
+            return py::none();
+          },
+          "path"_a = py::none(),
+          "The JSON that `torvek analyse --format json` writes for this motion, as text or to a "
+          "file.")
+      .def(
           "facts_csv", [](const Result& r) { return r.text(&makeFactsCsvWriter); },
           "The facts file that `torvek analyse --facts FILE` writes for this motion, as text.")
       .def(

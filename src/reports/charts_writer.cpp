@@ -206,6 +206,7 @@ class ChartsWriter : public ReportWriter {
   std::vector<const PanelKind*> panels() const;
   void write(Text& t) const;
   void writePanel(Text& t, const PanelKind& kind, const svg::View& view, bool last) const;
+  std::string curve(const Column& column, bool wraps, const svg::View& view) const;
   void writeMarks(Text& t, double top, double bottom) const;
   void writeExtremes(Text& t, const svg::View& view) const;
   svg::View viewOf(const PanelKind& kind, double top) const;
@@ -332,20 +333,8 @@ void ChartsWriter::writePanel(Text& t, const PanelKind& kind, const svg::View& v
   std::vector<svg::LegendEntry> entries;
   for (std::size_t s = 0; s < kind.columns.size(); ++s) {
     const Column* column = findColumn(kind.columns[s]);
-    PathBuilder path;
-    double previous = NAN;
-    for (const Position& p : kept_) {
-      const double value = column->value(p);
-      if (!std::isfinite(value) || (column->present && !column->present(p))) {
-        path.gap();
-      } else {
-        if (kind.wraps && std::fabs(value - previous) > 180) path.gap();
-        path.point(v.px(p.travel), v.py(value));
-      }
-      previous = value;
-    }
     t.add("<path id=\"curve-%s\" stroke=\"%s\" d=\"", column->name, kColours[s]);
-    t += path.finish() + "\"/>\n";
+    t += curve(*column, kind.wraps, v) + "\"/>\n";
     entries.push_back({kColours[s], "", kLinkNames[s]});
   }
   t += "</g>\n";
@@ -353,6 +342,24 @@ void ChartsWriter::writePanel(Text& t, const PanelKind& kind, const svg::View& v
   if (entries.size() > 1)
     svg::legend(t, v.left + v.width() + 16, v.top + 12, entries, "legend" + id);
   t += "</g>\n";
+}
+
+// A column's curve against the travel, broken where its value is missing and, for directions,
+// where it wraps round.
+std::string ChartsWriter::curve(const Column& column, bool wraps, const svg::View& v) const {
+  PathBuilder path;
+  double previous = NAN;
+  for (const Position& p : kept_) {
+    const double value = column.value(p);
+    if (!std::isfinite(value) || (column.present && !column.present(p))) {
+      path.gap();
+    } else {
+      if (wraps && std::fabs(value - previous) > 180) path.gap();
+      path.point(v.px(p.travel), v.py(value));
+    }
+    previous = value;
+  }
+  return path.finish();
 }
 
 // The limits and the singular positions, as upright lines through every panel.

@@ -108,6 +108,7 @@ class SvgWriter : public ReportWriter {
   void writeCurves(Text& t, const Curves& curves) const;
   void writeLimits(Text& t) const;
   void writeFirstPosition(Text& t) const;
+  std::vector<Frame> animationFrames() const;
   void writeAnimation(Text& t) const;
   void writeLegend(Text& t) const;
   std::string at(Point q) const { return view_.at(q); }
@@ -221,8 +222,8 @@ void SvgWriter::writeFirstPosition(Text& t) const {
   t += "</g>\n";
 }
 
-// The animation: every frame's crank, coupler and rocker, moved by SMIL (no script).
-void SvgWriter::writeAnimation(Text& t) const {
+// The animation's frames: at most kMaxFrames of the kept positions, evenly, and the last.
+std::vector<Frame> SvgWriter::animationFrames() const {
   std::vector<Frame> frames;
   const std::size_t every = std::max<std::size_t>(1, (all_.size() + kMaxFrames - 1) / kMaxFrames);
   for (std::size_t i = 0; i < all_.size(); i += every) {
@@ -231,13 +232,13 @@ void SvgWriter::writeAnimation(Text& t) const {
   if (!all_.empty() && (all_.size() - 1) % every != 0) {
     frames.push_back({all_.back().a, all_.back().b, all_.back().p, all_.back().travel});
   }
-  t += "<g id=\"animation\" stroke=\"#ff7f0e\" stroke-width=\"2\" stroke-opacity=\"0.85\">\n";
-  if (frames.size() < 2 || !(frames.back().travel > frames.front().travel)) {
-    t += "</g>\n";
-    return;
-  }
+  return frames;
+}
+
+// The animation's timing: the motion's own time at its speed (2 to 60 s), each frame at its
+// share of the travel.
+std::string animationTiming(const std::vector<Frame>& frames, double speed) {
   const double total = frames.back().travel - frames.front().travel;
-  const double speed = std::fabs(report_.motion.speed);
   const double seconds =
       std::clamp(speed > 0 ? total * std::numbers::pi / 180 / speed : 10, 2.0, 60.0);
   Text timing;
@@ -247,12 +248,23 @@ void SvgWriter::writeAnimation(Text& t) const {
         i + 1 == frames.size() ? 1.0 : (frames[i].travel - frames.front().travel) / total;
     timing.add(i ? ";%.6f" : "%.6f", share);
   }
-  timing += "\"";
+  return timing.text + "\"";
+}
+
+// The animation: every frame's crank, coupler and rocker, moved by SMIL (no script).
+void SvgWriter::writeAnimation(Text& t) const {
+  const std::vector<Frame> frames = animationFrames();
+  t += "<g id=\"animation\" stroke=\"#ff7f0e\" stroke-width=\"2\" stroke-opacity=\"0.85\">\n";
+  if (frames.size() < 2 || !(frames.back().travel > frames.front().travel)) {
+    t += "</g>\n";
+    return;
+  }
+  const std::string timing = animationTiming(frames, std::fabs(report_.motion.speed));
   auto animate = [&](const char* attribute, auto text) {
     std::string v;
     for (std::size_t i = 0; i < frames.size(); ++i) v += (i ? ";" : "") + text(frames[i]);
     return std::string("<animate attributeName=\"") + attribute + "\" values=\"" + v + "\" " +
-           timing.text + "/>";
+           timing + "/>";
   };
   auto coordinate = [](double value) {
     char text[32];

@@ -28,7 +28,8 @@ constexpr double kRadian = kPi / 180;
 
 // The unknowns, in the task's normalised frame (targets centred, size 1): A0, B0, the crank,
 // coupler and rocker lengths, the coupler point (u along A->B, v to its left), then the crank's
-// angle at the first point (timed) or at every point (untimed).
+// angle at the first point, and (untimed) the square roots of its turns from point to point,
+// so that it meets the points in order turning one way by construction.
 enum : int { kA0x, kA0y, kB0x, kB0y, kCrank, kCoupler, kRocker, kU, kV, kAngles };
 
 struct Problem {
@@ -36,16 +37,22 @@ struct Problem {
   std::vector<double> timing;  // radians from the first point, when timed
   bool timed = false;
   double side = 1;  // the assembly: B to the left (+1) or right of A -> B0
+  double turn = 1;  // untimed: the crank's direction, counter-clockwise (+1) or clockwise
   int unknowns() const { return kAngles + (timed ? 1 : static_cast<int>(targets.size())); }
-  // Between timed points the crank's travel is known: the dyad must close along it too.
+  // Between the points the crank's travel is known: the dyad must close along it too, clear of
+  // its limits; untimed, the whole travel must stay under a turn.
   static constexpr int kBetween = 4;
   int residuals() const {
     const int n = static_cast<int>(targets.size());
-    return 3 * n + (timed ? kBetween * (n - 1) : 0);
+    return 3 * n + kBetween * (n - 1) + (timed ? 0 : 1);
   }
-  double angle(const double* x, std::size_t i) const {
-    return timed ? x[kAngles] + timing[i] : x[kAngles + i];
+  double travel(const double* x, std::size_t i) const {
+    if (timed) return timing[i];
+    double t = 0;
+    for (std::size_t k = 0; k < i; ++k) t += x[kAngles + 1 + k] * x[kAngles + 1 + k];
+    return turn * t;
   }
+  double angle(const double* x, std::size_t i) const { return x[kAngles] + travel(x, i); }
 };
 
 // The coupler point at crank angle phi; `miss` is how far the dyad is from closing (0 when it
@@ -84,16 +91,19 @@ void misses(const Problem& p, const double* x, double* r) {
     r[3 * i + 1] = q.y - p.targets[i].y;
     r[3 * i + 2] = 10 * miss;
   }
-  if (!p.timed) return;
   double* more = r + 3 * p.targets.size();
   for (std::size_t i = 0; i + 1 < p.targets.size(); ++i) {
+    const double from = p.angle(x, i), to = p.angle(x, i + 1);
     for (int k = 1; k <= Problem::kBetween; ++k) {
-      const double phi =
-          x[kAngles] + p.timing[i] + (p.timing[i + 1] - p.timing[i]) * k / (Problem::kBetween + 1);
+      const double phi = from + (to - from) * k / (Problem::kBetween + 1);
       double miss = 0;
       couplerPoint(x, phi, p.side, miss, 0.05);
       *more++ = 10 * miss;
     }
+  }
+  if (!p.timed) {
+    const double whole = std::fabs(p.travel(x, p.targets.size() - 1));
+    *more++ = 10 * std::max(0.0, whole - (2 * kPi - 0.02));
   }
 }
 
@@ -170,16 +180,9 @@ void levenbergMarquardt(const Problem& p, std::vector<double>& x, int iterations
 
 struct Found {
   std::vector<double> x;
-  double side = 1;
+  double side = 1, turn = 1;
   double miss = 0;
 };
-
-double wrapDegrees(double d) {
-  d = std::fmod(d, 360);
-  if (d <= -180) d += 360;
-  if (d > 180) d -= 360;
-  return d;
-}
 
 }  // namespace
 
@@ -270,10 +273,13 @@ PathResult synthesisePath(const PathTask& task) {
   // The design in the user's frame, through the analysis core.
   auto check = [&](const Found& f) {
     const double* x = f.x.data();
+    Problem at = base;
+    at.side = f.side;
+    at.turn = f.turn;
     auto world = [&](double px, double py) {
       return Point{centre.x + size * px, centre.y + size * py};
     };
-    const double phi = base.angle(x, 0);
+    const double phi = at.angle(x, 0);
     double miss = 0;
     const Point p1 = couplerPoint(x, phi, f.side, miss);
     Linkage k;
@@ -293,13 +299,9 @@ PathResult synthesisePath(const PathTask& task) {
     request.driver = analysis::Driver::Crank;
     // The crank's rotations: its direction at each point against the first.
     for (std::size_t i = 0; i < n; ++i) {
-      if (timed) {
-        request.rotations.push_back(*task.points[i].crankDegrees);
-      } else {
-        request.rotations.push_back(wrapDegrees((base.angle(x, i) - phi) / kRadian));
-      }
+      request.rotations.push_back(timed ? *task.points[i].crankDegrees : at.travel(x, i) / kRadian);
     }
-    request.directionFree = !timed;
+    request.directionFree = false;
     request.error = [&](const analysis::Position& pos, std::size_t i) {
       return std::hypot(pos.p.x - points[i].x, pos.p.y - points[i].y);
     };
@@ -343,7 +345,9 @@ PathResult synthesisePath(const PathTask& task) {
       if (timed) {
         x[kAngles] = 2 * kPi * unit(random);
       } else {
-        // Each point's crank angle: the nearest of the start's coupler curve.
+        // Each point's crank angle: the nearest of the start's coupler curve; the turns
+        // between them taken the way round of the start's direction.
+        std::vector<double> nearest(n, 0);
         for (std::size_t i = 0; i < n; ++i) {
           double best = std::numeric_limits<double>::infinity();
           for (int s = 0; s < 72; ++s) {
@@ -354,9 +358,16 @@ PathResult synthesisePath(const PathTask& task) {
                 std::hypot(q.x - problem.targets[i].x, q.y - problem.targets[i].y) + 10 * miss;
             if (d < best) {
               best = d;
-              x[kAngles + i] = phi;
+              nearest[i] = phi;
             }
           }
+        }
+        problem.turn = unit(random) < 0.5 ? -1 : 1;
+        x[kAngles] = nearest[0];
+        for (std::size_t i = 0; i + 1 < n; ++i) {
+          double step = std::fmod(problem.turn * (nearest[i + 1] - nearest[i]), 2 * kPi);
+          if (step < 0) step += 2 * kPi;
+          x[kAngles + 1 + i] = std::sqrt(std::max(step, 0.05));
         }
       }
       levenbergMarquardt(problem, x, 100);
@@ -377,7 +388,7 @@ PathResult synthesisePath(const PathTask& task) {
         if (miss < bestMiss) bestMiss = miss;
       }
       if (!std::isfinite(miss)) continue;
-      Found f{x, problem.side, miss};
+      Found f{x, problem.side, problem.turn, miss};
       if (!(miss <= 1e-6)) {
         // Not through the points: kept among the nearest designs, for a task with none exact.
         std::lock_guard<std::mutex> hold(lock);

@@ -134,19 +134,24 @@ TEST_F(SynthesiseCommand, BadTasksAreOneLineAndStatus64AndLeaveNoOutput) {
 }
 
 TEST_F(SynthesiseCommand, NoCandidateIsStatus65AndSaysWhatWasTried) {
-  // Nine points round a circle, every other one pushed out, in a scrambled order.
-  std::vector<std::string> arguments = {"path", "--time", "0.5", "--threads", "2"};
-  for (int i = 0; i < 9; ++i) {
-    const double a = (i * 4 % 9) * 40 * 3.14159265358979 / 180;
-    arguments.push_back("--point");
-    arguments.push_back(std::to_string(std::cos(a) + 0.3 * (i % 2)) + "," +
-                        std::to_string(std::sin(a)));
-  }
-  const ProgramRun r = run(with(arguments, {"--output", "out.csv"}));
+  // Five poses whose Burmester points make one four-bar, which meets them out of order.
+  const std::vector<std::string> poses = {"motion",  "--pose", "0,0,0",  "--pose",
+                                          "2,1,30",  "--pose", "3,3,75", "--pose",
+                                          "2,4,110", "--pose", "0,4,150"};
+  const ProgramRun r = run(with(poses, {"--output", "out.csv"}));
   EXPECT_EQ(r.status, 65) << r.stderrText;
   EXPECT_NE(r.stderrText.find("no candidate"), std::string::npos) << r.stderrText;
-  EXPECT_NE(r.stderrText.find("local searches"), std::string::npos) << r.stderrText;
+  EXPECT_NE(r.stderrText.find("Burmester"), std::string::npos) << r.stderrText;
+  EXPECT_NE(r.stderrText.find("1 design tried, 1 with a defect"), std::string::npos)
+      << r.stderrText;
   EXPECT_FALSE(fs::exists(dir_ / "out.csv"));
+  // Shown when asked for, marked.
+  const ProgramRun shown =
+      run(with(poses, {"--keep-defective", "--format", "csv", "--output", "out.csv"}));
+  ASSERT_EQ(shown.status, 0) << shown.stderrText;
+  const CsvTable table(readFile(dir_ / "out.csv"));
+  ASSERT_EQ(table.rows(), 1u);
+  EXPECT_NE(table.text(0, "defect"), "");
 }
 
 TEST_F(SynthesiseCommand, CtrlCEndsTheSearchAndReportsTheBestFound) {

@@ -139,15 +139,23 @@ def test_facts_of_a_crank_rocker():
     assert facts["positions"] == 361
 
 
-def test_plot_is_the_commands_plot(tmp_path, torvek_command):
-    plot = tmp_path / "plot.svg"
+def test_plot_charts_and_json_are_the_commands(tmp_path, torvek_command):
+    plot, charts, table = tmp_path / "plot.svg", tmp_path / "charts.svg", tmp_path / "table.json"
     keywords = dict(driver="rocker", step=5, through_limits=True)
     run = torvek_command(*command_arguments(CRANK_ROCKER, keywords), f"--plot={plot}",
-                         "--output=/dev/null")
+                         f"--charts={charts}", "--format=json", f"--output={table}")
     assert run.status == 0, run.stderr
-    svg = torvek.Linkage(**CRANK_ROCKER).analyse(**keywords).plot_svg()
+    result = torvek.Linkage(**CRANK_ROCKER).analyse(**keywords)
+    svg = result.plot_svg()
     assert svg.startswith("<?xml") or svg.startswith("<svg")
     assert svg == plot.read_text()
+    assert result.charts_svg() == charts.read_text()
+    assert result.to_json() == table.read_text()
+    # Written to files, the same bytes.
+    result.plot_svg(tmp_path / "module-plot.svg")
+    result.charts_svg(tmp_path / "module-charts.svg")
+    assert (tmp_path / "module-plot.svg").read_bytes() == plot.read_bytes()
+    assert (tmp_path / "module-charts.svg").read_bytes() == charts.read_bytes()
 
 
 def test_to_pandas_when_pandas_is_installed():
