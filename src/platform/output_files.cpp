@@ -511,6 +511,10 @@ bool openWholeFile(const OutputRequest& request, Opening& opening) {
     target = resolved;
     std::free(resolved);
   }
+  // A file there that this user may not write is not replaced behind its back.
+  if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) {
+    refuse(statusOf(errno), "cannot write " + request.path + ": " + errorText(errno));
+  }
   const auto [folder, name] = splitPath(target);
   std::string partial =
       (folder == "/" ? "/" : folder + "/") + "." + name + ".part-" + std::to_string(::getpid());

@@ -43,5 +43,30 @@ TEST(DocsExamples, TheReadmeShowsTheExampleTable) {
   EXPECT_EQ(readme.substr(start, end - start), readFile(kDocs / "analysis-crank-rocker.txt"));
 }
 
+// The manual's examples of the analysis mode's output: each block marked with the arguments
+// is what `torvek analyse` with those arguments writes on standard output.
+TEST(DocsExamples, TheManualsAnalysisOutputsAreWhatTheProgramWrites) {
+  const std::string manual = readFile(kDocs / "manual.md");
+  const std::string marker = "<!-- analyse output: ";
+  int examples = 0;
+  for (std::size_t at = manual.find(marker); at != std::string::npos;
+       at = manual.find(marker, at + 1)) {
+    const std::size_t argumentsEnd = manual.find(" -->\n```\n", at);
+    ASSERT_NE(argumentsEnd, std::string::npos) << "a marker without its block";
+    const std::string arguments =
+        manual.substr(at + marker.size(), argumentsEnd - at - marker.size());
+    const std::size_t start = argumentsEnd + 9, end = manual.find("```\n", start);
+    ASSERT_NE(end, std::string::npos);
+    SCOPED_TRACE(arguments);
+    const fs::path dir = freshDirectory("docs-manual-output");
+    const testing::Run run = runShell(dir, "\"$1\" analyse " + arguments + " > out.txt");
+    EXPECT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_EQ(readFile(dir / "out.txt"), manual.substr(start, end - start));
+    fs::remove_all(dir);
+    ++examples;
+  }
+  EXPECT_GE(examples, 1);
+}
+
 }  // namespace
 }  // namespace torvek::testing
