@@ -4,6 +4,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -389,35 +390,64 @@ MotionRequest motionFrom(const std::string& driver, const py::object& range, dou
   return r;
 }
 
-// One column's numbers as the core gives them, handed to NumPy without a copy. The buffer is
-// allocated for every position announced but only written as positions come: the pages that a
+// A column's memory, mapped for it alone: the pages are the system's fresh zero pages, in huge
+// pages where the system has them (a million rows are 8 MB a column, 28 columns: a few hundred
+// page faults instead of tens of thousands), given back whole when the array goes.
+struct ColumnMemory {
+  void* start = nullptr;
+  std::size_t bytes = 0;
+};
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+ColumnMemory mapColumn(std::size_t bytes) {
+  bytes = std::max<std::size_t>((bytes + 4095) & ~std::size_t{4095}, 4096);
+  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  if (bytes >= kHugePage) ::madvise(p, bytes, MADV_HUGEPAGE);
+  return {p, bytes};
+}
+
+void unmapColumn(ColumnMemory& m) {
+  if (m.start) ::munmap(m.start, m.bytes);
+  m = {};
+}
+
+// One column's numbers as the core gives them, handed to NumPy without a copy. The memory is
+// mapped for every position announced but only touched as positions come: the pages that a
 // stop at a limit leaves unused are never touched, and are given back when the run ends.
 struct ColumnData {
   const Column* column = nullptr;
-  void* buffer = nullptr;  // double, or std::int64_t for an Integer column (both 8 bytes)
+  ColumnMemory memory;  // double, or std::int64_t for an Integer column (both 8 bytes)
   ColumnData() = default;
   ColumnData(const Column* c, std::int64_t count) : column(c) {
-    buffer = std::malloc(static_cast<std::size_t>(std::max<std::int64_t>(count, 1)) * 8);
-    if (!buffer) throw std::bad_alloc();
+    memory = mapColumn(static_cast<std::size_t>(std::max<std::int64_t>(count, 1)) * 8);
   }
-  ColumnData(ColumnData&& o) noexcept
-      : column(o.column), buffer(std::exchange(o.buffer, nullptr)) {}
+  ColumnData(ColumnData&& o) noexcept : column(o.column), memory(std::exchange(o.memory, {})) {}
   ColumnData& operator=(ColumnData&&) = delete;
-  ~ColumnData() { std::free(buffer); }
+  ~ColumnData() { unmapColumn(memory); }
+  void* buffer() const { return memory.start; }
   void shrink(std::int64_t rows) {
-    if (void* b =
-            std::realloc(buffer, static_cast<std::size_t>(std::max<std::int64_t>(rows, 1)) * 8)) {
-      buffer = b;
+    const std::size_t keep = std::max<std::size_t>(
+        (static_cast<std::size_t>(rows) * 8 + 4095) & ~std::size_t{4095}, 4096);
+    if (keep < memory.bytes) {
+      ::munmap(static_cast<char*>(memory.start) + keep, memory.bytes - keep);
+      memory.bytes = keep;
     }
   }
-  // The buffer as a read-only array of `rows` numbers that owns it from now on.
+  // The memory as a read-only array of `rows` numbers that owns it from now on.
   py::array release(std::int64_t rows) {
-    void* owned = std::exchange(buffer, nullptr);
-    py::capsule free(owned, [](void* b) { std::free(b); });
+    auto* owned = new ColumnMemory(std::exchange(memory, {}));
+    py::capsule free(owned, [](void* m) {
+      auto* memory = static_cast<ColumnMemory*>(m);
+      unmapColumn(*memory);
+      delete memory;
+    });
     py::array a =
         column->kind == ColumnKind::Integer
-            ? py::array(py::array_t<std::int64_t>(rows, static_cast<std::int64_t*>(owned), free))
-            : py::array(py::array_t<double>(rows, static_cast<double*>(owned), free));
+            ? py::array(
+                  py::array_t<std::int64_t>(rows, static_cast<std::int64_t*>(owned->start), free))
+            : py::array(py::array_t<double>(rows, static_cast<double*>(owned->start), free));
     a.attr("setflags")("write"_a = false);
     return a;
   }
@@ -492,7 +522,7 @@ struct Result {
   py::array get(const std::string& name) {
     if (arrays.contains(name)) return arrays[name.c_str()].cast<py::array>();
     for (ColumnData& c : pending) {
-      if (name == c.column->name && c.buffer) {
+      if (name == c.column->name && c.buffer()) {
         py::array a = c.release(rows);
         arrays[name.c_str()] = a;
         return a;
@@ -520,10 +550,10 @@ std::shared_ptr<Result> analyse(const PyLinkage& l, const std::string& driver,
     std::vector<const Column*> numberColumns, integerColumns;
     for (ColumnData& d : r.pending) {
       if (d.column->kind == ColumnKind::Integer) {
-        integers.push_back(static_cast<std::int64_t*>(d.buffer));
+        integers.push_back(static_cast<std::int64_t*>(d.buffer()));
         integerColumns.push_back(d.column);
       } else {
-        numbers.push_back(static_cast<double*>(d.buffer));
+        numbers.push_back(static_cast<double*>(d.buffer()));
         numberColumns.push_back(d.column);
       }
     }

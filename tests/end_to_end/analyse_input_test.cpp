@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,45 @@ TEST_F(AnalyseInputTest, ConflictingInputIsOneLineAndStatus64) {
     EXPECT_FALSE(fs::exists(here() / "rows.csv"));
     EXPECT_FALSE(fs::exists(here() / "s.json"));
   }
+}
+
+// The README's linkage-file section: its commands run as shown, and its bad file's line is the
+// program's own.
+TEST_F(AnalyseInputTest, TheReadmesLinkageFileExamplesAreWhatTheProgramDoes) {
+  const std::string readme = readFile(fs::path(TORVEK_SOURCE_DIR) / "README.md");
+  const std::size_t start = readme.find("### The linkage file");
+  ASSERT_NE(start, std::string::npos);
+  const std::string section = readme.substr(start, readme.find("\n### ", start + 1) - start);
+  std::vector<std::string> commands;
+  std::string refusal, line, joined;
+  std::istringstream in(section);
+  while (std::getline(in, line)) {
+    if (line.rfind("    torvek analyse: ", 0) == 0) refusal = line.substr(4);
+    if (line.rfind("    torvek analyse ", 0) != 0 && joined.empty()) continue;
+    const std::size_t comment = line.find("  #");
+    std::string part = line.substr(0, comment);
+    while (!part.empty() && part.back() == ' ') part.pop_back();
+    const bool continued = !part.empty() && part.back() == '\\';
+    if (continued) part.pop_back();
+    joined += part;
+    if (!continued) {
+      commands.push_back(joined.substr(joined.find("torvek") + 6));
+      joined.clear();
+    }
+  }
+  ASSERT_EQ(commands.size(), 2u) << section;
+  for (const std::string& command : commands) {
+    const ProgramRun r = runShell(here(), "\"$1\"" + command + " > out.txt");
+    EXPECT_EQ(r.status, 0) << command << ": " << r.stderrText;
+  }
+  EXPECT_GT(lineCount(read("rows.csv")), 20) << "the README's second command";
+  write(
+      "crank.json",
+      "{\n  \"torvek\": 1,\n  \"linkage\": {\n    \"a0\": [0, 0], \"a1\": [1, 0], \"b0\": [4, 0], "
+      "\"b1\": [4, 3]\n  },\n  \"motion\": {\n    \"step\": 0\n  }\n}\n");
+  const ProgramRun bad = analyse({"crank.json"});
+  EXPECT_EQ(bad.status, 64);
+  EXPECT_EQ(bad.stderrText, refusal + "\n");
 }
 
 TEST_F(AnalyseInputTest, AnalyzeIsTheSameCommand) {

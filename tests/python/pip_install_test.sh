@@ -20,7 +20,9 @@ mkdir "$scratch/source"
 "$python" -m venv --system-site-packages "$scratch/venv"
 offline=()
 if unshare -n true 2>/dev/null; then offline=(unshare -n); fi
-(cd "$scratch/source" && env PIP_NO_INDEX=1 PIP_DISABLE_PIP_VERSION_CHECK=1 "${offline[@]}" \
+# Half the machine's usual jobs: the rest of the suite runs beside it.
+(cd "$scratch/source" && env PIP_NO_INDEX=1 PIP_DISABLE_PIP_VERSION_CHECK=1 \
+  CMAKE_BUILD_PARALLEL_LEVEL=4 "${offline[@]}" \
   "$scratch/venv/bin/pip" install --no-build-isolation --no-index . >"$scratch/pip.log" 2>&1) || {
   cat "$scratch/pip.log" >&2
   echo "FAIL: pip install" >&2
