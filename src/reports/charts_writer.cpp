@@ -126,7 +126,11 @@ class PathBuilder {
     run_.assign({kept, to});
   }
   void gap() {
-    if (run_.size() > 1) emit(run_.back());
+    if (run_.size() > 1) {
+      emit(run_.back());
+    } else if (run_.size() == 1) {
+      d_ += "h0";  // a point alone: a dot, by the round line cap
+    }
     run_.clear();
     drawing_ = false;
   }
@@ -144,11 +148,10 @@ class PathBuilder {
       appendTenths(d_, x);
       d_ += ',';
       appendTenths(d_, y);
-      d_ += 'l';
       drawing_ = true;
       first_ = true;
     } else {
-      if (!first_) d_ += ' ';
+      d_ += first_ ? 'l' : ' ';  // the relative moves after the start, the letter once
       first_ = false;
       appendTenths(d_, x - lastX_);
       d_ += ',';
@@ -328,7 +331,7 @@ void ChartsWriter::writePanel(Text& t, const PanelKind& kind, const svg::View& v
   svg::frameAndAxes(t, v, degreeStep(xHi_ - xLo_, 12), svg::tickStep(v.yHi - v.yLo, 5), names, id);
   t.add(
       "<g clip-path=\"url(#clip%s)\" fill=\"none\" stroke-width=\"1.5\" "
-      "stroke-linejoin=\"round\">\n",
+      "stroke-linejoin=\"round\" stroke-linecap=\"round\">\n",
       id.c_str());
   std::vector<svg::LegendEntry> entries;
   for (std::size_t s = 0; s < kind.columns.size(); ++s) {
