@@ -153,7 +153,9 @@ Its modes, each a command of its own:
    gives them, or read from a small JSON linkage file;
  - torvek synthesise (or synthesize): designs a four-bar for two to five
    coupler poses, a function of the crank's angle or a path of the coupler
-   point, every design checked by the analysis and kept as a linkage file.")
+   point, every design checked by the analysis and kept as a linkage file.
+
+The manual, with a first session step by step: man torvek.")
 # One package per component: CPack would put the one summary before every package's
 # description, so each component's description starts with its own synopsis instead.
 set(CPACK_DEBIAN_TORVEK_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
