@@ -3,32 +3,14 @@
 # Debian package made from that installation with CPack.
 include(GNUInstallDirs)
 
-# The Maintainer of the packages and of their changelog, as Debian's own tools take it: the
-# name from DEBFULLNAME (else NAME) and the address from DEBEMAIL (else EMAIL), which may also
-# hold both as "Name <address>"; a placeholder when they are not set. Given explicitly, it wins.
+# The Maintainer of the packages and of their changelog: from DEBFULLNAME and DEBEMAIL as
+# Debian's own tools take them (cmake/maintainer.cmake), a placeholder when they are not set;
+# given explicitly, it wins.
 set(TORVEK_PACKAGE_MAINTAINER "" CACHE STRING
     "The packages' Maintainer (empty: from DEBFULLNAME and DEBEMAIL, else a placeholder)")
-set(maintainer_name "$ENV{DEBFULLNAME}")
-if(maintainer_name STREQUAL "")
-  set(maintainer_name "$ENV{NAME}")
-endif()
-set(maintainer_email "$ENV{DEBEMAIL}")
-if(maintainer_email STREQUAL "")
-  set(maintainer_email "$ENV{EMAIL}")
-endif()
-if(maintainer_email MATCHES "^(.*[^ ]) *<([^<>]+)>$")
-  if(maintainer_name STREQUAL "")
-    set(maintainer_name "${CMAKE_MATCH_1}")
-  endif()
-  set(maintainer_email "${CMAKE_MATCH_2}")
-endif()
-if(TORVEK_PACKAGE_MAINTAINER)
-  set(TORVEK_MAINTAINER "${TORVEK_PACKAGE_MAINTAINER}")
-elseif(NOT maintainer_name STREQUAL "" AND maintainer_email MATCHES "^[^ <>]+@[^ <>]+$")
-  set(TORVEK_MAINTAINER "${maintainer_name} <${maintainer_email}>")
-else()
-  set(TORVEK_MAINTAINER "TORVEK developers <torvek@example.org>")
-endif()
+include(${CMAKE_SOURCE_DIR}/cmake/maintainer.cmake)
+torvek_maintainer(TORVEK_MAINTAINER "${TORVEK_PACKAGE_MAINTAINER}"
+                  "TORVEK developers <torvek@example.org>")
 message(STATUS "Package maintainer: ${TORVEK_MAINTAINER}")
 
 install(TARGETS torvek RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -191,6 +173,10 @@ include(CPack)
 # What a user gets from `cmake --install` and from the package, each installed afresh and run
 # from there alone.
 if(TORVEK_TESTS)
+  add_test(NAME package_maintainer
+           COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+                   -P ${CMAKE_SOURCE_DIR}/tests/package/maintainer_test.cmake)
+  set_tests_properties(package_maintainer PROPERTIES LABELS package)
   foreach(mode destdir deb)
     add_test(NAME package_install_${mode}
              COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/install_test.sh ${mode}

@@ -1182,6 +1182,12 @@ shows them: a sequence of Candidate.)")
             return d.candidates[static_cast<std::size_t>(i)];
           },
           "i"_a)
+      .def(
+          "__iter__",
+          [](const Designs& d) {
+            return py::make_iterator(d.candidates.begin(), d.candidates.end());
+          },
+          py::keep_alive<0, 1>())
       .def_property_readonly(
           "method", [](const Designs& d) { return d.report.method; }, "What was done, in words.")
       .def_property_readonly(
