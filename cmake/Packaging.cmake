@@ -77,6 +77,20 @@ add_custom_target(torvek_install_data ALL
 install(FILES ${data_out}/torvek.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/torvek.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+# The studio (`torvek studio`): its page, modules and WebAssembly, made by the browser build
+# (./build.sh web, which ./build.sh package runs first) and staged alone in build-web/studio/,
+# with a desktop entry of its own. Without that build there is no studio to install.
+set(TORVEK_STUDIO_DIR ${CMAKE_SOURCE_DIR}/build-web/studio CACHE PATH
+    "The browser build's staged studio, installed in share/torvek/studio")
+if(EXISTS ${TORVEK_STUDIO_DIR}/studio.html)
+  install(DIRECTORY ${TORVEK_STUDIO_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/torvek/studio
+          FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/torvek-studio.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+else()
+  message(STATUS "No studio in ${TORVEK_STUDIO_DIR} (./build.sh web makes it): not installed")
+endif()
 install(DIRECTORY ${data_out}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${manual} ${data_out}/manual.html
               ${CMAKE_SOURCE_DIR}/packaging/copyright ${data_out}/changelog.gz
