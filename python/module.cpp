@@ -591,20 +591,9 @@ struct PyCandidate : PyLinkage {
   Candidate candidate;
 };
 
-PyCandidate candidateOf(const Candidate& c, std::size_t rank, const std::string& taskLine) {
-  LinkageDocument d;
-  d.name = "synthesised design " + std::to_string(rank);
-  d.notes = taskLine + "; " + (c.defect.empty() ? "no defect" : c.defect) + "; error " +
-            synthesis::shortNumber(c.error) + "; found by " + c.origin;
-  d.points = {c.linkage.a0, c.linkage.a1, c.linkage.b0, c.linkage.b1};
-  d.couplerPoint = {CouplerPointForm::Fixed, c.linkage.p1};
-  d.motion.driver = c.driver;
-  const double last = c.driverTravel.empty() ? 0 : c.driverTravel.back();
-  if (last > 0 && std::isfinite(last)) {
-    d.motion.rangeDegrees = last;
-    d.motion.stepDegrees = (c.clockwise ? -1 : 1) * last / 36;
-    d.rangeGiven = true;
-  }
+PyCandidate candidateOf(const Candidate& c, std::size_t rank, const synthesis::Report& report) {
+  // The command's own document of the design (src/app/synthesis_writers.h).
+  LinkageDocument d = synthesis::designDocument(c, rank, report);
   PyCandidate out;
   static_cast<PyLinkage&>(out) = resolve(std::move(d), "");
   out.candidate = c;
@@ -631,9 +620,8 @@ std::shared_ptr<Designs> shown(synthesis::Report report, int keep, bool keepDefe
   report.defective = defective;
   if (kept.size() > static_cast<std::size_t>(keep)) kept.resize(static_cast<std::size_t>(keep));
   report.candidates = std::move(kept);
-  const std::string line = synthesis::taskLine(report);
   for (std::size_t i = 0; i < report.candidates.size(); ++i) {
-    designs->candidates.push_back(candidateOf(report.candidates[i], i + 1, line));
+    designs->candidates.push_back(candidateOf(report.candidates[i], i + 1, report));
   }
   designs->report = std::move(report);
   return designs;
@@ -1194,6 +1182,12 @@ shows them: a sequence of Candidate.)")
             return d.candidates[static_cast<std::size_t>(i)];
           },
           "i"_a)
+      .def(
+          "__iter__",
+          [](const Designs& d) {
+            return py::make_iterator(d.candidates.begin(), d.candidates.end());
+          },
+          py::keep_alive<0, 1>())
       .def_property_readonly(
           "method", [](const Designs& d) { return d.report.method; }, "What was done, in words.")
       .def_property_readonly(

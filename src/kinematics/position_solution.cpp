@@ -80,9 +80,12 @@ CrankDirection storeCrankDirection(double phiRadians, const HalfAngle& half) {
                        [phiRadians] { return ext::sin(Extended{phiRadians}); })};
 }
 
-// 2 psi / kDegree in degrees: a quotient, one rounding in either type.
+// 2 psi / kDegree in degrees: a quotient, one rounding in extended.
+// The estimate multiplies by the degree factor's reciprocal, itself rounded once: within 2^-52
+// of the quotient, well inside the bound.
 float degreesOfHalfAngle(float psi) {
-  const double q = 2.0 * double{psi} / double{kDegree};
+  constexpr double kPerDegree = 1.0 / double{kDegree};
+  const double q = 2.0 * double{psi} * kPerDegree;
   return storeChecked(q, std::fabs(q) * 0x1p-49, [psi] { return 2 * wide(psi) / wide(kDegree); });
 }
 

@@ -44,7 +44,11 @@ SweepPlan planSweep(const LinkageData& data, const MotionRange& range) {
 }
 
 bool stepInRange(const SweepPlan& plan, std::int64_t step) {
-  // The step is counted in an integer, so that ranges of more than 2^24 steps still advance.
+  // The step is counted in an integer, so that ranges of more than 2^24 steps still advance;
+  // below 2^53 it is exact in a double, as in extended.
+  if (step < (std::int64_t{1} << 53)) {
+    return static_cast<double>(step) <= static_cast<double>(plan.stepCount);
+  }
   return static_cast<Extended>(step) <= wide(plan.stepCount);
 }
 
@@ -61,8 +65,10 @@ SweepStep solveSweepStep(const SweepPlan& plan, const LinkageData& data, std::in
                          [&] { return static_cast<Extended>(turns) * wide(plan.dTheta); })
           : storeFloat(static_cast<Extended>(turns) * wide(plan.dTheta));
   // Recomputed from the radians, so the table shows what was solved (29.999998, not 30): a
-  // quotient, one rounding in either type.
-  const double degrees = double{result.theta} / double{kDegree};
+  // quotient, one rounding in extended; the estimate multiplies by the degree factor's
+  // reciprocal, itself rounded once, within 2^-52 of it.
+  constexpr double kPerDegree = 1.0 / double{kDegree};
+  const double degrees = double{result.theta} * kPerDegree;
   result.position.THETA = storeChecked(degrees, std::fabs(degrees) * 0x1p-49,
                                        [&] { return wide(result.theta) / wide(kDegree); });
 

@@ -358,6 +358,26 @@ void readLinkage(const Reader& r, const json& value, LinkageDocument& d) {
   f.refuseUnknown();
 }
 
+void readTask(const Reader& r, const json& value, LinkageDocument& d) {
+  Fields f(r, value, "task");
+  const json& poses = f.required("poses", ": the task is the coupler's poses");
+  if (!poses.is_array() || poses.empty()) {
+    r.fail("task.poses", "wants a list of poses, not " + Reader::typeName(poses));
+  }
+  for (std::size_t n = 0; n < poses.size(); ++n) {
+    const std::string path = "task.poses[" + std::to_string(n) + "]";
+    Fields p(r, poses[n], path);
+    TaskPose pose;
+    pose.point =
+        r.point(p.required("point", ": a pose is a point and an angle"), p.pathOf("point"));
+    pose.angleDegrees =
+        r.number(p.required("angle", ": a pose is a point and an angle"), p.pathOf("angle"));
+    p.refuseUnknown();
+    d.taskPoses.push_back(pose);
+  }
+  f.refuseUnknown();
+}
+
 void readMotion(const Reader& r, const json& value, LinkageDocument& d) {
   Fields f(r, value, "motion");
   Motion& m = d.motion;
@@ -470,6 +490,7 @@ LinkageDocument parseLinkageDocument(std::string_view text) {
   }
   readLinkage(r, top.required("linkage", ": give the first position of the linkage"), d);
   if (const json* v = top.optional("motion")) readMotion(r, *v, d);
+  if (const json* v = top.optional("task")) readTask(r, *v, d);
   top.refuseUnknown();
   return d;
 }
@@ -513,7 +534,17 @@ std::string writeLinkageDocument(const LinkageDocument& d) {
   out += "    \"speed\": " + numberText(m.speed) + ",\n";
   out += "    \"acceleration\": " + numberText(m.acceleration) + ",\n";
   out += std::string("    \"through_limits\": ") + (m.throughLimits ? "true" : "false") + "\n";
-  out += "  }\n}\n";
+  out += "  }";
+  if (!d.taskPoses.empty()) {
+    out += ",\n  \"task\": {\n    \"poses\": [\n";
+    for (std::size_t n = 0; n < d.taskPoses.size(); ++n) {
+      out += "      {\"point\": " + pointText(d.taskPoses[n].point) +
+             ", \"angle\": " + numberText(d.taskPoses[n].angleDegrees) + "}" +
+             (n + 1 < d.taskPoses.size() ? ",\n" : "\n");
+    }
+    out += "    ]\n  }";
+  }
+  out += "\n}\n";
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analysis/analysis.h"
 
@@ -46,6 +47,12 @@ struct CouplerPoint {
   Point value;  // x,y for Fixed, u,v for Frame
 };
 
+// A pose of the coupler: a point of it and the direction of a line on it, degrees.
+struct TaskPose {
+  Point point;
+  double angleDegrees = 0;
+};
+
 struct LinkageDocument {
   std::string name;   // optional, "" when absent
   std::string notes;  // optional
@@ -60,6 +67,9 @@ struct LinkageDocument {
   CouplerPoint couplerPoint;
   Motion motion;  // wholeCircuit is throughLimits without a range
   bool rangeGiven = false;
+  // The task a synthesised design was made for, when it is one: the coupler's poses in order
+  // (`torvek synthesise motion --save-dir` writes them, `--poses FILE.json` reads them back).
+  std::vector<TaskPose> taskPoses;
 };
 
 // Where a file is wrong: the line (1-based; 0 for the file as a whole), the field as a dotted

@@ -291,6 +291,7 @@ TEST(LinkageFile, TheSchemaNamesExactlyTheFieldsOfTheFormat) {
   byPoints.points = {{0, 0}, {0, 3}, {4, 0}, {1, 3}};
   byPoints.couplerPoint = {CouplerPointForm::Fixed, {1, 1}};
   byPoints.rangeGiven = true;
+  byPoints.taskPoses = {{{1, 2}, 30}, {{2, 1}, 45}};
   LinkageDocument byLengths;
   byLengths.byLengths = true;
   byLengths.lengths.lengths = {4, 1, 3, 3};
