@@ -4,7 +4,8 @@
 #   ./build.sh test                   install what is missing, build, run every test
 #   ./build.sh sanitize               the same tests built with AddressSanitizer + UBSan
 #   ./build.sh package                the Debian packages torvek_VERSION_amd64.deb and
-#                                     python3-torvek_VERSION_amd64.deb, checked by lintian
+#                                     python3-torvek_VERSION_amd64.deb, checked by lintian (the
+#                                     studio's page from the browser build, which it makes first)
 #   ./build.sh web [serve [PORT]]     the browser build in build-web/ (page + node program),
 #                                     what is hosted staged in build-web/site/;
 #                                     serve: show that folder alone on http://127.0.0.1:PORT/
@@ -18,7 +19,7 @@ packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libx11-dev li
   hyperfine time
   nlohmann-json3-dev python3-jsonschema libeigen3-dev libnlopt-dev libnlopt-cxx-dev libmuparser-dev
   pybind11-dev python3-pybind11 python3-dev python3-numpy python3-pytest python3-setuptools
-  python3-venv python3-pip dh-python pngcheck python3-pandas python3-matplotlib)
+  python3-venv python3-pip dh-python pngcheck python3-pandas python3-matplotlib mypy)
 
 # The browser build's tools; node and npm come with nodejs unless the machine has them already.
 web_packages=(cmake ninja-build console-setup-linux python3 emscripten binaryen chromium
@@ -50,6 +51,13 @@ build() {  # build DIR [cmake options...]
   cmake --build "$dir" --parallel
 }
 
+build_web() {  # the browser build in build-web/: the program's page and the studio
+  # Debian's emscripten finds its own node modules only there under a node of another origin.
+  export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+  emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build-web --parallel
+}
+
 jobs=$(nproc 2>/dev/null || echo 2)
 command=${1:-run}
 [ $# -gt 0 ] && shift
@@ -72,13 +80,17 @@ case "$command" in
     ;;
   package)
     install_missing
+    # The studio's page and WebAssembly come from the browser build, installed with the program.
+    install_missing "${web_packages[@]}"
+    build_web
     # Built with Debian's own compiler and linker flags (hardening included), tests left out.
     export DEB_BUILD_MAINT_OPTIONS=hardening=+all
     build build-package -DCMAKE_BUILD_TYPE=None -DTORVEK_TESTS=OFF -DTORVEK_BENCH=OFF \
       "-DCMAKE_CXX_FLAGS=$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
       "-DCMAKE_EXE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)" \
       "-DCMAKE_SHARED_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)" \
-      "-DCMAKE_MODULE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)"
+      "-DCMAKE_MODULE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)" \
+      "-DTORVEK_STUDIO_DIR=$PWD/build-web/studio"
     rm -f build-package/torvek_*_amd64.deb build-package/python3-torvek_*_amd64.deb
     (cd build-package && cpack -G DEB >/dev/null)
     # The program, and the Python module when this machine has pybind11.
@@ -90,10 +102,7 @@ case "$command" in
     ;;
   web)
     install_missing "${web_packages[@]}"
-    # Debian's emscripten finds its own node modules only there under a node of another origin.
-    export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
-    emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build build-web --parallel
+    build_web
     if [ "${1:-}" = serve ]; then
       port=${2:-8016}
       echo "TORVEK in the browser: http://127.0.0.1:$port/"

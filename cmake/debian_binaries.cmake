@@ -84,5 +84,9 @@ if("python" IN_LIST CPACK_COMPONENTS_ALL)
   shlibdeps(python3-torvek substvars -dDepends ${extensions})
   string(REGEX MATCH "shlibs:Depends=([^\n]*)" _ "${substvars}")
   set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "${CPACK_TORVEK_PYTHON_DEPENDS}, ${CMAKE_MATCH_1}")
+  # muParser for synthesise.function's expressions, opened only then (as for the program);
+  # pandas for Result.to_pandas and matplotlib for plots of the arrays, when wanted.
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS "libmuparser2v5")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "python3-pandas, python3-matplotlib")
   message(STATUS "python3-torvek Depends: ${CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS}")
 endif()

@@ -3,23 +3,23 @@ from typing import Callable, Optional, Sequence, Tuple, Union
 
 from . import Designs
 
-Pair = Tuple[float, float]
+_Pair = Tuple[float, float]
 
 def motion(
     poses: Sequence[Tuple[float, float, float]],
     *,
-    a1: Optional[Pair] = ...,
-    b1: Optional[Pair] = ...,
-    a0: Optional[Pair] = ...,
-    b0: Optional[Pair] = ...,
+    a1: Optional[_Pair] = ...,
+    b1: Optional[_Pair] = ...,
+    a0: Optional[_Pair] = ...,
+    b0: Optional[_Pair] = ...,
     keep: int = ...,
     keep_defective: bool = ...,
 ) -> Designs: ...
 def function(
-    pairs: Optional[Sequence[Pair]] = ...,
+    pairs: Optional[Sequence[_Pair]] = ...,
     *,
     function: Union[str, Callable[[float], float], None] = ...,
-    x: Optional[Pair] = ...,
+    x: Optional[_Pair] = ...,
     input_range: Optional[float] = ...,
     output_range: Optional[float] = ...,
     input_start: Optional[float] = ...,
@@ -30,7 +30,7 @@ def function(
     keep_defective: bool = ...,
 ) -> Designs: ...
 def path(
-    points: Sequence[Union[Pair, Tuple[float, float, float]]],
+    points: Sequence[Union[_Pair, Tuple[float, float, float]]],
     *,
     closed: bool = ...,
     time: float = ...,

@@ -12,6 +12,7 @@
 #include "app/analyse_command.h"
 #include "app/linkage_input.h"
 #include "app/linkage_keys.h"
+#include "app/studio_command.h"
 #include "app/synthesise_command.h"
 #include "base/fatal_error.h"
 #include "base/message_text.h"
@@ -177,6 +178,8 @@ int main(int argc, char** argv) {
   if (argc > 1 && (std::string(argv[1]) == "synthesise" || std::string(argv[1]) == "synthesize")) {
     return synthesis::runSynthesiseCommand(argc - 2, argv + 2);
   }
+  if (argc > 1 && std::string(argv[1]) == "studio")
+    return studio::runStudioCommand(argc - 2, argv + 2);
   // SIGINT, SIGTERM and SIGHUP end the run at the next key read, with the surface restored.
   // (This also undoes the ignored SIGINT of a program started in the background.)
   installStopSignals();

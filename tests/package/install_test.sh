@@ -107,6 +107,26 @@ desktop-file-validate "$root/usr/share/applications/torvek.desktop" || fail "des
 grep -q '^Keywords=.*linkage.*mechanism.*kinematics' "$root/usr/share/applications/torvek.desktop" ||
   fail "the desktop entry lacks its keywords"
 
+# The studio, when the build had the browser build's (./build.sh package always has): its
+# folder, its desktop entry, and the installed program serving it from there.
+if grep -q '^TORVEK_STUDIO_DIR:PATH=.' "$build/CMakeCache.txt" &&
+  [ -f "$(sed -n 's/^TORVEK_STUDIO_DIR:PATH=//p' "$build/CMakeCache.txt")/studio.html" ]; then
+  studio=$root/usr/share/torvek/studio
+  for file in studio.html studio.js studio-core-wasm.js studio-core-wasm.wasm; do
+    [ -s "$studio/$file" ] || fail "the studio's $file is not installed"
+  done
+  [ -z "$(find "$studio" -type f -perm /111)" ] || fail "the studio's files are executable"
+  desktop-file-validate "$root/usr/share/applications/torvek-studio.desktop" ||
+    fail "the studio's desktop entry"
+  grep -q '^Name=TORVEK Studio$' "$root/usr/share/applications/torvek-studio.desktop" ||
+    fail "the studio's desktop entry is not named TORVEK Studio"
+  said=$(env -i PATH=/usr/bin:/bin timeout -s TERM 2 "$root/usr/bin/torvek" studio --no-browser \
+    </dev/null 2>&1 | head -n 2 || true)
+  grep -q '^TORVEK Studio: http://127.0.0.1:[0-9]*/studio.html$' <<<"$said" &&
+    grep -q "^Serving $root/usr/share/torvek/studio; " <<<"$said" ||
+    fail "the installed program does not serve the installed studio: $said"
+fi
+
 # The installed program must not lean on the build tree for anything.
 dynamic=$(readelf -d "$root/usr/bin/torvek")
 if grep -Eq 'R(UN)?PATH' <<<"$dynamic"; then

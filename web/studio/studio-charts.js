@@ -153,54 +153,9 @@ export class Charts {
     ctx.fillStyle = kColours.text;
     ctx.fillText(values, fr.left + 4, fr.top + 11);
   }
-
-  // The charts as one SVG document, as they are drawn.
-  svg() {
-    const width = 640, height = 180, gap = 24;
-    const parts = [];
-    const count = this.count;
-    const f = this.result && this.result.fields, n = this.result && this.result.fieldCount;
-    this.items.forEach((item, k) => {
-      const chart = item.chart, top = k * (height + gap);
-      const fr = { left: 60, right: width - 10, top: top + 22, bottom: top + height - 20 };
-      const unit = chart.unit === "length/s" ? `${this.unit || "length"}/s` : chart.unit;
-      parts.push(`<text x="${fr.left}" y="${top + 14}" font-size="13">${esc(chart.title)} (${esc(unit)})</text>`);
-      parts.push(`<rect x="${fr.left}" y="${fr.top}" width="${fr.right - fr.left}" height="${fr.bottom - fr.top}" fill="none" stroke="#bbb"/>`);
-      if (!count) return;
-      let lo = Infinity, hi = -Infinity;
-      for (const [, field] of chart.series) for (let i = 0; i < count; ++i) { const v = f[i * n + field]; if (Number.isFinite(v)) { lo = Math.min(lo, v); hi = Math.max(hi, v); } }
-      if (hi - lo < 1e-9) { lo -= 1; hi += 1; }
-      const last = f[(count - 1) * n + F.travel] || 1;
-      const X = (t) => (fr.left + (t / last) * (fr.right - fr.left)).toFixed(2);
-      const Y = (v) => (fr.bottom - ((v - lo) / (hi - lo)) * (fr.bottom - fr.top)).toFixed(2);
-      parts.push(`<text x="${fr.left - 4}" y="${fr.top + 10}" font-size="11" text-anchor="end">${short(hi)}</text>`);
-      parts.push(`<text x="${fr.left - 4}" y="${fr.bottom}" font-size="11" text-anchor="end">${short(lo)}</text>`);
-      parts.push(`<text x="${fr.right}" y="${fr.bottom + 14}" font-size="11" text-anchor="end">${short(last)} deg travel</text>`);
-      chart.series.forEach(([name, field, colour], s) => {
-        let d = "", pen = false;
-        for (let i = 0; i < count; ++i) {
-          const v = f[i * n + field];
-          const prev = i > 0 ? f[(i - 1) * n + field] : v;
-          if (!Number.isFinite(v) || (chart.id === "angles" && Math.abs(v - prev) > 180)) pen = false;
-          if (!Number.isFinite(v)) continue;
-          d += `${pen ? "L" : "M"}${X(f[i * n + F.travel])} ${Y(v)}`;
-          pen = true;
-        }
-        const dash = kDash[s].length ? ` stroke-dasharray="${kDash[s].join(" ")}"` : "";
-        parts.push(`<path d="${d}" fill="none" stroke="${colour}" stroke-width="1.5"${dash}><title>${esc(name)}</title></path>`);
-        parts.push(`<text x="${fr.right - 150 + s * 50}" y="${top + 14}" font-size="11" fill="${colour}">${esc(name)}</text>`);
-      });
-    });
-    const total = this.items.length * (height + gap);
-    return `<?xml version="1.0" encoding="UTF-8"?>\n<svg xmlns="http://www.w3.org/2000/svg" width="${width}" height="${total}" viewBox="0 0 ${width} ${total}" font-family="sans-serif">\n<rect width="100%" height="100%" fill="#fff"/>\n${parts.join("\n")}\n</svg>\n`;
-  }
 }
 
 function short(v) {
   if (!Number.isFinite(v)) return "–";
   return String(Number(v.toPrecision(4)));
-}
-
-function esc(t) {
-  return String(t).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
 }

@@ -10,7 +10,7 @@ export const F = Object.freeze({
   pay: 28, pAcceleration: 29,
 });
 
-export const Text = Object.freeze({ reason: 0, facts: 1, csv: 2, json: 3, plot: 4, factsCsv: 5, stop: 6 });
+export const Text = Object.freeze({ reason: 0, facts: 1, csv: 2, json: 3, plot: 4, factsCsv: 5, stop: 6, charts: 7 });
 
 const kDrivers = { coupler: 0, crank: 1, rocker: 2 };
 
@@ -57,7 +57,7 @@ export class StudioCore {
       motion.range ?? 360, motion.speed ?? 1, motion.acceleration ?? 0];
     m.HEAPF64.set(values, at);
     const flags = kDrivers[motion.driver] | (motion.throughLimits ? 4 : 0) |
-      (motion.range != null ? 8 : 0) | (linkage.couplerPointGiven ? 16 : 0);
+      (motion.range != null ? 8 : 0) | (linkage.couplerPointGiven ? 16 : 0) | (linkage.fromLengths ? 32 : 0);
     const count = m._studio_solve(flags);
     if (count < 0) return { ok: false, reason: m.UTF8ToString(m._studio_text(Text.reason)), count: 0 };
     const n = count * this.fieldCount;
@@ -69,5 +69,46 @@ export class StudioCore {
   // A text of the last solve (Text.*), as the command's writers write it.
   text(which) {
     return this.m.UTF8ToString(this.m._studio_text(which));
+  }
+
+  // Calls a function of the module that takes a text and answers JSON.
+  call(name, text) {
+    const m = this.m;
+    const size = m.lengthBytesUTF8(text) + 1;
+    const at = m._malloc(size);
+    try {
+      m.stringToUTF8(text, at, size);
+      return JSON.parse(m.UTF8ToString(m[`_studio_${name}`](at)));
+    } finally {
+      m._free(at);
+    }
+  }
+
+  unit(name) {
+    const m = this.m;
+    const size = m.lengthBytesUTF8(name) + 1;
+    const at = m._malloc(size);
+    m.stringToUTF8(name, at, size);
+    m._studio_unit(at);
+    m._free(at);
+  }
+
+  // A linkage file's text read by the program's own reader (reports/linkage_file.h).
+  open(text) {
+    return this.call("open", text);
+  }
+
+  // The page's document written as a linkage file by the program's own writer.
+  write(page) {
+    return this.call("write", JSON.stringify(page));
+  }
+
+  // The first position of four lengths, as `torvek analyse --lengths` gives it.
+  lengths(request) {
+    return this.call("lengths", JSON.stringify(request));
+  }
+
+  couplerFrame(points) {
+    return this.call("coupler_frame", JSON.stringify(points));
   }
 }

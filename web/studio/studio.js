@@ -6,7 +6,7 @@ import { StudioCore, F, Text } from "./studio-core.js";
 import { View, fmt } from "./studio-view.js";
 import { Charts } from "./studio-charts.js";
 import {
-  kPoints, defaultDocument, clone, lengthsOf, pointsFromLengths, toLinkageFile, fromLinkageFile,
+  kPoints, defaultDocument, clone, lengthsOf, pointsFromLengths, linkageFileText, fromLinkageFile,
   toFragment, fromFragment, analyseArguments, LinkageFileError,
 } from "./studio-model.js";
 
@@ -29,11 +29,13 @@ function status(text) {
 
 function linkageOf(doc) {
   const p = doc.points;
-  return { a0: p.a0, a1: p.a1, b0: p.b0, b1: p.b1, p1: p.p, couplerPointGiven: doc.couplerPointGiven };
+  return { a0: p.a0, a1: p.a1, b0: p.b0, b1: p.b1, p1: p.p, couplerPointGiven: doc.couplerPointGiven,
+    fromLengths: doc.fromLengths && doc.opened };
 }
 
 // Solves a document; the result, or null with the reason shown.
 function solve(doc) {
+  studio.core.unit(doc.unit || "");
   const r = studio.core.solve(linkageOf(doc), doc.motion);
   if (!r.ok) {
     status(r.reason);
@@ -119,6 +121,8 @@ function renderFields() {
   setField($("doc-notes"), doc.notes);
   setField($("driver"), doc.motion.driver);
   setField($("step"), doc.motion.step);
+  setField($("speed-w"), doc.motion.speed);
+  setField($("acceleration-e"), doc.motion.acceleration);
   $("through-limits").checked = doc.motion.throughLimits;
   for (const e of document.querySelectorAll(".unit-name")) e.textContent = doc.unit || "the unit of the coordinates";
 }
@@ -157,8 +161,15 @@ function fromShownPosition() {
 
 let dragStart = null;
 
-function movePoint(doc, name, point) {
+// A changed copy: no longer the file as opened.
+function edited(doc) {
   const next = clone(doc);
+  next.opened = false;
+  return next;
+}
+
+function movePoint(doc, name, point) {
+  const next = edited(doc);
   next.points[name] = { x: point.x, y: point.y };
   if (name === "p") next.couplerPointGiven = true;
   return next;
@@ -222,8 +233,8 @@ function onPointField(e) {
 function onLengthField(e) {
   const input = e.target;
   const key = input.dataset.length;
-  const value = Number(input.value);
-  if (input.value.trim() === "" || !Number.isFinite(value)) {
+  const value = key === "assembly" ? input.value : Number(input.value);
+  if (key !== "assembly" && (input.value.trim() === "" || !Number.isFinite(value))) {
     input.classList.add("refused");
     status(`${input.labels[0].textContent} wants a number`);
     return;
@@ -231,14 +242,14 @@ function onLengthField(e) {
   const doc = fromShownPosition();
   const l = lengthsOf(doc.points);
   l[key] = value;
-  const points = pointsFromLengths(doc.points, l);
-  if (!points) {
+  const closed = pointsFromLengths(studio.core, doc.points, l);
+  if (!closed.points) {
     input.classList.add("refused");
-    status(`${input.labels[0].textContent} ${value}: the linkage cannot be assembled with these lengths`);
+    status(`${input.labels[0].textContent} ${input.value}: ${closed.problem}`);
     return;
   }
-  const next = clone(doc);
-  next.points = points;
+  const next = edited(doc);
+  next.points = closed.points;
   if (!adopt(next)) input.classList.add("refused");
 }
 
@@ -249,9 +260,16 @@ function onMotionField() {
     status("the step wants a number other than zero");
     return;
   }
-  const next = clone(studio.doc);
+  const speed = Number($("speed-w").value), acceleration = Number($("acceleration-e").value);
+  if (!Number.isFinite(speed) || !Number.isFinite(acceleration)) {
+    status("the speed and the acceleration want numbers");
+    return;
+  }
+  const next = edited(studio.doc);
   next.motion.driver = $("driver").value;
   next.motion.step = step;
+  next.motion.speed = speed;
+  next.motion.acceleration = acceleration;
   next.motion.throughLimits = $("through-limits").checked;
   if (!adopt(next)) renderFields();
 }
@@ -261,6 +279,15 @@ function onDocumentText(e) {
   if (studio.doc[key] === e.target.value) return;
   const next = clone(studio.doc);
   next[key] = e.target.value;
+  if (key === "unit") {
+    try {
+      linkageFileText(studio.core, next);
+    } catch (error) {
+      e.target.classList.add("refused");
+      status(error.message);
+      return;
+    }
+  }
   adopt(next, { index: studio.index });
 }
 
@@ -320,11 +347,11 @@ function baseName() {
 }
 
 function linkageJson() {
-  return JSON.stringify(toLinkageFile(studio.doc), null, 2) + "\n";
+  return linkageFileText(studio.core, studio.doc);
 }
 
 function load(input, { remember = true } = {}) {
-  const doc = fromLinkageFile(input);
+  const doc = fromLinkageFile(studio.core, input);
   const r = solve(doc);
   if (!r) throw new LinkageFileError(studio.core.text(Text.reason));
   if (remember) remember_();
@@ -348,7 +375,7 @@ async function openFile(file) {
 }
 
 function share() {
-  const address = location.href.replace(/#.*$/, "") + toFragment(studio.doc);
+  const address = location.href.replace(/#.*$/, "") + toFragment(studio.core, studio.doc);
   history.replaceState(null, "", address);
   if (navigator.clipboard && window.isSecureContext) navigator.clipboard.writeText(address).catch(() => {});
   status("The address now holds this linkage: copy it from the address bar to share it.");
@@ -357,9 +384,10 @@ function share() {
 function readFragment() {
   if (!location.hash) return false;
   try {
-    const doc = fromFragment(location.hash);
-    if (!doc) return false;
-    load(toLinkageFile(doc), { remember: studio.result !== null });
+    const m = /^#linkage=(.*)$/s.exec(location.hash);
+    if (!m) return false;
+    if (!fromFragment(studio.core, location.hash)) return false;
+    load(decodeURIComponent(m[1]), { remember: studio.result !== null });
     return true;
   } catch (error) {
     status(`The address's linkage: ${error.message}`);
@@ -421,7 +449,7 @@ async function start() {
   });
   for (const input of document.querySelectorAll("input[data-point]")) input.addEventListener("change", onPointField);
   for (const input of document.querySelectorAll("[data-length]")) input.addEventListener("change", onLengthField);
-  for (const id of ["driver", "step", "through-limits"]) $(id).addEventListener("change", onMotionField);
+  for (const id of ["driver", "step", "through-limits", "speed-w", "acceleration-e"]) $(id).addEventListener("change", onMotionField);
   for (const id of ["doc-name", "doc-unit", "doc-notes"]) $(id).addEventListener("change", onDocumentText);
   for (const name of ["curve", "fixedCentrode", "movingCentrode", "limits", "transmission", "grid"]) {
     $(`layer-${name}`).addEventListener("change", (e) => { view.layers[name] = e.target.checked; view.draw(); });
@@ -437,7 +465,7 @@ async function start() {
   $("share").addEventListener("click", share);
   $("export-csv").addEventListener("click", () => download(`${baseName()}.csv`, "text/csv", exportText(Text.csv)));
   $("export-plot").addEventListener("click", () => download(`${baseName()}-plot.svg`, "image/svg+xml", exportText(Text.plot)));
-  $("export-charts").addEventListener("click", () => download(`${baseName()}-charts.svg`, "image/svg+xml", charts.svg()));
+  $("export-charts").addEventListener("click", () => download(`${baseName()}-charts.svg`, "image/svg+xml", exportText(Text.charts)));
   $("export-png").addEventListener("click", () => view.canvas.toBlob((blob) => download(`${baseName()}-view.png`, "image/png", blob)));
   document.addEventListener("keydown", onKey);
   window.addEventListener("hashchange", readFragment);
@@ -456,7 +484,7 @@ const ready = start();
 window.torvekStudio = {
   ready,
   // What is shown, as the linkage file's JSON (an object).
-  linkage: () => toLinkageFile(studio.doc),
+  linkage: () => JSON.parse(linkageJson()),
   // Shows a linkage (the linkage file's JSON, as text or object); throws with the reason.
   load: (json) => load(json),
   // Where a pivot or P ("a0", "a1", "b0", "b1", "p") is on the page, in client coordinates.

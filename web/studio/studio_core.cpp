@@ -6,11 +6,13 @@
 #include <emscripten/emscripten.h>
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "reports/linkage_file.h"
 #include "reports/report_writers.h"
 
 namespace {
@@ -41,6 +43,7 @@ constexpr int kDriverMask = 3;  // 0 coupler, 1 crank, 2 rocker
 constexpr int kThroughLimits = 1 << 2;
 constexpr int kRangeGiven = 1 << 3;    // else, through limits, the whole circuit
 constexpr int kCouplerPoint = 1 << 4;  // P1 given (else it is the middle of A1B1)
+constexpr int kFromLengths = 1 << 5;   // the first position was given by the lengths
 
 // The fields of one position, in this order.
 enum Field {
@@ -88,8 +91,25 @@ struct State {
   std::vector<double> fields;
   std::vector<double> facts;
   std::string text;
+  std::string unit;
   bool solved = false;
+  LinkageDocument opened;  // the linkage file last opened
 } state;
+
+using json = nlohmann::json;
+
+json pointJson(Point p) {
+  return json::array({p.x, p.y});
+}
+
+Point jsonPoint(const json& value) {
+  return {value.at(0).get<double>(), value.at(1).get<double>()};
+}
+
+const char* answer(const json& value) {
+  state.text = value.dump();
+  return state.text.c_str();
+}
 
 void pushLimit(std::vector<double>& out, const std::optional<Limit>& limit) {
   out.push_back(limit ? 1 : 0);
@@ -157,8 +177,10 @@ EMSCRIPTEN_KEEPALIVE int studio_solve(int flags) {
     state.text = "the linkage cannot be assembled in its first position: " + *problem;
     return -1;
   }
-  state.report = Report{linkage, motion, linkageFacts(linkage, motion)};
+  state.report = Report{linkage, motion, linkageFacts(linkage, motion), {}, false};
   state.report.facts.couplerPointGiven = pointGiven;
+  state.report.lengthUnit = state.unit;
+  state.report.firstPositionFromLengths = (flags & kFromLengths) != 0;
   const std::int64_t count = positionCount(state.report.facts, motion);
   if (count > kMaxStudioPositions) {
     state.text = "the step makes " + std::to_string(count) + " positions, more than " +
@@ -234,7 +256,7 @@ EMSCRIPTEN_KEEPALIVE const double* studio_facts() {
 
 // A text of the last solve: 0 the reason it failed, 1 the table's facts and summary (the
 // table without its rows), 2 CSV, 3 JSON, 4 the plot (SVG), 5 the facts as CSV, 6 the stop at
-// a limit as the command says it (empty when the motion ran to its end).
+// a limit as the command says it (empty when the motion ran to its end), 7 the charts (SVG).
 EMSCRIPTEN_KEEPALIVE const char* studio_text(int which) {
   if (which == 0 || !state.solved) return which == 0 ? state.text.c_str() : "";
   std::ostringstream out;
@@ -242,17 +264,173 @@ EMSCRIPTEN_KEEPALIVE const char* studio_text(int which) {
     auto writer = makeTableWriter(out);
     writer->begin(state.report);
     writer->end(state.summary);
-  } else if (which >= 2 && which <= 5) {
+  } else if ((which >= 2 && which <= 5) || which == 7) {
     auto writer = which == 2   ? makeCsvWriter(out)
                   : which == 3 ? makeJsonWriter(out)
                   : which == 4 ? makeSvgWriter(out)
-                               : makeFactsCsvWriter(out);
+                  : which == 5 ? makeFactsCsvWriter(out)
+                               : makeChartsWriter(out);
     replay(*writer);
   } else if (which == 6 && state.summary.stop) {
     out << stopSentence(state.report, *state.summary.stop);
   }
   state.text = out.str();
   return state.text.c_str();
+}
+
+// The length unit's name for the writers ("" for none).
+EMSCRIPTEN_KEEPALIVE void studio_unit(const char* unit) {
+  state.unit = unit;
+}
+
+// A linkage file's text read: {"ok":true, "name", "notes", "unit", "points":{"a0":[x,y], ...},
+// "p1":[x,y], "p1Given", "byLengths", "motion":{...}, "file": the document as written back}, or
+// {"ok":false, "error": "LINE: FIELD: what is wrong"}.
+EMSCRIPTEN_KEEPALIVE const char* studio_open(const char* text) {
+  LinkageDocument d;
+  try {
+    d = parseLinkageDocument(text);
+  } catch (const LinkageFileError& e) {
+    return answer({{"ok", false}, {"error", e.describe("the linkage file")}});
+  } catch (const std::exception& e) {
+    return answer({{"ok", false}, {"error", std::string("the linkage file: ") + e.what()}});
+  }
+  Linkage l;
+  if (d.byLengths) {
+    LengthsInput in;
+    in.lengths = d.lengths.lengths;
+    in.crankAngle = d.lengths.crankAngle;
+    in.assembly = d.lengths.assembly;
+    in.a0 = d.lengths.a0;
+    in.groundAngle = d.lengths.groundAngle;
+    const LinkageFromLengths closed = linkageFromLengths(in);
+    if (!closed.linkage) return answer({{"ok", false}, {"error", closed.problem}});
+    l = *closed.linkage;
+    d.cameOutAs = PivotPoints{l.a0, l.a1, l.b0, l.b1};
+  } else {
+    l.a0 = d.points.a0;
+    l.a1 = d.points.a1;
+    l.b0 = d.points.b0;
+    l.b1 = d.points.b1;
+  }
+  l.p1 = couplerPointIn(d.couplerPoint, l.a1, l.b1);
+  state.opened = d;
+  const Motion& m = d.motion;
+  json motion = {{"driver", driverName(m.driver)},
+                 {"step", m.stepDegrees},
+                 {"range", d.rangeGiven ? json(m.rangeDegrees) : json(nullptr)},
+                 {"speed", m.speed},
+                 {"acceleration", m.acceleration},
+                 {"throughLimits", m.throughLimits}};
+  return answer({{"ok", true},
+                 {"name", d.name},
+                 {"notes", d.notes},
+                 {"unit", d.unit},
+                 {"points",
+                  {{"a0", pointJson(l.a0)},
+                   {"a1", pointJson(l.a1)},
+                   {"b0", pointJson(l.b0)},
+                   {"b1", pointJson(l.b1)}}},
+                 {"p1", pointJson(l.p1)},
+                 {"p1Given", d.couplerPoint.form != CouplerPointForm::Middle},
+                 {"byLengths", d.byLengths},
+                 {"motion", motion},
+                 {"file", writeLinkageDocument(d)}});
+}
+
+// The page's linkage as a linkage file's text: {"ok":true,"text"} or {"ok":false,"error"}. The
+// page sends {"keep": true} while the linkage is the one opened (its form is kept: lengths, a
+// coupler point in the coupler's frame), with its name, notes and unit; else the points.
+EMSCRIPTEN_KEEPALIVE const char* studio_write(const char* pageJson) {
+  try {
+    const json page = json::parse(pageJson);
+    LinkageDocument d;
+    if (page.value("keep", false)) {
+      d = state.opened;
+    } else {
+      const json& p = page.at("points");
+      d.points = {jsonPoint(p.at("a0")), jsonPoint(p.at("a1")), jsonPoint(p.at("b0")),
+                  jsonPoint(p.at("b1"))};
+      if (page.contains("p1") && !page.at("p1").is_null()) {
+        d.couplerPoint = {CouplerPointForm::Fixed, jsonPoint(page.at("p1"))};
+      }
+      const json& m = page.at("motion");
+      const std::string driver = m.at("driver").get<std::string>();
+      d.motion.driver = driver == "crank"    ? Driver::Crank
+                        : driver == "rocker" ? Driver::Rocker
+                                             : Driver::Coupler;
+      d.motion.stepDegrees = m.at("step").get<double>();
+      d.rangeGiven = !m.at("range").is_null();
+      if (d.rangeGiven) d.motion.rangeDegrees = m.at("range").get<double>();
+      d.motion.speed = m.value("speed", 1.0);
+      d.motion.acceleration = m.value("acceleration", 0.0);
+      d.motion.throughLimits = m.at("throughLimits").get<bool>();
+      d.motion.wholeCircuit = d.motion.throughLimits && !d.rangeGiven;
+    }
+    d.name = page.value("name", std::string());
+    d.notes = page.value("notes", std::string());
+    d.unit = page.value("unit", std::string());
+    if (!d.unit.empty() && !isUsableUnitName(d.unit)) {
+      return answer({{"ok", false},
+                     {"error",
+                      "the unit wants a short name (1 to 16 characters, none of , \" "
+                      "\\ < > &)"}});
+    }
+    const std::string text = writeLinkageDocument(d);
+    // What is written must read back: a file the studio saves opens again.
+    parseLinkageDocument(text);
+    return answer({{"ok", true}, {"text", text}});
+  } catch (const LinkageFileError& e) {
+    return answer({{"ok", false}, {"error", e.describe("the linkage")}});
+  } catch (const std::exception& e) {
+    return answer({{"ok", false}, {"error", e.what()}});
+  }
+}
+
+// The first position of four lengths, as the command's --lengths: {"lengths":{...},
+// "crankAngle" (from the ground line), "assembly" ("open"/"crossed"), "a0":[x,y],
+// "groundAngle", "couplerFrame":[u,v] or null} in; {"ok":true,"points":{...},"p1":[x,y]} or
+// {"ok":false,"error"} out.
+EMSCRIPTEN_KEEPALIVE const char* studio_lengths(const char* request) {
+  try {
+    const json q = json::parse(request);
+    LengthsInput in;
+    const json& l = q.at("lengths");
+    in.lengths = {l.at("ground").get<double>(), l.at("crank").get<double>(),
+                  l.at("coupler").get<double>(), l.at("rocker").get<double>()};
+    in.crankAngle = q.at("crankAngle").get<double>();
+    in.assembly =
+        q.at("assembly").get<std::string>() == "crossed" ? Assembly::Crossed : Assembly::Open;
+    in.a0 = jsonPoint(q.at("a0"));
+    in.groundAngle = q.at("groundAngle").get<double>();
+    if (!q.at("couplerFrame").is_null()) {
+      in.couplerPointAs = CouplerPointAs::CouplerFrame;
+      in.couplerPoint = jsonPoint(q.at("couplerFrame"));
+    }
+    const LinkageFromLengths closed = linkageFromLengths(in);
+    if (!closed.linkage) return answer({{"ok", false}, {"error", closed.problem}});
+    const Linkage& k = *closed.linkage;
+    return answer({{"ok", true},
+                   {"points",
+                    {{"a0", pointJson(k.a0)},
+                     {"a1", pointJson(k.a1)},
+                     {"b0", pointJson(k.b0)},
+                     {"b1", pointJson(k.b1)}}},
+                   {"p1", pointJson(k.p1)}});
+  } catch (const std::exception& e) {
+    return answer({{"ok", false}, {"error", e.what()}});
+  }
+}
+
+// P of the first position in the coupler's frame (u along A1B1 from A1, v to its left).
+EMSCRIPTEN_KEEPALIVE const char* studio_coupler_frame(const char* request) {
+  const json q = json::parse(request);
+  Linkage k;
+  k.a0 = jsonPoint(q.at("a0"));
+  k.a1 = jsonPoint(q.at("a1"));
+  k.b0 = jsonPoint(q.at("b0"));
+  k.b1 = jsonPoint(q.at("b1"));
+  return answer(pointJson(couplerFrameOf(k, jsonPoint(q.at("p1")))));
 }
 
 }  // extern "C"

@@ -107,25 +107,29 @@ async function downloaded(context, page, selector) {
   throw new Failure(`${selector} downloaded nothing`);
 }
 
-// `torvek analyse` of a linkage file's JSON, as the studio's motion asks (CSV bytes).
-function nativeArguments(linkage) {
-  const n = (v) => (Object.is(v, -0) ? "-0" : String(v));
-  const p = (q) => `${n(q[0])},${n(q[1])}`;
-  const args = ["analyse", "--a0", p(linkage.points.a0), "--a1", p(linkage.points.a1), "--b0", p(linkage.points.b0),
-    "--b1", p(linkage.points.b1)];
-  if (linkage.coupler_point) args.push("--p1", p(linkage.coupler_point));
-  args.push("--driver", linkage.motion.driver, "--step", n(linkage.motion.step));
-  if (linkage.motion.range !== undefined) args.push("--range", n(linkage.motion.range));
-  if (linkage.motion.through_limits) args.push("--through-limits");
-  return args;
+// `torvek analyse FILE` of the page's linkage file (its JSON), in a format.
+let nativeRuns = 0;
+function nativeAnalyse(linkage, format) {
+  const file = path.join(os.tmpdir(), `torvek-studio-${process.pid}-${++nativeRuns}.json`);
+  fs.writeFileSync(file, JSON.stringify(linkage));
+  try {
+    return execFileSync(nativeProgram, ["analyse", file, "--format", format], { stdio: ["ignore", "pipe", "pipe"] });
+  } finally {
+    fs.rmSync(file, { force: true });
+  }
 }
 
 function nativeCsv(linkage) {
-  return execFileSync(nativeProgram, [...nativeArguments(linkage), "--format", "csv"], { stdio: ["ignore", "pipe", "pipe"] });
+  return nativeAnalyse(linkage, "csv");
 }
 
 function nativeTable(linkage) {
-  return execFileSync(nativeProgram, [...nativeArguments(linkage), "--format", "table"], { stdio: ["ignore", "pipe", "pipe"] }).toString();
+  return nativeAnalyse(linkage, "table").toString();
+}
+
+// The points of a linkage file given by its points.
+function pointsOf(linkage) {
+  return linkage.linkage;
 }
 
 function csvRows(buffer) {
@@ -141,7 +145,7 @@ async function viewMapping(page) {
     b0: window.torvekStudio.clientPoint("b0"),
     box: (({ left, top, width, height }) => ({ left, top, width, height }))(document.getElementById("view-canvas").getBoundingClientRect()),
   }));
-  const w0 = linkage.points.a0, w1 = linkage.points.b0;
+  const w0 = pointsOf(linkage).a0, w1 = pointsOf(linkage).b0;
   const scale = Math.hypot(b0.x - a0.x, b0.y - a0.y) / Math.hypot(w1[0] - w0[0], w1[1] - w0[1]);
   return { box, toPage: (x, y) => ({ x: a0.x + (x - w0[0]) * scale, y: a0.y - (y - w0[1]) * scale }) };
 }
@@ -196,32 +200,33 @@ const kCases = {
   // the command for the linkage where the pointer left it.
   async drag(context) {
     const page = await openStudio(context);
-    const before = await page.evaluate(() => window.torvekStudio.linkage());
+    const before = pointsOf(await page.evaluate(() => window.torvekStudio.linkage()));
     const start = await page.evaluate(() => window.torvekStudio.clientPoint("b1"));
     await page.mouse.move(start.x, start.y);
     await page.mouse.down();
     for (let i = 1; i <= 20; ++i) await page.mouse.move(start.x + 2 * i, start.y - 1.5 * i);
     await page.mouse.up();
-    const after = await page.evaluate(() => window.torvekStudio.linkage());
-    check(after.points.a0.join() === before.points.a0.join() && after.points.a1.join() === before.points.a1.join(),
+    const afterFile = await page.evaluate(() => window.torvekStudio.linkage());
+    const after = pointsOf(afterFile);
+    check(after.a0.join() === before.a0.join() && after.a1.join() === before.a1.join(),
       "dragging B1 moved another pivot");
-    const moved = Math.hypot(after.points.b1[0] - before.points.b1[0], after.points.b1[1] - before.points.b1[1]);
+    const moved = Math.hypot(after.b1[0] - before.b1[0], after.b1[1] - before.b1[1]);
     check(moved > 0.1, `B1 moved by ${moved} only`);
     const end = await page.evaluate(() => window.torvekStudio.clientPoint("b1"));
     check(Math.abs(end.x - (start.x + 40)) < 1.5 && Math.abs(end.y - (start.y - 30)) < 1.5,
       `B1 is drawn at ${end.x},${end.y}, not under the pointer at ${start.x + 40},${start.y - 30}`);
-    for (const [id, value] of [["b1-x", after.points.b1[0]], ["b1-y", after.points.b1[1]]]) {
+    for (const [id, value] of [["b1-x", after.b1[0]], ["b1-y", after.b1[1]]]) {
       const shown = await fieldValue(page, id);
       check(Math.abs(shown - value) < 1e-6, `field ${id} shows ${shown}, the linkage has ${value}`);
     }
-    const rocker = Math.hypot(after.points.b1[0] - after.points.b0[0], after.points.b1[1] - after.points.b0[1]);
+    const rocker = Math.hypot(after.b1[0] - after.b0[0], after.b1[1] - after.b0[1]);
     check(Math.abs((await fieldValue(page, "len-rocker")) - rocker) < 1e-6, "the rocker's length field is not B0B1");
     const facts = await page.$eval("#facts", (e) => e.textContent);
-    const table = nativeTable(after);
+    const table = nativeTable(afterFile);
     check(facts.startsWith(factsOfTable(table)), `the facts are not the command's:\n${facts}\n---\n${factsOfTable(table)}`);
     const tail = table.slice(table.lastIndexOf("\n\n") + 2).trimEnd();
     check(facts.endsWith(tail), `the transmission extremes are not the command's: ${tail}`);
-    const share = await curveDrawn(page, after);
+    const share = await curveDrawn(page, afterFile);
     check(share > 0.9, `only ${(share * 100).toFixed(0)} % of the command's coupler curve is drawn`);
     // Shift snaps to the grid: the dragged pivot lands on a multiple of the grid's step.
     const a1 = await page.evaluate(() => window.torvekStudio.clientPoint("a1"));
@@ -231,32 +236,33 @@ const kCases = {
     await page.mouse.move(a1.x + 7, a1.y - 23, { steps: 4 });
     await page.mouse.up();
     await page.keyboard.up("Shift");
-    const snapped = (await page.evaluate(() => window.torvekStudio.linkage())).points.a1;
+    const snapped = pointsOf(await page.evaluate(() => window.torvekStudio.linkage())).a1;
     const step = await page.evaluate(() => Number(document.querySelector("#view").dataset.gridStep));
     for (const v of snapped) check(Math.abs(v / step - Math.round(v / step)) < 1e-9, `A1 ${snapped} is not on the grid of ${step}`);
     // Undo gives the dragged linkage back, redo the snapped one.
     await page.click("#undo");
-    const undone = (await page.evaluate(() => window.torvekStudio.linkage())).points.a1;
-    check(undone.join() === before.points.a1.join(), `undo gave A1 ${undone}, not ${before.points.a1}`);
+    const undone = pointsOf(await page.evaluate(() => window.torvekStudio.linkage())).a1;
+    check(undone.join() === before.a1.join(), `undo gave A1 ${undone}, not ${before.a1}`);
     await page.click("#redo");
-    check((await page.evaluate(() => window.torvekStudio.linkage())).points.a1.join() === snapped.join(), "redo did not give the snapped A1 back");
+    check(pointsOf(await page.evaluate(() => window.torvekStudio.linkage())).a1.join() === snapped.join(), "redo did not give the snapped A1 back");
     await closeStudio(context, page);
   },
 
   // A typed crank length moves A1 along the crank and the drawing follows.
   async length(context) {
     const page = await openStudio(context);
-    const before = await page.evaluate(() => window.torvekStudio.linkage());
+    const before = pointsOf(await page.evaluate(() => window.torvekStudio.linkage()));
     await page.click("#len-crank", { clickCount: 3 });
     await page.keyboard.type("1.5");
     await page.keyboard.press("Enter");
-    const after = await page.evaluate(() => window.torvekStudio.linkage());
-    const [ax, ay] = after.points.a1, [ox, oy] = after.points.a0;
+    const afterFile = await page.evaluate(() => window.torvekStudio.linkage());
+    const after = pointsOf(afterFile);
+    const [ax, ay] = after.a1, [ox, oy] = after.a0;
     check(Math.abs(Math.hypot(ax - ox, ay - oy) - 1.5) < 1e-12, `the crank is ${Math.hypot(ax - ox, ay - oy)} long, not 1.5`);
-    const angle0 = Math.atan2(before.points.a1[1] - oy, before.points.a1[0] - ox), angle1 = Math.atan2(ay - oy, ax - ox);
+    const angle0 = Math.atan2(before.a1[1] - oy, before.a1[0] - ox), angle1 = Math.atan2(ay - oy, ax - ox);
     check(Math.abs(angle0 - angle1) < 1e-12, "the crank angle changed with its length");
-    const b = after.points, d = (p, q) => Math.hypot(p[0] - q[0], p[1] - q[1]);
-    const l0 = { c: d(before.points.a1, before.points.b1), r: d(before.points.b0, before.points.b1) };
+    const b = after, d = (p, q) => Math.hypot(p[0] - q[0], p[1] - q[1]);
+    const l0 = { c: d(before.a1, before.b1), r: d(before.b0, before.b1) };
     check(Math.abs(d(b.a1, b.b1) - l0.c) < 1e-9 && Math.abs(d(b.b0, b.b1) - l0.r) < 1e-9,
       "the coupler and rocker lengths changed with the crank's");
     const mapping = await viewMapping(page);
@@ -267,15 +273,15 @@ const kCases = {
     const want = mapping.toPage(ax, ay);
     check(Math.abs(a1.x - want.x) < 0.5 && Math.abs(a1.y - want.y) < 0.5, "A1 is not drawn at its new place");
     check(Math.abs((await fieldValue(page, "a1-x")) - ax) < 1e-6, "the A1 field does not show the new A1");
-    const share = await curveDrawn(page, after);
+    const share = await curveDrawn(page, afterFile);
     check(share > 0.9, `only ${(share * 100).toFixed(0)} % of the new coupler curve is drawn`);
     // A length that cannot assemble is refused, and nothing changes.
     await page.click("#len-crank", { clickCount: 3 });
     await page.keyboard.type("40");
     await page.keyboard.press("Enter");
     const refused = await page.evaluate(() => window.torvekStudio.linkage());
-    check(JSON.stringify(refused) === JSON.stringify(after), "a crank of 40 that cannot assemble changed the linkage");
-    check(/cannot be assembled/.test(await page.$eval("#status", (e) => e.textContent)), "the refusal is not said");
+    check(JSON.stringify(refused) === JSON.stringify(afterFile), "a crank of 40 that cannot assemble changed the linkage");
+    check(/cannot close/.test(await page.$eval("#status", (e) => e.textContent)), "the refusal is not said");
     await closeStudio(context, page);
   },
 
@@ -284,19 +290,23 @@ const kCases = {
     const page = await openStudio(context);
     const linkages = [
       null,  // the page's first linkage
-      { format: "torvek-linkage", version: 1, name: "rocker through limits", unit: "mm",
-        points: { a0: [0, 0], a1: [0.3, 1.7], b0: [4.1, 0.2], b1: [3.3, 3.9] }, coupler_point: [1.9, 4.4],
-        motion: { driver: "rocker", step: 0.5, through_limits: true } },
-      { format: "torvek-linkage", version: 1, name: "coupler to a limit", unit: "in",
-        points: { a0: [0, 0], a1: [0, 2], b0: [5, 0], b1: [3, 4] },
+      { torvek: 1, name: "rocker through limits", unit: "mm",
+        linkage: { a0: [0, 0], a1: [0.3, 1.7], b0: [4.1, 0.2], b1: [3.3, 3.9], p1: [1.9, 4.4] },
+        motion: { driver: "rocker", step: 0.5, speed: 2.5, acceleration: -0.75, through_limits: true } },
+      { torvek: 1, name: "coupler to a limit", unit: "in",
+        linkage: { a0: [0, 0], a1: [0, 2], b0: [5, 0], b1: [3, 4] },
         motion: { driver: "coupler", step: 3, through_limits: false } },
+      { torvek: 1, name: "textbook by lengths", unit: "mm",
+        linkage: { lengths: { ground: 100, crank: 40, coupler: 120, rocker: 80 }, crank_angle: 60,
+          assembly: "crossed", coupler_point: [60, 20] },
+        motion: { driver: "crank", step: 2, through_limits: false } },
     ];
     for (const linkage of linkages) {
       if (linkage) await page.evaluate((l) => window.torvekStudio.load(l), linkage);
       const shown = await page.evaluate(() => window.torvekStudio.linkage());
       const file = await downloaded(context, page, "#export-csv");
       const native = nativeCsv(shown);
-      check(file.data.equals(native), `${file.name}: the CSV differs from torvek ${nativeArguments(shown).join(" ")} --format csv`);
+      check(file.data.equals(native), `${file.name}: the CSV differs from torvek analyse FILE --format csv of ${JSON.stringify(shown)}`);
       check(file.data.length > 1000, `${file.name} is only ${file.data.length} bytes`);
     }
     await closeStudio(context, page);

@@ -1,0 +1,27 @@
+# The Maintainer of the Debian packages and of their changelog, as Debian's own tools take it:
+# the name from DEBFULLNAME (else NAME), the address from DEBEMAIL (else EMAIL), which may also
+# hold both as "Name <address>". `explicit`, when not empty, wins; without a name and an
+# address, the placeholder.
+function(torvek_maintainer out explicit placeholder)
+  set(name "$ENV{DEBFULLNAME}")
+  if(name STREQUAL "")
+    set(name "$ENV{NAME}")
+  endif()
+  set(email "$ENV{DEBEMAIL}")
+  if(email STREQUAL "")
+    set(email "$ENV{EMAIL}")
+  endif()
+  if(email MATCHES "^(.*[^ ]) *<([^<>]+)>$")
+    if(name STREQUAL "")
+      set(name "${CMAKE_MATCH_1}")
+    endif()
+    set(email "${CMAKE_MATCH_2}")
+  endif()
+  if(NOT explicit STREQUAL "")
+    set(${out} "${explicit}" PARENT_SCOPE)
+  elseif(NOT name STREQUAL "" AND email MATCHES "^[^ <>]+@[^ <>]+$")
+    set(${out} "${name} <${email}>" PARENT_SCOPE)
+  else()
+    set(${out} "${placeholder}" PARENT_SCOPE)
+  endif()
+endfunction()
