@@ -122,6 +122,25 @@ std::string taskLine(const Report& r) {
   return "";
 }
 
+analysis::LinkageDocument designDocument(const Candidate& c, std::size_t rank, const Report& r) {
+  analysis::LinkageDocument d;
+  d.name = "synthesised design " + std::to_string(rank);
+  d.notes = taskLine(r) + "; " + (c.defect.empty() ? "no defect" : c.defect) + "; error " +
+            shortNumber(c.error) + "; found by " + c.origin;
+  d.points = {c.linkage.a0, c.linkage.a1, c.linkage.b0, c.linkage.b1};
+  d.couplerPoint.form = analysis::CouplerPointForm::Fixed;
+  d.couplerPoint.value = c.linkage.p1;
+  d.motion.driver = c.driver;
+  const double last = c.driverTravel.empty() ? 0 : c.driverTravel.back();
+  if (last > 0 && std::isfinite(last)) {
+    d.motion.rangeDegrees = last;
+    d.motion.stepDegrees = (c.clockwise ? -1 : 1) * last / 36;
+    d.rangeGiven = true;
+  }
+  for (const Pose& p : r.poses) d.taskPoses.push_back({p.point, p.angleDegrees});
+  return d;
+}
+
 void writeTable(std::ostream& out, const Report& r) {
   out << taskLine(r) << "\n";
   out << "method: " << r.method << "\n";

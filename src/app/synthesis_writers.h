@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/synthesise_command.h"
+#include "reports/linkage_file.h"
 
 namespace torvek::synthesis {
 
@@ -28,6 +29,12 @@ std::string shortNumber(double value);
 
 // What the task was, in one line ("motion through 3 poses").
 std::string taskLine(const Report& report);
+
+// A design as a linkage file's document, as --save-dir writes it (rank 1 the best): its first
+// position, its coupler point, the motion of its driver from the first target to the last, and
+// the task's poses.
+analysis::LinkageDocument designDocument(const Candidate& candidate, std::size_t rank,
+                                         const Report& report);
 
 void writeTable(std::ostream& out, const Report& report);
 void writeCsv(std::ostream& out, const Report& report);

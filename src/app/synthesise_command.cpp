@@ -17,6 +17,7 @@
 #include <set>
 #include <sstream>
 
+#include "app/linkage_input.h"
 #include "app/synthesis_writers.h"
 #include "platform/output_files.h"
 #include "reports/linkage_file.h"
@@ -121,6 +122,16 @@ std::vector<std::vector<double>> readRows(const std::string& option, const std::
   return rows;
 }
 
+// A file whose first character that is not blank is a brace: JSON, a linkage file.
+bool looksLikeJson(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char c = 0;
+  while (in.get(c)) {
+    if (!std::isspace(static_cast<unsigned char>(c))) return c == '{';
+  }
+  return false;
+}
+
 std::atomic<bool> interrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
@@ -160,26 +171,6 @@ OutputPlan outputPlan(const SynthesiseOptions& o) {
   if (!o.curvesPath.empty()) plan.outputs.push_back({"--curves", o.curvesPath, OutputKind::File});
   if (!o.saveDir.empty()) plan.outputs.push_back({"--save-dir", o.saveDir, OutputKind::Folder});
   return plan;
-}
-
-// The candidate as a linkage file: its first position, its coupler point, and the motion of its
-// driver from the first target to the last.
-std::string linkageFileOf(const Candidate& c, std::size_t rank, const std::string& taskLine) {
-  analysis::LinkageDocument d;
-  d.name = "synthesised design " + std::to_string(rank);
-  d.notes = taskLine + "; " + (c.defect.empty() ? "no defect" : c.defect) + "; error " +
-            shortNumber(c.error) + "; found by " + c.origin;
-  d.points = {c.linkage.a0, c.linkage.a1, c.linkage.b0, c.linkage.b1};
-  d.couplerPoint.form = analysis::CouplerPointForm::Fixed;
-  d.couplerPoint.value = c.linkage.p1;
-  d.motion.driver = c.driver;
-  const double last = c.driverTravel.empty() ? 0 : c.driverTravel.back();
-  if (last > 0 && std::isfinite(last)) {
-    d.motion.rangeDegrees = last;
-    d.motion.stepDegrees = (c.clockwise ? -1 : 1) * last / 36;
-    d.rangeGiven = true;
-  }
-  return analysis::writeLinkageDocument(d);
 }
 
 }  // namespace
@@ -250,8 +241,21 @@ SynthesiseOptions parseSynthesiseOptions(const std::vector<std::string>& argumen
       o.poses.push_back({{v[0], v[1]}, v[2]});
     } else if (name == "--poses") {
       o.inputs.push_back({name, value});
-      for (const auto& row : readRows(name, value, 3, 3, "x,y,angle")) {
-        o.poses.push_back({{row[0], row[1]}, row[2]});
+      if (looksLikeJson(value)) {
+        // A linkage file with its task's poses, as --save-dir writes them.
+        analysis::LinkageDocument d;
+        try {
+          d = readLinkageFile(value);
+        } catch (const LinkageInputError& e) {
+          throw error(e.message);
+        }
+        if (d.taskPoses.empty()) throw error(value + ": the linkage file has no task poses");
+        for (const analysis::TaskPose& p : d.taskPoses)
+          o.poses.push_back({p.point, p.angleDegrees});
+      } else {
+        for (const auto& row : readRows(name, value, 3, 3, "x,y,angle")) {
+          o.poses.push_back({{row[0], row[1]}, row[2]});
+        }
       }
     } else if (name == "--a0") {
       o.choices.a0 = parsePoint(name, value);
@@ -536,11 +540,11 @@ int runSynthesise(int argc, char** argv) {
       curves.flush();
     }
     if (OutputFolder* folder = outputs.folder("--save-dir")) {
-      const std::string line = taskLine(report);
       for (std::size_t i = 0; i < report.candidates.size(); ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "%03zu.json", i + 1);
-        folder->writeWhole(name, linkageFileOf(report.candidates[i], i + 1, line));
+        folder->writeWhole(name, analysis::writeLinkageDocument(
+                                     designDocument(report.candidates[i], i + 1, report)));
       }
     }
     outputs.close();

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analysis/analysis.h"
 
@@ -46,6 +47,12 @@ struct CouplerPoint {
   Point value;  // x,y for Fixed, u,v for Frame
 };
 
+// A pose of the coupler: a point of it and the direction of a line on it, degrees.
+struct TaskPose {
+  Point point;
+  double angleDegrees = 0;
+};
+
 struct LinkageDocument {
   std::string name;   // optional, "" when absent
   std::string notes;  // optional
@@ -54,11 +61,15 @@ struct LinkageDocument {
   PivotPoints points;   // the first position when !byLengths
   LengthsForm lengths;  // the first position when byLengths
   // With byLengths: the points they came out as, written with the file for its reader. On
-  // reading they are optional, and when present they must be the points the lengths give.
+  // reading they are optional, and when present they must be the points the lengths give (to
+  // 1e-9 of the largest length), else the field is refused.
   std::optional<PivotPoints> cameOutAs;
   CouplerPoint couplerPoint;
   Motion motion;  // wholeCircuit is throughLimits without a range
   bool rangeGiven = false;
+  // The task a synthesised design was made for, when it is one: the coupler's poses in order
+  // (`torvek synthesise motion --save-dir` writes them, `--poses FILE.json` reads them back).
+  std::vector<TaskPose> taskPoses;
 };
 
 // Where a file is wrong: the line (1-based; 0 for the file as a whole), the field as a dotted
@@ -83,6 +94,9 @@ std::string writeLinkageDocument(const LinkageDocument& document);
 // Whether a name can be the length unit's: 1 to 16 bytes, no control character and none of
 // , " \ < > & (it stands in CSV headers, SVG axes and table headers unquoted).
 bool isUsableUnitName(std::string_view unit);
+
+// The lengths form as the core's input for linkageFromLengths (the coupler point apart).
+LengthsInput lengthsInput(const LengthsForm& form);
 
 // The coupler point of the first position in the fixed plane, for pivots A1, B1.
 Point couplerPointIn(const CouplerPoint& couplerPoint, Point a1, Point b1);

@@ -220,6 +220,100 @@ const Row kRows[] = {
        const Run r = run(crankRocker(30), m);
        return expect(r.rows.size() == 3601, std::to_string(r.rows.size()) + " positions");
      }},
+    {"crank and rocker 1e-11 from parallel have an instant centre; 1e-13 from it, none",
+     [] {
+       std::string problem;
+       for (auto [off, exists] : {std::pair{1e-11, true}, std::pair{1e-13, false}}) {
+         const Linkage k{{0, 0}, {1, 0}, {4, 1}, {5, 1 + off}, {2, 2}};
+         const Run r = run(k, motion(Driver::Crank, 0, 1));
+         if (r.rows.at(0).centreExists != exists) problem += "wrong at " + std::to_string(off);
+       }
+       return problem;
+     }},
+    {"a link 1e-10 of the largest has a length; 1e-13 of it, none",
+     [] {
+       std::string problem;
+       for (auto [crank, refused] : {std::pair{4e-10, false}, std::pair{4e-13, true}}) {
+         const Linkage k{{0, 0}, {0, crank}, {4, 0}, {2, 3}, {1, 1}};
+         const auto why = assemblyProblem(k, Driver::Coupler);
+         if (refused != (why && why->find("crank A0A1 has no length") != std::string::npos)) {
+           problem += "wrong for a crank of " + std::to_string(crank) + "; ";
+         }
+       }
+       return problem;
+     }},
+    {"lengths equal to rounding make a change point, 1e-10 apart they do not",
+     [] {
+       std::string problem;
+       // A parallelogram typed in tenths: its opposite sides equal only to rounding.
+       const Linkage tenths{{0, 0}, {0.1, 0.7}, {0.3, 0}, {0.4, 0.7}, {0.2, 0.7}};
+       if (linkageFacts(tenths, Driver::Crank).classification.type !=
+           "change point, parallelogram") {
+         problem += "the parallelogram in tenths is not one; ";
+       }
+       if (classify({4, 1, 4, 1 + 1e-10}).condition == GrashofCondition::ChangePoint) {
+         problem += "1e-10 apart is a change point; ";
+       }
+       return problem;
+     }},
+    {"a bound 1e-9 past the end of its range is neither a limit nor a singular position",
+     [] {
+       LengthsInput in;
+       in.lengths = {4, 1, 4, 1 + 1e-9};  // coupler + rocker just past ground + crank
+       in.crankAngle = 50;
+       const Facts f = linkageFacts(*linkageFromLengths(in).linkage, Driver::Crank);
+       return expect(f.driverTurnsFully && f.singulars.empty(), "a singular position or limit");
+     }},
+    {"a whole circuit 1e-5 degree short of its end gets a last position there",
+     [] {
+       Motion m = motion(Driver::Crank, 0, (360 - 1e-5) / 1000, true);
+       m.wholeCircuit = true;
+       const Run r = run(crankRocker(30), m);
+       return expect(r.rows.size() == 1002 && r.rows.back().travel == 360,
+                     std::to_string(r.rows.size()) + " positions");
+     }},
+    {"a circuit starting 6e-5 degree past its extreme names the extreme where it is",
+     [] {
+       Motion m = motion(Driver::Crank, 0, 0.5, true);
+       m.wholeCircuit = true;
+       const Run r = run(crankRocker(6e-5), m);
+       const double at = r.summary.smallestTransmission.travel;
+       return expect(std::fabs(at - (360 - 6e-5)) < 1e-6, "at travel " + std::to_string(at));
+     }},
+    {"a kite folded onto its pivot by a step is where continuity puts it",
+     [] {
+       LengthsInput in;
+       in.lengths = {2, 2, 4, 4};
+       in.crankAngle = 55;
+       const Run r = run(*linkageFromLengths(in).linkage, motion(Driver::Crank, 305, 76.25));
+       // At 305 degrees of travel A1 lies on B0, to a rounding that leaves the line between
+       // them without a direction; B is then 4 from B0 towards -x, where its neighbours lead,
+       // and carries no rates.
+       const Position& at = r.rows.at(4);
+       std::string problem;
+       if (std::hypot(at.b.x + 2, at.b.y) > 1e-9) problem += "B is not at (-2, 0); ";
+       if (at.ratesKnown) problem += "rates at the fold; ";
+       return problem;
+     }},
+    {"a kite held through its one fold a turn closes its circuit after two turns of the crank",
+     [] {
+       LengthsInput in;
+       in.lengths = {2, 2, 4, 4};
+       in.crankAngle = 55;
+       const Linkage k = *linkageFromLengths(in).linkage;
+       std::string problem;
+       for (bool otherForm : {false, true}) {
+         Motion m = motion(Driver::Crank, 0, 5, true);
+         m.wholeCircuit = true;
+         m.otherFormAtSingular = otherForm;
+         const Run r = run(k, m);
+         const double turns = otherForm ? 360 : 720;
+         if (r.facts.circuitDegrees != turns) problem += "circuit not " + std::to_string(turns);
+         const Position& last = r.rows.back();
+         if (std::hypot(last.b.x - k.b1.x, last.b.y - k.b1.y) > 1e-9) problem += "not closed; ";
+       }
+       return problem;
+     }},
 };
 
 TEST(AnalysisBoundaries, EachBoundaryIsTakenTheWayItsRowSays) {

@@ -148,14 +148,40 @@ TEST(AnalysisLengths, LengthsThatCannotCloseSayWhereTheyCan) {
       const AngleInterval& got = made.closingCrankAngles[n];
       EXPECT_NEAR(got.from, r.closing[n].from, 1e-12) << r.words;
       EXPECT_NEAR(got.to, r.closing[n].to, 1e-12) << r.words;
-      // Just inside each end they close, just outside not.
+      // At each end they close in line, just inside too, just outside not.
       for (auto [end, inward] : {std::pair{got.from, 1.0}, std::pair{got.to, -1.0}}) {
+        in.crankAngle = end;
+        EXPECT_TRUE(linkageFromLengths(in).linkage) << r.words << " at its end " << end;
         in.crankAngle = end + inward * 1e-6;
         EXPECT_TRUE(linkageFromLengths(in).linkage) << r.words << " at " << in.crankAngle;
         in.crankAngle = end - inward * 1e-6;
         EXPECT_FALSE(linkageFromLengths(in).linkage) << r.words << " at " << in.crankAngle;
       }
     }
+  }
+  // At the ends of the intervals the triangle's rounding can fall just short of closing; they
+  // close all the same, in line.
+  for (LinkLengths lengths :
+       {LinkLengths{3.2724828023175654, 4.6522949624996688, 2.0442909020126194, 1.0817462906433817},
+        LinkLengths{3.6091069798603548, 3.1775216142976519, 1.1208338383050966,
+                    3.5314376437444199}}) {
+    LengthsInput at;
+    at.lengths = lengths;
+    for (const AngleInterval& i : linkageFromLengths(at).closingCrankAngles) {
+      for (double end : {i.from, i.to}) {
+        at.crankAngle = end;
+        EXPECT_TRUE(linkageFromLengths(at).linkage) << "closing at " << end;
+      }
+    }
+  }
+  // Lengths that close exactly in line (d = coupler + rocker) close, whatever the rounding of
+  // the ground's direction leaves.
+  for (double groundAngle = 0; groundAngle < 360; groundAngle += 7.5) {
+    LengthsInput toggle;
+    toggle.lengths = {100, 40, 60, 80};
+    toggle.crankAngle = 180;
+    toggle.groundAngle = groundAngle;
+    EXPECT_TRUE(linkageFromLengths(toggle).linkage) << "a toggle at ground " << groundAngle;
   }
   LengthsInput bad;
   bad.lengths = {100, 0, 120, 80};

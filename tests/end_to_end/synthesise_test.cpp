@@ -74,6 +74,11 @@ TEST_F(SynthesiseCommand, ThreePosesGiveTheLinkageBackAsCsvAndAsAFileThatAnalyse
   const std::size_t last = motion.rows() - 1;
   EXPECT_NEAR(motion.number(last, "px"), 0.269407489428996, 1e-9);
   EXPECT_NEAR(motion.number(last, "py"), 1.35441432040406, 1e-9);
+  // The file keeps the task's poses: designed again from it, the same linkage comes back.
+  const ProgramRun again = run({"motion", "--poses", "saved/001.json", "--a1", "1,1", "--b1",
+                                "3.5,2.5", "--format", "csv", "--output", "again.csv"});
+  ASSERT_EQ(again.status, 0) << again.stderrText;
+  EXPECT_EQ(readFile(dir_ / "again.csv"), readFile(dir_ / "designs.csv"));
 }
 
 TEST_F(SynthesiseCommand, JsonAndTheBritishAndAmericanNamesGiveOneAnswer) {
