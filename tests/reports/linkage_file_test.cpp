@@ -173,6 +173,10 @@ TEST(LinkageFile, BadFilesAreRefusedWithTheirLineAndField) {
        3, "linkage.coupler_point", "two coupler points"},
       {"{\"torvek\": 1,\n \"notes\": " + std::string(400000, '[') + std::string(400000, ']') + "}",
        2, "notes[0][0][0][0][0][0][0][0][0][0][0][0][0][0][0]", "nests deeper"},
+      // What a message repeats of the file is escaped: it stays one line on the terminal.
+      {"{\"torvek\": 1, " + okLinkage + ",\n\"motion\": {\"driver\": \"cr\\nk\\u001b[2J\"}}", 2,
+       "motion.driver", "not \"cr\\nk\\x1B[2J\""},
+      {"{\"torvek\": 1, " + okLinkage + ", \"a\\nb\": 1}", 1, "a\\nb", "is not a field"},
   };
   for (const BadFile& c : cases) {
     SCOPED_TRACE(c.text);
