@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const analysis::LinkageFileError& e) {
     std::size_t lines = 1;
     for (const char c : text) lines += c == '\n';
-    fuzz::check(e.line >= 0 && static_cast<std::size_t>(e.line) <= lines, "the line is in the text");
+    fuzz::check(e.line >= 0 && static_cast<std::size_t>(e.line) <= lines,
+                "the line is in the text");
     fuzz::check(!e.message.empty() && e.message.find('\n') == std::string::npos,
                 "the message is one line");
     return 0;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -483,7 +484,34 @@ Summary feed(const Report& report, ReportWriter& writer) {
   return s;
 }
 
-using MakeWriter = std::unique_ptr<ReportWriter> (*)(std::ostream&);
+using MakeWriter = std::function<std::unique_ptr<ReportWriter>(std::ostream&)>;
+
+// The columns a table or CSV is to have, as --columns takes them: None for every column, the
+// names as a list, or as the command's text (NAME,NAME,... or all).
+ColumnList columnsFrom(const py::object& columns) {
+  if (columns.is_none()) return defaultColumns();
+  std::string text;
+  if (py::isinstance<py::str>(columns)) {
+    text = columns.cast<std::string>();
+  } else {
+    for (const py::handle name : columns.cast<py::sequence>()) {
+      text += (text.empty() ? "" : ",") + py::str(name).cast<std::string>();
+    }
+  }
+  if (text == "all") return defaultColumns();
+  try {
+    return parseColumnList(text);
+  } catch (const std::invalid_argument& e) {
+    throw InputError{"--columns: " + std::string(e.what())};
+  }
+}
+
+MakeWriter csvWriter(ColumnList columns) {
+  return [columns](std::ostream& out) { return makeCsvWriter(out, columns); };
+}
+MakeWriter jsonWriter(ColumnList columns) {
+  return [columns](std::ostream& out) { return makeJsonWriter(out, columns); };
+}
 
 std::string writerText(const Report& report, MakeWriter make) {
   std::ostringstream out;
@@ -933,7 +961,7 @@ for which angles they do).)")
                 motionFrom(driver, range, step, speed, acceleration, throughLimits);
             std::int64_t count = 0;
             const Report report = prepareReport(l, request, count);
-            return factsFromCsv(writerText(report, &makeFactsCsvWriter));
+            return factsFromCsv(writerText(report, MakeWriter(&makeFactsCsvWriter)));
           },
           "driver"_a = "crank", "range"_a = py::none(), "step"_a = 1.0, "speed"_a = 1.0,
           "acceleration"_a = 0.0, "through_limits"_a = false,
@@ -1050,14 +1078,16 @@ and rocker are parallel) holds NaN there. The arrays are read-only and made on f
            })
       .def(
           "to_csv",
-          [](const Result& r, const py::object& path) -> py::object {
-            if (path.is_none()) return py::str(r.text(&makeCsvWriter));
-            r.write(&makeCsvWriter, path, torvek::OutputKind::File);
+          [](const Result& r, const py::object& path, const py::object& columns) -> py::object {
+            const MakeWriter writer = csvWriter(columnsFrom(columns));
+            if (path.is_none()) return py::str(r.text(writer));
+            r.write(writer, path, torvek::OutputKind::File);
             return py::none();
           },
-          "path"_a = py::none(),
+          "path"_a = py::none(), "columns"_a = py::none(),
           R"(The CSV that `torvek analyse --format csv` writes for this motion, byte for byte,
-written to the file at path, or returned as text without one.)")
+written to the file at path, or returned as text without one. columns: the columns and their
+order, as --columns takes them (a list of names, or "NAME,NAME,..."); every one by default.)")
       .def(
           "plot_svg",
           [](const Result& r, const py::object& path) -> py::object {
@@ -1080,12 +1110,13 @@ the linkage and its limits), as SVG text, or written to the file at path.)")
 the driver's travel, a panel each), as SVG text, or written to the file at path.)")
       .def(
           "to_json",
-          [](const Result& r, const py::object& path) -> py::object {
-            if (path.is_none()) return py::str(r.text(&makeJsonWriter));
-            r.write(&makeJsonWriter, path, torvek::OutputKind::File);
+          [](const Result& r, const py::object& path, const py::object& columns) -> py::object {
+            const MakeWriter writer = jsonWriter(columnsFrom(columns));
+            if (path.is_none()) return py::str(r.text(writer));
+            r.write(writer, path, torvek::OutputKind::File);
             return py::none();
           },
-          "path"_a = py::none(),
+          "path"_a = py::none(), "columns"_a = py::none(),
           "The JSON that `torvek analyse --format json` writes for this motion, as text or to a "
           "file.")
       .def(
@@ -1101,7 +1132,8 @@ the driver's travel, a panel each), as SVG text, or written to the file at path.
           },
           "The columns as a pandas DataFrame (needs pandas).")
       .def_property_readonly(
-          "facts", [](const Result& r) { return factsFromCsv(r.text(&makeFactsCsvWriter)); },
+          "facts",
+          [](const Result& r) { return factsFromCsv(r.text(MakeWriter(&makeFactsCsvWriter))); },
           "The linkage's facts and the motion's summary, as the command's facts file names "
           "them.")
       .def_property_readonly(

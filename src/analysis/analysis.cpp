@@ -395,7 +395,8 @@ void measure(Position& p, const Setup& st, double rotation) {
 // Everything but the rates, for the driver turned by `rotation` degrees.
 Position place(const Setup& st, double rotation, double side, double legDirection = 1) {
   const double radians = rotation * kRadian;
-  const Solved s = solve(st, portable::cos(radians), portable::sin(radians), side, rotation, legDirection);
+  const Solved s =
+      solve(st, portable::cos(radians), portable::sin(radians), side, rotation, legDirection);
   Position p;
   p.driverAngle = rotation;
   p.a = s.a;
@@ -598,8 +599,8 @@ Position atTravel(const Setup& st, const Facts& f, const Motion& m, double trave
   if (travel == 0) return st.linkage.p1;
   const Branch b = branchAt(st, f, m, travel);
   const double radians = b.travel.rotation * kRadian;
-  const Solved s = solve(st, portable::cos(radians), portable::sin(radians), b.side, b.travel.rotation,
-                         b.travel.direction);
+  const Solved s = solve(st, portable::cos(radians), portable::sin(radians), b.side,
+                         b.travel.rotation, b.travel.direction);
   return couplerPointOf(st, s);
 }
 
@@ -1096,6 +1097,8 @@ Facts linkageFacts(const Linkage& linkage, const Motion& motion) {
   f.crankRocker = crankRockerFacts(linkage, f, motion);
   if (motion.otherFormAtSingular && !f.singulars.empty()) {
     f.heldForm = "the other form at each singular position";
+    // Taking the other form, the dyad keeps its side: one turn closes the circuit.
+    if (f.driverTurnsFully) f.circuitDegrees = 360;
   }
   return f;
 }
@@ -1160,6 +1163,9 @@ Facts linkageFacts(const Linkage& linkage, Driver driver) {
     s.p = p.p;
     f.singulars.push_back(s);
   }
+  // Through an odd number of singular positions a turn, the form held comes back to the first
+  // position only after a second turn (a kite's rocker turns once for two of its crank).
+  if (f.driverTurnsFully && f.singulars.size() % 2 == 1) f.circuitDegrees = 720;
   if (!f.singulars.empty()) {
     const LinkLengths& len = st.lengths;
     const double tie = kLengthTie * (len.ground + len.crank + len.coupler + len.rocker);

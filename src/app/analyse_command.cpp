@@ -254,48 +254,16 @@ std::pair<ColumnList, TableStyle> fittedTable(Driver driver, int width) {
 
 int runAnalyse(int argc, char** argv);
 
-// How near the points of a file's lengths must be to those they give here, as a share of the
-// largest length: the same lengths give the same points to the last digits on every build, and
-// an edited point moves by far more.
-constexpr double kCameOutAsTolerance = 1e-9;
-
 }  // namespace
 
 std::optional<std::string> resolveFirstPosition(AnalyseOptions& o) {
   LinkageDocument& d = o.input;
   if (!d.byLengths) return std::nullopt;
-  LengthsInput in;
-  in.lengths = d.lengths.lengths;
-  in.crankAngle = d.lengths.crankAngle;
-  in.assembly = d.lengths.assembly;
-  in.a0 = d.lengths.a0;
-  in.groundAngle = d.lengths.groundAngle;
-  const LinkageFromLengths closed = linkageFromLengths(in);
+  const LinkageFromLengths closed = linkageFromLengths(lengthsInput(d.lengths));
   if (!closed.linkage) return closed.problem;
   Linkage l = *closed.linkage;
   l.p1 = couplerPointIn(d.couplerPoint, l.a1, l.b1);
   const PivotPoints came{l.a0, l.a1, l.b0, l.b1};
-  if (d.cameOutAs) {
-    const LinkLengths& n = d.lengths.lengths;
-    const double size = std::max({n.ground, n.crank, n.coupler, n.rocker});
-    const std::pair<const char*, std::pair<Point, Point>> pairs[] = {
-        {"a0", {d.cameOutAs->a0, came.a0}},
-        {"a1", {d.cameOutAs->a1, came.a1}},
-        {"b0", {d.cameOutAs->b0, came.b0}},
-        {"b1", {d.cameOutAs->b1, came.b1}}};
-    for (const auto& [name, pq] : pairs) {
-      if (std::hypot(pq.first.x - pq.second.x, pq.first.y - pq.second.y) >
-          kCameOutAsTolerance * size) {
-        std::string at;
-        appendNumber(at, pq.second.x);
-        at += ",";
-        appendNumber(at, pq.second.y);
-        throw error(o.linkagePath + ": linkage.points." + name +
-                    " is not where the lengths put it (" + at +
-                    "): leave out \"points\", or give the linkage by its points alone");
-      }
-    }
-  }
   d.cameOutAs = came;
   o.linkage = l;
   return std::nullopt;

@@ -43,8 +43,7 @@ AnalyseOptions parseAnalyseOptions(const std::vector<std::string>& arguments);
 
 // A first position given by lengths, closed into points (o.linkage, and o.input's cameOutAs);
 // nothing for one given by points. Returns the one-line problem (status 65) when the lengths do
-// not close at that crank angle; throws AnalyseError (status 64) when a file's points are not
-// those its lengths give.
+// not close at that crank angle.
 std::optional<std::string> resolveFirstPosition(AnalyseOptions& options);
 
 std::string analyseUsageText();

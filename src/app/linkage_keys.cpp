@@ -72,13 +72,7 @@ std::string dialogueAnswers(const analysis::LinkageDocument& d, const std::strin
   const Answers a(file);
   PivotPoints p = d.points;
   if (d.byLengths) {
-    LengthsInput in;
-    in.lengths = d.lengths.lengths;
-    in.crankAngle = d.lengths.crankAngle;
-    in.assembly = d.lengths.assembly;
-    in.a0 = d.lengths.a0;
-    in.groundAngle = d.lengths.groundAngle;
-    const LinkageFromLengths closed = linkageFromLengths(in);
+    const LinkageFromLengths closed = linkageFromLengths(lengthsInput(d.lengths));
     if (!closed.linkage) throw LinkageKeysError{65, file + ": " + closed.problem};
     p = {closed.linkage->a0, closed.linkage->a1, closed.linkage->b0, closed.linkage->b1};
   }

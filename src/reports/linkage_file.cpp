@@ -265,6 +265,11 @@ class Fields {
   std::set<std::string> taken_;
 };
 
+// How near a file's points must be to those its lengths give, as a share of the largest
+// length: the same lengths give the same points to the last digits on every build, and an
+// edited point moves by far more.
+constexpr double kCameOutAsTolerance = 1e-9;
+
 const char* const kDrivers[] = {"coupler", "crank", "rocker"};
 const char* const kAssemblies[] = {"open", "crossed"};
 
@@ -275,6 +280,44 @@ PivotPoints pivotPoints(const Reader& r, Fields& f, const char* hint) {
   p.b0 = r.point(f.required("b0", hint), f.pathOf("b0"));
   p.b1 = r.point(f.required("b1", hint), f.pathOf("b1"));
   return p;
+}
+
+// A double in the shortest text that reads back as itself; whole numbers without a point.
+std::string numberText(double value) {
+  if (value == 0) return "0";
+#if defined(__cpp_lib_to_chars)
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+#else
+  // A library without the floating-point to_chars (the browser build's): the same text.
+  return shortestText(value);
+#endif
+}
+
+std::string pointText(Point p) {
+  return "[" + numberText(p.x) + ", " + numberText(p.y) + "]";
+}
+
+// The points a file gives beside its lengths must be the ones the lengths give.
+void checkCameOutAs(const Reader& r, const LinkageDocument& d) {
+  const LinkageFromLengths closed = linkageFromLengths(lengthsInput(d.lengths));
+  if (!closed.linkage) return;  // the command tells where the lengths do close
+  const Linkage& l = *closed.linkage;
+  const LinkLengths& n = d.lengths.lengths;
+  const double size = std::max({n.ground, n.crank, n.coupler, n.rocker});
+  const std::pair<const char*, std::pair<Point, Point>> pairs[] = {{"a0", {d.cameOutAs->a0, l.a0}},
+                                                                   {"a1", {d.cameOutAs->a1, l.a1}},
+                                                                   {"b0", {d.cameOutAs->b0, l.b0}},
+                                                                   {"b1", {d.cameOutAs->b1, l.b1}}};
+  for (const auto& [name, pq] : pairs) {
+    if (std::hypot(pq.first.x - pq.second.x, pq.first.y - pq.second.y) >
+        kCameOutAsTolerance * size) {
+      r.fail(std::string("linkage.points.") + name,
+             "is not where the lengths put it, " + pointText(pq.second) +
+                 ": leave out \"points\", or give the linkage by its points alone");
+    }
+  }
 }
 
 void readLinkage(const Reader& r, const json& value, LinkageDocument& d) {
@@ -302,6 +345,7 @@ void readLinkage(const Reader& r, const json& value, LinkageDocument& d) {
       Fields p(r, *v, "linkage.points");
       d.cameOutAs = pivotPoints(r, p, ": the points are a0, a1, b0 and b1");
       p.refuseUnknown();
+      checkCameOutAs(r, d);
     }
   } else {
     for (const char* onlyWithLengths : {"crank_angle", "assembly", "ground_angle", "points"}) {
@@ -366,23 +410,6 @@ void readMotion(const Reader& r, const json& value, LinkageDocument& d) {
   f.refuseUnknown();
 }
 
-// A double in the shortest text that reads back as itself; whole numbers without a point.
-std::string numberText(double value) {
-  if (value == 0) return "0";
-#if defined(__cpp_lib_to_chars)
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-#else
-  // A library without the floating-point to_chars (the browser build's): the same text.
-  return shortestText(value);
-#endif
-}
-
-std::string pointText(Point p) {
-  return "[" + numberText(p.x) + ", " + numberText(p.y) + "]";
-}
-
 std::string quoted(const std::string& text) {
   // Invalid UTF-8 is replaced rather than thrown on: a name is never worth losing a file.
   return json(text).dump(-1, ' ', false, json::error_handler_t::replace);
@@ -395,6 +422,16 @@ std::string pointsText(const PivotPoints& p, const std::string& indent) {
 }
 
 }  // namespace
+
+LengthsInput lengthsInput(const LengthsForm& form) {
+  LengthsInput in;
+  in.lengths = form.lengths;
+  in.crankAngle = form.crankAngle;
+  in.assembly = form.assembly;
+  in.a0 = form.a0;
+  in.groundAngle = form.groundAngle;
+  return in;
+}
 
 const char* assemblyName(Assembly assembly) {
   return assembly == Assembly::Open ? "open" : "crossed";

@@ -61,7 +61,8 @@ struct LinkageDocument {
   PivotPoints points;   // the first position when !byLengths
   LengthsForm lengths;  // the first position when byLengths
   // With byLengths: the points they came out as, written with the file for its reader. On
-  // reading they are optional, and when present they must be the points the lengths give.
+  // reading they are optional, and when present they must be the points the lengths give (to
+  // 1e-9 of the largest length), else the field is refused.
   std::optional<PivotPoints> cameOutAs;
   CouplerPoint couplerPoint;
   Motion motion;  // wholeCircuit is throughLimits without a range
@@ -93,6 +94,9 @@ std::string writeLinkageDocument(const LinkageDocument& document);
 // Whether a name can be the length unit's: 1 to 16 bytes, no control character and none of
 // , " \ < > & (it stands in CSV headers, SVG axes and table headers unquoted).
 bool isUsableUnitName(std::string_view unit);
+
+// The lengths form as the core's input for linkageFromLengths (the coupler point apart).
+LengthsInput lengthsInput(const LengthsForm& form);
 
 // The coupler point of the first position in the fixed plane, for pivots A1, B1.
 Point couplerPointIn(const CouplerPoint& couplerPoint, Point a1, Point b1);

@@ -295,6 +295,25 @@ const Row kRows[] = {
        if (at.ratesKnown) problem += "rates at the fold; ";
        return problem;
      }},
+    {"a kite held through its one fold a turn closes its circuit after two turns of the crank",
+     [] {
+       LengthsInput in;
+       in.lengths = {2, 2, 4, 4};
+       in.crankAngle = 55;
+       const Linkage k = *linkageFromLengths(in).linkage;
+       std::string problem;
+       for (bool otherForm : {false, true}) {
+         Motion m = motion(Driver::Crank, 0, 5, true);
+         m.wholeCircuit = true;
+         m.otherFormAtSingular = otherForm;
+         const Run r = run(k, m);
+         const double turns = otherForm ? 360 : 720;
+         if (r.facts.circuitDegrees != turns) problem += "circuit not " + std::to_string(turns);
+         const Position& last = r.rows.back();
+         if (std::hypot(last.b.x - k.b1.x, last.b.y - k.b1.y) > 1e-9) problem += "not closed; ";
+       }
+       return problem;
+     }},
 };
 
 TEST(AnalysisBoundaries, EachBoundaryIsTakenTheWayItsRowSays) {

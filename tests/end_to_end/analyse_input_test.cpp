@@ -151,7 +151,7 @@ TEST_F(AnalyseInputTest, BadFilesAreOneLineNamingFileLineAndFieldWithNothingWrit
       {"{\"torvek\": 1, \"linkage\": {\"lengths\": {\"ground\": 100, \"crank\": 40, \"coupler\": "
        "120, \"rocker\": 80},\n \"points\": {\"a0\": [0, 0], \"a1\": [40, 0], \"b0\": [100, 0], "
        "\"b1\": [1, 2]}}}",
-       ": linkage.points.b1 is not where the lengths put it"},
+       ":2: linkage.points.b1: is not where the lengths put it"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named);

@@ -28,22 +28,16 @@ TEST_F(PlotExtremes, AFarAwayTinyLinkageIsPlottedAtOnceInLittleMemory) {
   const std::string far = "41718222132.27977,41718222132.27976";
   const std::string at = "41718222132.27976,41718222132.27976";
   const std::string b1 = "41718222132.27976,41718222132.279755";
-  const ProgramRun r =
-      runShell(dir, limit + "exec timeout -s KILL 60 \"$1\" analyse --a0 " + far + " --a1 " + at +
-                        " --b0 " + at + " --b1 " + b1 +
-                        " --driver rocker --step 0.5 --output /dev/null --plot p.svg"
-                        " --charts c.svg");
-  // Analysed or refused in one line, but ended by the program itself, not by a limit.
-  ASSERT_TRUE(r.status == 0 || r.status == 64 || r.status == 65)
-      << r.status << ": " << r.stderrText;
-  if (r.status != 0) {
-    EXPECT_EQ(r.stderrText.find('\n'), r.stderrText.size() - 1) << r.stderrText;
-    return;
-  }
   if (std::system("command -v xmllint >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xmllint";
-  for (const char* picture : {"p.svg", "c.svg"}) {
-    EXPECT_TRUE(fs::exists(dir / picture)) << picture;
-    EXPECT_EQ(runShell(dir, std::string("xmllint --noout ") + picture).status, 0) << picture;
+  for (const char* option : {"--plot", "--charts"}) {
+    const ProgramRun r =
+        runShell(dir, limit + "exec timeout -s KILL 60 \"$1\" analyse --a0 " + far + " --a1 " + at +
+                          " --b0 " + at + " --b1 " + b1 +
+                          " --driver rocker --step 0.5 --output /dev/null " + option + " p.svg");
+    // Analysed and drawn by the program itself, not ended by a limit.
+    EXPECT_EQ(r.status, 0) << option << ": " << r.stderrText;
+    EXPECT_EQ(runShell(dir, "xmllint --noout p.svg").status, 0) << option;
+    fs::remove(dir / "p.svg");
   }
 }
 

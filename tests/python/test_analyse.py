@@ -190,3 +190,29 @@ def test_the_gil_is_released_while_the_motion_runs():
     helper.join()
     assert len(result) == 360001
     assert during > 0, "the counting thread never ran while analyse() ran"
+
+
+@pytest.mark.parametrize("columns,option", [
+    (["rocker_w", "step", "cx"], "rocker_w,step,cx"),
+    ("pv,pa,transmission_deg", "pv,pa,transmission_deg"),
+    ("all", "all"),
+])
+def test_chosen_columns_are_the_commands(torvek_command, columns, option):
+    keywords = dict(driver="crank", step=7.5)
+    run = torvek_command(*command_arguments(PARALLELOGRAM, keywords), f"--columns={option}",
+                         "--format=csv")
+    assert run.status == 0, run.stderr
+    result = torvek.Linkage(**PARALLELOGRAM).analyse(**keywords)
+    assert result.to_csv(columns=columns).encode() == run.stdout
+    json_run = torvek_command(*command_arguments(PARALLELOGRAM, keywords),
+                              f"--columns={option}", "--format=json")
+    assert result.to_json(columns=columns).encode() == json_run.stdout
+
+
+def test_unknown_columns_are_refused_with_the_commands_message(torvek_command):
+    run = torvek_command(*command_arguments(CRANK_ROCKER, {}), "--columns=step,omega")
+    assert run.status == 64
+    result = torvek.Linkage(**CRANK_ROCKER).analyse(step=90)
+    with pytest.raises(ValueError) as refused:
+        result.to_csv(columns=["step", "omega"])
+    assert str(refused.value) == run.message

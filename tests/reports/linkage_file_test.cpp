@@ -75,8 +75,8 @@ TEST(LinkageFile, WrittenDocumentsReadBackAsTheSameDocument) {
   lengths.lengths.assembly = Assembly::Crossed;
   lengths.lengths.a0 = {1.5, -2};
   lengths.lengths.groundAngle = 30;
-  lengths.cameOutAs =
-      PivotPoints{{1.5, -2}, {20.000000000000004, 34.64101615137755}, {100, 0}, {95.1, 79.9}};
+  const Linkage closed = *linkageFromLengths(lengthsInput(lengths.lengths)).linkage;
+  lengths.cameOutAs = PivotPoints{closed.a0, closed.a1, closed.b0, closed.b1};
   lengths.couplerPoint = {CouplerPointForm::Frame, {60, 20}};
   lengths.motion.driver = Driver::Crank;
   lengths.motion.throughLimits = true;
@@ -173,6 +173,10 @@ TEST(LinkageFile, BadFilesAreRefusedWithTheirLineAndField) {
        3, "linkage.coupler_point", "two coupler points"},
       {"{\"torvek\": 1,\n \"notes\": " + std::string(400000, '[') + std::string(400000, ']') + "}",
        2, "notes[0][0][0][0][0][0][0][0][0][0][0][0][0][0][0]", "nests deeper"},
+      {"{\"torvek\": 1, \"linkage\": {\"lengths\": {\"ground\": 4, \"crank\": 1, \"coupler\": 3, "
+       "\"rocker\": 3}, \"points\": {\"a0\": [0, 0], \"a1\": [1, 0],\n \"b0\": [4, 0],\n \"b1\": "
+       "[4.00001, 3]}}}",
+       3, "linkage.points.b1", "is not where the lengths put it"},
       // What a message repeats of the file is escaped: it stays one line on the terminal.
       {"{\"torvek\": 1, " + okLinkage + ",\n\"motion\": {\"driver\": \"cr\\nk\\u001b[2J\"}}", 2,
        "motion.driver", "not \"cr\\nk\\x1B[2J\""},
