@@ -149,7 +149,10 @@ Its modes, each a command of its own:
    gives them, or read from a small JSON linkage file;
  - torvek synthesise (or synthesize): designs a four-bar for two to five
    coupler poses, a function of the crank's angle or a path of the coupler
-   point, every design checked by the analysis and kept as a linkage file.
+   point, every design checked by the analysis and kept as a linkage file;
+ - torvek studio: the studio, a page served on 127.0.0.1 and opened in the
+   browser, where a linkage is drawn, dragged, animated, charted, designed,
+   saved and shared, over the same analysis and synthesis cores.
 
 The manual, with a first session step by step: man torvek.")
 # One package per component: CPack would put the one summary before every package's

@@ -25,6 +25,7 @@ constexpr ModeLine kModes[] = {
     {"torvek [OPTIONS]", "the interactive program (the options below)"},
     {"torvek analyse ARGS", "(or analyze) any link as driver: rates, facts, charts"},
     {"torvek synthesise TASK", "(or synthesize) a four-bar for poses, function, path"},
+    {"torvek studio [FILE]", "the studio: drag, animate, chart, design in a browser"},
 };
 
 std::string modeLines() {

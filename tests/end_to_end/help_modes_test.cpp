@@ -36,7 +36,7 @@ TEST_F(HelpModesTest, EveryModeNamedInTheHelpAnswersItsOwnHelp) {
     }
   }
   EXPECT_GE(modes, 2);
-  for (const char* expected : {"analyse", "analyze", "synthesise", "synthesize"}) {
+  for (const char* expected : {"analyse", "analyze", "synthesise", "synthesize", "studio"}) {
     EXPECT_NE(std::find(words.begin(), words.end(), expected), words.end()) << expected;
   }
   for (const std::string& word : words) {

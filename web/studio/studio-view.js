@@ -29,6 +29,9 @@ export class View {
     this.result = null;
     this.index = 0;
     this.pointers = new Map();
+    // The design's targets drawn over the linkage: poses as arrows, path points as dots.
+    this.overlay = { poses: [], points: [] };
+    this.clickAdds = null;  // a function of a world point while clicks add path points
     this.drag = null;
     this.handles = {};
     for (const name of Object.keys(kHandleLabels)) {
@@ -164,7 +167,28 @@ export class View {
       const d = Math.hypot(s.x - x, s.y - y);
       if (d < bestD) { best = name; bestD = d; }
     }
+    for (const [name, p] of this.overlayHandles()) {
+      const s = this.toScreen(p);
+      const d = Math.hypot(s.x - x, s.y - y);
+      if (d < bestD) { best = name; bestD = d; }
+    }
     return best;
+  }
+
+  // The poses' bases and arrow tips ("pose:I:base", "pose:I:tip") in world coordinates.
+  overlayHandles() {
+    const out = [];
+    const length = 40 / this.scale;
+    this.overlay.poses.forEach((q, i) => {
+      out.push([`pose:${i}:base`, { x: q.x, y: q.y }]);
+      out.push([`pose:${i}:tip`, this.poseTip(q, length)]);
+    });
+    return out;
+  }
+
+  poseTip(q, length = 40 / this.scale) {
+    const a = (q.angle * Math.PI) / 180;
+    return { x: q.x + length * Math.cos(a), y: q.y + length * Math.sin(a) };
   }
 
   onDown(e) {
@@ -180,11 +204,16 @@ export class View {
     }
     if (this.pointers.size > 2) return;
     const name = this.hit(at.x, at.y, e.pointerType);
-    if (name) {
+    if (name && name.includes(":")) {
+      this.drag = { name, pointerId: e.pointerId, offset: { x: 0, y: 0 } };
+      this.events.pick(name);
+    } else if (name) {
       const s = this.toScreen(this.shown()[name]);
       this.drag = { name, pointerId: e.pointerId, offset: { x: s.x - at.x, y: s.y - at.y } };
       this.events.pick(name);
       this.handles[name].focus({ preventScroll: true });
+    } else if (this.clickAdds) {
+      this.clickAdds(this.toWorld(at.x, at.y));
     } else {
       this.drag = { panFrom: at, pointerId: e.pointerId };
       this.canvas.focus({ preventScroll: true });
@@ -268,6 +297,7 @@ export class View {
       }
     }
     const s = this.shown();
+    this.drawOverlay();
     this.drawLinkage(s);
     if (this.layers.transmission) this.drawTransmission(s);
     this.placeHandles(s);
@@ -341,6 +371,41 @@ export class View {
       moved[2 * i + 1] = s.a1.y + sn * x + c * y;
     }
     this.drawCurve(moved, 2, count, 0, 1, kColours.movingCentrode, [2, 3], 1.5);
+  }
+
+  drawOverlay() {
+    const ctx = this.ctx;
+    ctx.lineWidth = 2.5;
+    this.overlay.poses.forEach((q, i) => {
+      const b = this.toScreen(q), t = this.toScreen(this.poseTip(q));
+      ctx.strokeStyle = ctx.fillStyle = "#0072B2";
+      ctx.beginPath(); ctx.moveTo(b.x, b.y); ctx.lineTo(t.x, t.y); ctx.stroke();
+      const a = Math.atan2(t.y - b.y, t.x - b.x);
+      ctx.beginPath();
+      ctx.moveTo(t.x + 3 * Math.cos(a), t.y + 3 * Math.sin(a));
+      ctx.lineTo(t.x - 10 * Math.cos(a - 0.45), t.y - 10 * Math.sin(a - 0.45));
+      ctx.lineTo(t.x - 10 * Math.cos(a + 0.45), t.y - 10 * Math.sin(a + 0.45));
+      ctx.closePath(); ctx.fill();
+      ctx.beginPath(); ctx.arc(b.x, b.y, 5, 0, 2 * Math.PI); ctx.fill();
+      ctx.font = "bold 12px system-ui, sans-serif";
+      ctx.fillText(`${i + 1}`, b.x - 14, b.y + 16);
+    });
+    ctx.fillStyle = "#D55E00";
+    this.overlay.points.forEach((p, i) => {
+      const q = this.toScreen(p);
+      ctx.beginPath(); ctx.rect(q.x - 4, q.y - 4, 8, 8); ctx.fill();
+      ctx.font = "11px system-ui, sans-serif";
+      ctx.fillText(`${i + 1}`, q.x + 6, q.y + 12);
+    });
+  }
+
+  // Where a pose's base or tip is on the page (client coordinates).
+  clientOverlay(name) {
+    const found = this.overlayHandles().find(([n]) => n === name);
+    if (!found) return null;
+    const s = this.toScreen(found[1]);
+    const r = this.canvas.getBoundingClientRect();
+    return { x: r.left + s.x, y: r.top + s.y };
   }
 
   drawLimit(limit) {

@@ -5,6 +5,7 @@
 import { StudioCore, F, Text } from "./studio-core.js";
 import { View, fmt } from "./studio-view.js";
 import { Charts } from "./studio-charts.js";
+import { Design } from "./studio-design.js";
 import {
   kPoints, defaultDocument, clone, lengthsOf, pointsFromLengths, linkageFileText, fromLinkageFile,
   toFragment, fromFragment, analyseArguments, LinkageFileError,
@@ -78,7 +79,7 @@ function redo() {
 
 // --- Showing ----------------------------------------------------------------------------------
 
-let view, charts;
+let view, charts, design;
 
 function render() {
   const r = studio.result, doc = studio.doc;
@@ -181,7 +182,8 @@ function snap(point) {
 }
 
 const dragEvents = {
-  pick() {
+  pick(name) {
+    if (name.includes(":")) return;
     stopPlaying();
     dragStart = JSON.stringify(studio.doc);
     const doc = fromShownPosition();
@@ -189,11 +191,13 @@ const dragEvents = {
   },
   move(name, point, snapping) {
     const target = snapping ? snap(point) : point;
+    if (name.includes(":")) return design.drag(name, target);
     if (!adopt(movePoint(studio.doc, name, target), { remember: false })) {
       // The move is refused: the linkage stays where it last assembled.
     }
   },
-  drop() {
+  drop(name) {
+    if (name.includes(":")) return design.dropped();
     if (dragStart !== null && dragStart !== JSON.stringify(studio.doc)) {
       studio.past.push(dragStart);
       studio.future = [];
@@ -401,6 +405,20 @@ function exportText(which) {
   return studio.core.text(which);
 }
 
+// A design's candidate shown: its linkage in its first position, its coupler point and driver.
+function showCandidate(c) {
+  const pt = (v) => ({ x: v[0], y: v[1] });
+  const next = edited(studio.doc);
+  next.points = { a0: pt(c.linkage.a0), a1: pt(c.linkage.a1), b0: pt(c.linkage.b0), b1: pt(c.linkage.b1), p: pt(c.linkage.p1) };
+  next.couplerPointGiven = true;
+  next.fromLengths = false;
+  next.motion.driver = c.driver;
+  if (adopt(next)) {
+    view.fit();
+    status(`Candidate shown: ${c.grashof}${c.defect ? `, ${c.defect}` : ""}`);
+  }
+}
+
 // --- Keyboard ---------------------------------------------------------------------------------
 
 function typing(target) {
@@ -447,6 +465,7 @@ async function start() {
       showIndex(index);
     },
   });
+  design = new Design(view, showCandidate);
   for (const input of document.querySelectorAll("input[data-point]")) input.addEventListener("change", onPointField);
   for (const input of document.querySelectorAll("[data-length]")) input.addEventListener("change", onLengthField);
   for (const id of ["driver", "step", "through-limits", "speed-w", "acceleration-e"]) $(id).addEventListener("change", onMotionField);
@@ -492,4 +511,6 @@ window.torvekStudio = {
     if (!kPoints.includes(name)) throw new Error(`no point "${name}": a0, a1, b0, b1 or p`);
     return view.clientPoint(name);
   },
+  // Where a design's pose handle ("pose:I:base", "pose:I:tip") is, in client coordinates.
+  clientOverlay: (name) => view.clientOverlay(name),
 };

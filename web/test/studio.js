@@ -113,7 +113,8 @@ function nativeAnalyse(linkage, format) {
   const file = path.join(os.tmpdir(), `torvek-studio-${process.pid}-${++nativeRuns}.json`);
   fs.writeFileSync(file, JSON.stringify(linkage));
   try {
-    return execFileSync(nativeProgram, ["analyse", file, "--format", format], { stdio: ["ignore", "pipe", "pipe"] });
+    return execFileSync(nativeProgram, ["analyse", file, "--format", format],
+      { stdio: ["ignore", "pipe", "pipe"], maxBuffer: 1 << 28 });
   } finally {
     fs.rmSync(file, { force: true });
   }
@@ -310,6 +311,196 @@ const kCases = {
       check(file.data.length > 1000, `${file.name} is only ${file.data.length} bytes`);
     }
     await closeStudio(context, page);
+  },
+
+  // A linkage file opened with the file picker is saved (downloaded) as the same document.
+  async file(context) {
+    const page = await openStudio(context);
+    const file = path.join(context.work, "textbook.json");
+    fs.writeFileSync(file, fs.readFileSync(path.join(__dirname, "..", "..", "docs", "linkage", "textbook.json")));
+    const [chooser] = await Promise.all([page.waitForFileChooser(), page.click("#open")]);
+    await chooser.accept([file]);
+    await page.waitForFunction(() => /textbook\.json opened/.test(document.getElementById("status").textContent), { timeout: 5000 });
+    const shown = await page.evaluate(() => window.torvekStudio.linkage());
+    const original = JSON.parse(fs.readFileSync(file, "utf8"));
+    for (const key of ["name", "notes", "unit"]) check(shown[key] === original[key], `${key} is not the file's`);
+    check(JSON.stringify(shown.linkage.lengths) === JSON.stringify(original.linkage.lengths), "the lengths are not the file's");
+    const saved = await downloaded(context, page, "#save");
+    const again = JSON.parse(saved.data.toString());
+    check(JSON.stringify(again) === JSON.stringify(shown), "the saved file is not the linkage shown");
+    // Saved and opened by the command, it is the same linkage: the same CSV as the original.
+    check(nativeCsv(again).equals(nativeCsv(original)), "the saved file analyses differently from the opened one");
+    const csv = await downloaded(context, page, "#export-csv");
+    check(csv.data.equals(nativeCsv(original)), "the CSV of the opened file is not the command's");
+    // A file that is not a linkage is refused with the reason, and nothing changes.
+    fs.writeFileSync(file, '{"torvek": 1, "linkage": {"a0": [0, 0]}}');
+    const [chooser2] = await Promise.all([page.waitForFileChooser(), page.click("#open")]);
+    await chooser2.accept([file]);
+    await page.waitForFunction(() => /textbook\.json: /.test(document.getElementById("status").textContent), { timeout: 5000 });
+    check(JSON.stringify(await page.evaluate(() => window.torvekStudio.linkage())) === JSON.stringify(shown), "a wrong file changed the linkage");
+    await closeStudio(context, page);
+  },
+
+  // Share puts the linkage in the address; that address opened afresh shows the same linkage.
+  async share(context) {
+    const page = await openStudio(context);
+    const a1 = await page.evaluate(() => window.torvekStudio.clientPoint("a1"));
+    await page.mouse.move(a1.x, a1.y);
+    await page.mouse.down();
+    await page.mouse.move(a1.x - 15, a1.y - 25, { steps: 5 });
+    await page.mouse.up();
+    await page.click("#doc-name", { clickCount: 3 });
+    await page.keyboard.type("shared & ünïcode #1");
+    await page.keyboard.press("Tab");
+    await page.click("#share");
+    const shown = await page.evaluate(() => window.torvekStudio.linkage());
+    const address = page.url();
+    check(/#linkage=/.test(address), `the address holds no linkage: ${address}`);
+    const fragment = address.slice(address.indexOf("#"));
+    await page.close();
+    const other = await openStudio(context, { fragment });
+    const opened = await other.evaluate(() => window.torvekStudio.linkage());
+    check(JSON.stringify(opened) === JSON.stringify(shown), `the shared address opens ${JSON.stringify(opened)}`);
+    await closeStudio(context, other);
+  },
+
+  // Keyboard alone: Tab reaches every point (with a visible focus and a label), the arrows move
+  // it by the grid's step, Ctrl+Z takes it back, every control has a name.
+  async keyboard(context) {
+    const page = await openStudio(context);
+    const before = pointsOf(await page.evaluate(() => window.torvekStudio.linkage()));
+    const reached = [];
+    for (let i = 0; i < 40 && reached.length < 5; ++i) {
+      await page.keyboard.press("Tab");
+      const focus = await page.evaluate(() => {
+        const e = document.activeElement;
+        const style = getComputedStyle(e);
+        return { point: e.dataset.point || null, tag: e.tagName, label: e.getAttribute("aria-label"),
+          outline: style.outlineStyle !== "none" && parseFloat(style.outlineWidth) >= 2 };
+      });
+      if (focus.point && focus.tag === "BUTTON" && !reached.includes(focus.point)) {
+        reached.push(focus.point);
+        check(focus.outline, `the focus on ${focus.point} is not visible`);
+        check(focus.label && focus.label.includes("arrow keys"), `${focus.point} has no label`);
+      }
+    }
+    check(["a0", "a1", "b0", "b1", "p"].every((n) => reached.includes(n)), `Tab reached only ${reached}`);
+    // Back to B0, then two steps right and one up.
+    await page.focus('.handle[data-point="b0"]');
+    const step = await page.evaluate(() => Number(document.querySelector("#view").dataset.gridStep));
+    await page.keyboard.press("ArrowRight");
+    await page.keyboard.press("ArrowRight");
+    await page.keyboard.press("ArrowUp");
+    const moved = pointsOf(await page.evaluate(() => window.torvekStudio.linkage())).b0;
+    check(Math.abs(moved[0] - (before.b0[0] + 2 * step)) < 1e-9 && Math.abs(moved[1] - (before.b0[1] + step)) < 1e-9,
+      `B0 went to ${moved}, not two steps right and one up from ${before.b0}`);
+    for (let i = 0; i < 3; ++i) await page.keyboard.down("Control"), await page.keyboard.press("KeyZ"), await page.keyboard.up("Control");
+    const back = pointsOf(await page.evaluate(() => window.torvekStudio.linkage())).b0;
+    check(back.join() === before.b0.join(), `Ctrl+Z three times left B0 at ${back}`);
+    // Space plays and pauses the motion from the view.
+    await page.focus("#view-canvas");
+    await page.keyboard.press("Space");
+    await new Promise((r) => setTimeout(r, 300));
+    await page.keyboard.press("Space");
+    check(Number(await page.$eval("#travel", (e) => e.value)) > 0, "Space did not play the motion");
+    const unnamed = await page.evaluate(() => [...document.querySelectorAll("button, input, select, textarea")]
+      .filter((e) => !e.hidden && e.type !== "file" && !(e.getAttribute("aria-label") || (e.labels && e.labels.length) || e.textContent.trim()))
+      .map((e) => e.id || e.outerHTML.slice(0, 60)));
+    check(unnamed.length === 0, `controls without a name: ${unnamed.join(", ")}`);
+    await closeStudio(context, page);
+  },
+
+  // From a phone to 4K: nothing wider than the window, the view and the panels in it; the
+  // screenshots kept for looking at (TORVEK_STUDIO_SHOTS).
+  async screens(context) {
+    for (const [width, height] of [[360, 640], [1280, 800], [3840, 2160]]) {
+      const page = await openStudio(context, { width, height });
+      const layout = await page.evaluate(() => {
+        const view = document.getElementById("view").getBoundingClientRect();
+        return { scroll: document.documentElement.scrollWidth, view: { w: view.width, h: view.height },
+          offscreen: [...document.querySelectorAll("button, input, select")].filter((e) => {
+            const r = e.getBoundingClientRect();
+            return r.width > 0 && (r.right > window.innerWidth + 1 || r.left < -1);
+          }).map((e) => e.id) };
+      });
+      check(layout.scroll <= width, `${width}x${height}: the page is ${layout.scroll} px wide`);
+      check(layout.offscreen.length === 0, `${width}x${height}: controls outside the window: ${layout.offscreen}`);
+      check(layout.view.w >= Math.min(300, width - 40) && layout.view.h >= 250, `${width}x${height}: the view is ${layout.view.w}x${layout.view.h}`);
+      if (process.env.TORVEK_STUDIO_SHOTS) {
+        fs.mkdirSync(process.env.TORVEK_STUDIO_SHOTS, { recursive: true });
+        await page.screenshot({ path: path.join(process.env.TORVEK_STUDIO_SHOTS, `studio-${width}x${height}.png`), fullPage: width < 800 });
+      }
+      await closeStudio(context, page);
+    }
+  },
+
+  // Three poses placed by dragging their arrows; a candidate loaded by one click is shown, and
+  // passes through the poses (its coupler point's curve, as the command computes it).
+  async design(context) {
+    const page = await openStudio(context);
+    await page.click("#panel-design > summary");
+    for (let i = 0; i < 3; ++i) await page.click("#pose-add");
+    for (let i = 0; i < 3; ++i) {
+      const tip = await page.evaluate((n) => window.torvekStudio.clientOverlay(`pose:${n}:tip`), i);
+      await page.mouse.move(tip.x, tip.y);
+      await page.mouse.down();
+      await page.mouse.move(tip.x + 5 - 8 * i, tip.y - 20 - 6 * i, { steps: 4 });
+      await page.mouse.up();
+    }
+    const poses = await page.$$eval("#pose-list li", (items) => items.map((li) => [...li.querySelectorAll("input")].map((e) => Number(e.value))));
+    check(poses.length === 3 && new Set(poses.map((p) => p[2].toFixed(3))).size === 3, `the poses were not turned: ${JSON.stringify(poses)}`);
+    await page.click("#design-find");
+    await page.waitForFunction(() => document.querySelectorAll("#candidates button").length > 0 || /error|cannot|no /i.test(document.getElementById("design-status").textContent), { timeout: 20000 });
+    const count = await page.$$eval("#candidates button", (b) => b.length);
+    check(count > 0, `no candidates: ${await page.$eval("#design-status", (e) => e.textContent)}`);
+    await page.click("#candidates button");
+    const shown = await page.evaluate(() => window.torvekStudio.linkage());
+    const p1 = shown.linkage.p1;
+    check(Math.hypot(p1[0] - poses[0][0], p1[1] - poses[0][1]) < 1e-6, `the candidate's P ${p1} is not at the first pose ${poses[0]}`);
+    // The command's coupler curve of the loaded linkage passes through the other poses' points.
+    const rows = csvRows(nativeAnalyse({ ...shown, motion: { ...shown.motion, step: 0.1, through_limits: true } }, "csv"));
+    for (const pose of poses.slice(1)) {
+      const nearest = Math.min(...rows.map((r) => Math.hypot(r.px - pose[0], r.py - pose[1])));
+      const size = Math.hypot(poses[2][0] - poses[0][0], poses[2][1] - poses[0][1]);
+      check(nearest < 0.01 * size, `the loaded candidate's curve misses a pose by ${nearest}`);
+    }
+    await closeStudio(context, page);
+  },
+
+  // The installed way: `torvek studio --no-browser FILE` serves the studio, which opens with
+  // the file's linkage, and refuses what is not its own.
+  async serve(context) {
+    const { spawn } = require("child_process");
+    const file = path.join(__dirname, "..", "..", "docs", "linkage", "crank-rocker.json");
+    const root = path.join(path.resolve(webDir), "..", "studio");
+    const server = spawn(nativeProgram, ["studio", "--no-browser", "--root", root, file], { stdio: ["ignore", "pipe", "pipe"] });
+    try {
+      const first = await new Promise((resolve, reject) => {
+        let text = "";
+        server.stdout.on("data", (d) => { text += d; if (text.includes("\n")) resolve(text.split("\n")[0]); });
+        server.on("exit", (code) => reject(new Failure(`torvek studio ended with ${code}`)));
+      });
+      const address = first.slice(first.indexOf("http://"));
+      const origin = address.slice(0, address.indexOf("/", 8));
+      const page = await context.browser.newPage();
+      const problems = [];
+      page.on("pageerror", (e) => problems.push(e.message));
+      page.on("console", (m) => { if (m.type() === "error") problems.push(m.text()); });
+      await page.goto(address);
+      await page.waitForFunction(() => document.body.dataset.ready === "true", { timeout: 15000 });
+      const shown = await page.evaluate(() => window.torvekStudio.linkage());
+      const original = JSON.parse(fs.readFileSync(file, "utf8"));
+      check(shown.name === original.name && JSON.stringify(shown.linkage) === JSON.stringify(original.linkage),
+        `torvek studio FILE opened ${JSON.stringify(shown)}`);
+      check(problems.length === 0, problems.join("; "));
+      for (const bad of ["/../CMakeCache.txt", "/%2e%2e/CMakeCache.txt", "/etc/passwd", "/index.html"]) {
+        const status = await page.evaluate(async (u) => (await fetch(u)).status, origin + bad);
+        check(status === 403 || status === 404, `${bad} answered ${status}`);
+      }
+      await page.close();
+    } finally {
+      server.kill("SIGTERM");
+    }
   },
 };
 

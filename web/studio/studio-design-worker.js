@@ -1,0 +1,59 @@
+// The studio's designs, off the page's thread: the synthesis core in a module of the worker's
+// own. A motion or function task is one call; a path search runs in slices of a quarter of a
+// second, each a search of its own seed, with its progress posted between slices and a stop
+// taken there.
+/* global createStudioCore */
+"use strict";
+importScripts("studio-core-wasm.js");
+
+let module = null;
+let stopped = false;
+const ready = createStudioCore().then((m) => { module = m; });
+
+function design(request) {
+  const text = JSON.stringify(request);
+  const size = module.lengthBytesUTF8(text) + 1;
+  const at = module._malloc(size);
+  module.stringToUTF8(text, at, size);
+  const answer = JSON.parse(module.UTF8ToString(module._studio_design(at)));
+  module._free(at);
+  return answer;
+}
+
+function rank(candidates) {
+  return candidates.sort((p, q) => (p.defect === "") !== (q.defect === "") ? (p.defect === "" ? -1 : 1) : p.error - q.error);
+}
+
+async function search(id, request) {
+  const started = performance.now();
+  const budget = (request.seconds ?? 5) * 1000;
+  const found = [];
+  let starts = 0, method = "";
+  for (let seed = 1; !stopped && performance.now() - started < budget; ++seed) {
+    const r = design({ ...request, seconds: 0.25, seed, keep: 3 });
+    if (!r.ok) return postMessage({ id, done: true, ok: false, error: r.error });
+    method = r.method;
+    starts += r.starts;
+    for (const c of r.candidates) {
+      const same = found.some((k) => Math.hypot(k.linkage.a0[0] - c.linkage.a0[0], k.linkage.a0[1] - c.linkage.a0[1]) +
+        Math.hypot(k.linkage.b0[0] - c.linkage.b0[0], k.linkage.b0[1] - c.linkage.b0[1]) < 1e-6);
+      if (!same) found.push(c);
+    }
+    rank(found);
+    postMessage({ id, progress: { seconds: (performance.now() - started) / 1000, budget: budget / 1000, starts,
+      best: found.length ? found[0].error : null, found: found.length } });
+    // Messages (a stop) are taken here, between slices.
+    await new Promise((resolve) => setTimeout(resolve, 0));
+  }
+  postMessage({ id, done: true, ok: true, method, starts, stopped, candidates: found.slice(0, 20) });
+}
+
+onmessage = async (e) => {
+  await ready;
+  const { id, request, stop } = e.data;
+  if (stop) { stopped = true; return; }
+  stopped = false;
+  if (request.kind === "path") return search(id, request);
+  const r = design(request);
+  postMessage({ id, done: true, ...r });
+};

@@ -1,0 +1,244 @@
+// The studio's design panels: motion (2 to 5 poses, placed and turned by dragging their arrows
+// in the view or typed), path (points clicked in the view or pasted as CSV) and function
+// (angle pairs, or a function y(x) at Chebyshev points). The synthesis core runs in a worker;
+// the candidates are listed with their facts and defects, and one click shows one.
+
+const $ = (id) => document.getElementById(id);
+
+export class Design {
+  // view: the View; show(candidate): loads a candidate into the studio.
+  constructor(view, show) {
+    this.view = view;
+    this.show = show;
+    this.poses = view.overlay.poses;
+    this.points = view.overlay.points;
+    this.worker = null;
+    this.job = 0;
+    this.candidates = [];
+    $("design-kind").addEventListener("change", () => this.kindChanged());
+    $("pose-add").addEventListener("click", () => this.addPose());
+    $("path-click").addEventListener("click", () => this.toggleClicking());
+    $("path-use").addEventListener("click", () => this.pasteCsv());
+    $("path-clear").addEventListener("click", () => { this.points.length = 0; this.changed(); });
+    $("design-find").addEventListener("click", () => this.find());
+    $("design-stop").addEventListener("click", () => this.stop());
+    this.kindChanged();
+  }
+
+  kind() {
+    return $("design-kind").value;
+  }
+
+  kindChanged() {
+    for (const k of ["motion", "path", "function"]) $(`design-${k}`).hidden = this.kind() !== k;
+    if (this.kind() !== "path" && this.view.clickAdds) this.toggleClicking();
+    this.changed();
+  }
+
+  changed() {
+    // Only the chosen task's targets are drawn.
+    this.view.overlay.poses = this.kind() === "motion" ? this.poses : [];
+    this.view.overlay.points = this.kind() === "path" ? this.points : [];
+    this.renderPoses();
+    $("path-count").textContent = `${this.points.length} point${this.points.length === 1 ? "" : "s"}`;
+    this.view.draw();
+  }
+
+  // A new pose near the view's middle, a little apart from the last one.
+  addPose() {
+    if (this.poses.length >= 5) return;
+    const w = this.view.toWorld(this.view.width / 2, this.view.height / 2);
+    const step = 60 / this.view.scale;
+    const n = this.poses.length;
+    this.poses.push({ x: w.x + (n - 2) * step, y: w.y + ((n % 2) - 0.5) * step, angle: 20 * n });
+    this.changed();
+  }
+
+  renderPoses() {
+    const list = $("pose-list");
+    list.textContent = "";
+    this.poses.forEach((q, i) => {
+      const li = document.createElement("li");
+      for (const [key, label] of [["x", "x"], ["y", "y"], ["angle", "angle (deg)"]]) {
+        const input = document.createElement("input");
+        input.type = "number";
+        input.step = "any";
+        input.value = String(Number(q[key].toFixed(6)));
+        input.setAttribute("aria-label", `pose ${i + 1} ${label}`);
+        input.addEventListener("change", () => {
+          const v = Number(input.value);
+          if (Number.isFinite(v) && input.value.trim() !== "") { q[key] = v; this.view.draw(); }
+        });
+        li.append(input);
+      }
+      const remove = document.createElement("button");
+      remove.type = "button";
+      remove.textContent = "Remove";
+      remove.setAttribute("aria-label", `remove pose ${i + 1}`);
+      remove.addEventListener("click", () => { this.poses.splice(i, 1); this.changed(); });
+      li.append(remove);
+      list.append(li);
+    });
+    $("pose-add").disabled = this.poses.length >= 5;
+  }
+
+  // A pose's base or tip dragged in the view ("pose:I:base" or "pose:I:tip").
+  drag(name, point) {
+    const [, index, part] = name.split(":");
+    const q = this.poses[Number(index)];
+    if (!q) return;
+    if (part === "base") {
+      q.x = point.x;
+      q.y = point.y;
+    } else {
+      q.angle = (Math.atan2(point.y - q.y, point.x - q.x) * 180) / Math.PI;
+    }
+    this.view.draw();
+  }
+
+  dropped() {
+    this.renderPoses();
+  }
+
+  toggleClicking() {
+    const on = !this.view.clickAdds;
+    this.view.clickAdds = on ? (p) => { this.points.push(p); this.changed(); } : null;
+    $("path-click").setAttribute("aria-pressed", String(on));
+    $("path-click").textContent = on ? "Stop adding points" : "Add points by clicking the view";
+  }
+
+  pasteCsv() {
+    const points = [];
+    for (const line of $("path-csv").value.split(/\r?\n/)) {
+      const cells = line.split(/[,;\t ]+/).filter((c) => c !== "");
+      if (cells.length < 2) continue;
+      const x = Number(cells[0]), y = Number(cells[1]);
+      if (Number.isFinite(x) && Number.isFinite(y)) points.push({ x, y });  // a header is left
+    }
+    this.points.splice(0, this.points.length, ...points);
+    this.changed();
+  }
+
+  // The function's pairs: typed "in,out" lines, or y(x) at Chebyshev points mapped on the ranges.
+  functionPairs() {
+    const expression = $("function-expression").value.trim();
+    if (!expression) {
+      return $("function-pairs").value.split(/\r?\n/).map((l) => l.split(/[,;\t ]+/).filter((c) => c !== "").map(Number))
+        .filter((c) => c.length >= 2 && c.every(Number.isFinite)).map((c) => [c[0], c[1]]);
+    }
+    const f = compile(expression);
+    const num = (id) => Number($(id).value);
+    const x0 = num("function-x0"), x1 = num("function-x1"), n = num("function-points");
+    const in0 = num("function-in0"), inRange = num("function-in-range");
+    const out0 = num("function-out0"), outRange = num("function-out-range");
+    const y0 = f(x0), y1 = f(x1);
+    if (![x0, x1, n, in0, inRange, out0, outRange, y0, y1].every(Number.isFinite) || x0 === x1 || y0 === y1) {
+      throw new Error("the function wants finite numbers, x0 and x1 apart, and y(x0) and y(x1) apart");
+    }
+    const pairs = [];
+    for (let k = 1; k <= n; ++k) {
+      const x = (x0 + x1) / 2 - ((x1 - x0) / 2) * Math.cos(((2 * k - 1) * Math.PI) / (2 * n));
+      pairs.push([in0 + (inRange * (x - x0)) / (x1 - x0), out0 + (outRange * (f(x) - y0)) / (y1 - y0)]);
+    }
+    return pairs;
+  }
+
+  request() {
+    const kind = this.kind();
+    if (kind === "motion") return { kind, poses: this.poses.map((q) => [q.x, q.y, q.angle]) };
+    if (kind === "path") {
+      return { kind, points: this.points.map((p) => [p.x, p.y]), closed: $("path-closed").checked,
+        seconds: Number($("path-seconds").value) || 5 };
+    }
+    return { kind, pairs: this.functionPairs(), ground: Number($("function-ground").value) || 1 };
+  }
+
+  find() {
+    let request;
+    try {
+      request = this.request();
+    } catch (error) {
+      $("design-status").textContent = error.message;
+      return;
+    }
+    if (!this.worker) {
+      this.worker = new Worker("studio-design-worker.js");
+      this.worker.onmessage = (e) => this.answer(e.data);
+    }
+    const id = ++this.job;
+    $("design-find").disabled = true;
+    $("design-stop").disabled = false;
+    $("design-progress").hidden = request.kind !== "path";
+    $("design-progress").value = 0;
+    $("design-status").textContent = "Searching…";
+    this.worker.postMessage({ id, request });
+  }
+
+  stop() {
+    if (this.worker) this.worker.postMessage({ stop: true });
+  }
+
+  answer(m) {
+    if (m.id !== this.job) return;
+    if (m.progress) {
+      const p = m.progress;
+      $("design-progress").max = p.budget;
+      $("design-progress").value = p.seconds;
+      $("design-status").textContent = `Searching: ${p.starts} starts, ${p.found} designs` +
+        (p.best != null ? `, the best within ${p.best.toPrecision(3)}` : "") + ` (${p.seconds.toFixed(1)} s)`;
+      return;
+    }
+    $("design-find").disabled = false;
+    $("design-stop").disabled = true;
+    $("design-progress").hidden = true;
+    if (!m.ok) {
+      $("design-status").textContent = m.error;
+      this.list([]);
+      return;
+    }
+    $("design-status").textContent = `${m.candidates.length} candidate${m.candidates.length === 1 ? "" : "s"}` +
+      (m.stopped ? " (stopped)" : "") + `: ${m.method}`;
+    this.list(m.candidates);
+  }
+
+  list(candidates) {
+    this.candidates = candidates;
+    const ol = $("candidates");
+    ol.textContent = "";
+    candidates.forEach((c, i) => {
+      const li = document.createElement("li");
+      const b = document.createElement("button");
+      b.type = "button";
+      b.className = "candidate";
+      b.textContent = `${i + 1}. ${c.grashof}, driven by the ${c.driver}` +
+        `${c.turnsFully ? " (turns fully)" : ""}; error ${c.error.toPrecision(3)}; ` +
+        `transmission ≥ ${c.transmission.toFixed(1)}°; ${c.defect || "no defect"}`;
+      b.addEventListener("click", () => this.show(c));
+      li.append(b);
+      ol.append(li);
+    });
+  }
+}
+
+// y(x) from a formula of x, numbers, + - * / ^, parentheses and Math's functions and constants.
+export function compile(expression) {
+  const names = new Set(["sin", "cos", "tan", "asin", "acos", "atan", "exp", "log", "log10", "sqrt", "abs", "pow", "PI", "E", "x"]);
+  const tokens = expression.match(/[A-Za-z_][A-Za-z0-9_]*|\d+\.?\d*(?:[eE][-+]?\d+)?|\.\d+|\*\*|[-+*/^(),]|\s+|./g) || [];
+  let js = "";
+  for (const t of tokens) {
+    if (/^\s+$/.test(t)) continue;
+    if (/^[A-Za-z_]/.test(t)) {
+      if (!names.has(t)) throw new Error(`the function knows no "${t}"`);
+      js += t === "x" ? "x" : `Math.${t}`;
+    } else if (/^[\d.]/.test(t) || "+-*/(),".includes(t) || t === "**") {
+      js += t;
+    } else if (t === "^") {
+      js += "**";
+    } else {
+      throw new Error(`the function cannot read "${t}"`);
+    }
+  }
+  // Only the tokens above reach it: numbers, x, Math's names and operators.
+  const f = new Function("x", `"use strict"; return (${js});`);
+  return (x) => Number(f(x));
+}
