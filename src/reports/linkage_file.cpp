@@ -13,11 +13,18 @@
 #include <set>
 #include <vector>
 
+#include "base/message_text.h"
 #include "base/shortest_text.h"
 
 namespace torvek::analysis {
 
 namespace {
+
+// The error with what it repeats of the file (a key, a value, the parser's own words) escaped
+// and cut, so that it stays one short line whatever the file holds.
+LinkageFileError fileError(int line, const std::string& field, const std::string& message) {
+  return LinkageFileError{line, messageLine(field), messageLine(message)};
+}
 
 using nlohmann::json;
 
@@ -82,7 +89,7 @@ class FieldLines : public nlohmann::json_sax<json> {
     c.key = name;
     const std::string path = c.path.empty() ? name : c.path + "." + name;
     if (!c.keys.insert(name).second) {
-      error = LinkageFileError{*line_, path, "is given twice"};
+      error = fileError(*line_, path, "is given twice");
       return false;
     }
     lines[path] = *line_;
@@ -101,9 +108,9 @@ class FieldLines : public nlohmann::json_sax<json> {
     const int line = 1 + static_cast<int>(std::count(before.begin(), before.end(), '\n'));
     if (e.id == 406) {
       // A number too large for a double: JSON itself, but not a finite number.
-      error = LinkageFileError{line, peek(), "is not a finite number"};
+      error = fileError(line, peek(), "is not a finite number");
     } else {
-      error = LinkageFileError{line, "", "not JSON: " + what};
+      error = fileError(line, "", "not JSON: " + what);
     }
     return false;
   }
@@ -143,7 +150,7 @@ class FieldLines : public nlohmann::json_sax<json> {
     c.object = object;
     c.path = here();
     if (stack_.size() >= kDeepest) {
-      error = LinkageFileError{*line_, c.path, "nests deeper than a linkage file does"};
+      error = fileError(*line_, c.path, "nests deeper than a linkage file does");
       return false;
     }
     stack_.push_back(std::move(c));
@@ -160,7 +167,7 @@ class Reader {
   explicit Reader(const std::map<std::string, int>& lines) : lines_(lines) {}
 
   [[noreturn]] void fail(const std::string& path, const std::string& message) const {
-    throw LinkageFileError{lineOf(path), path, message};
+    throw fileError(lineOf(path), path, message);
   }
 
   int lineOf(const std::string& path) const {
@@ -451,9 +458,9 @@ bool isUsableUnitName(std::string_view unit) {
 
 LinkageDocument parseLinkageDocument(std::string_view text) {
   if (text.size() > kMaxLinkageFileBytes) {
-    throw LinkageFileError{0, "",
-                           "is larger than " + std::to_string(kMaxLinkageFileBytes >> 10) +
-                               " kB, which no linkage file is"};
+    throw fileError(0, "",
+                    "is larger than " + std::to_string(kMaxLinkageFileBytes >> 10) +
+                        " kB, which no linkage file is");
   }
   int line = 1;
   FieldLines lines(text, &line);

@@ -314,6 +314,26 @@ const Row kRows[] = {
        }
        return problem;
      }},
+    {"round a circuit through both limits, a singular position between them is passed on both "
+     "assemblies without a jump",
+     [] {
+       LengthsInput in;
+       in.lengths = {3, 1, 3.5, 1.5};  // a change-point crank-rocker, driven by its rocker
+       in.crankAngle = 40;
+       const Linkage k = *linkageFromLengths(in).linkage;
+       Motion m = motion(Driver::Rocker, 0, 1, true);
+       m.wholeCircuit = true;
+       const Run r = run(k, m);
+       if (r.facts.singulars.size() != 1 || r.facts.driverTurnsFully) return std::string("setup");
+       double jump = 0;
+       for (std::size_t n = 1; n < r.rows.size(); ++n) {
+         jump = std::max(jump, std::hypot(r.rows[n].a.x - r.rows[n - 1].a.x,
+                                          r.rows[n].a.y - r.rows[n - 1].a.y));
+       }
+       const Position& last = r.rows.back();
+       return expect(jump < 0.6 && std::hypot(last.a.x - k.a1.x, last.a.y - k.a1.y) < 1e-9,
+                     "a jump of " + std::to_string(jump) + " or not closed");
+     }},
 };
 
 TEST(AnalysisBoundaries, EachBoundaryIsTakenTheWayItsRowSays) {

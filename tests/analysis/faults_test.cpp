@@ -225,6 +225,43 @@ TEST(AnalysisFaults, TransmissionExtremesAreRefinedAtEverySampledExtreme) {
   EXPECT_NEAR(s.circuitLargestTransmission.angle, mu(g + a), 1e-9);
 }
 
+// Over random linkages of every kind, driven by each link round their whole circuit in coarse
+// steps, the refined extremes are never worse than a motion sampled a hundred times finer.
+TEST(AnalysisFaults, RefinedExtremesBeatDenseSamplingOnRandomLinkages) {
+  std::uint64_t state = 20261225;
+  auto uniform = [&](double lo, double hi) {  // a small generator of its own, for every platform
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return lo + (hi - lo) * static_cast<double>(state >> 11) * 0x1p-53;
+  };
+  int compared = 0;
+  for (int n = 0; n < 60; ++n) {
+    LengthsInput in;
+    in.lengths = {uniform(1, 5), uniform(1, 5), uniform(1, 5), uniform(1, 5)};
+    in.crankAngle = uniform(0, 360);
+    const LinkageFromLengths made = linkageFromLengths(in);
+    if (!made.linkage) continue;
+    for (Driver d : {Driver::Crank, Driver::Coupler, Driver::Rocker}) {
+      if (assemblyProblem(*made.linkage, d)) continue;
+      Motion m = motion(d, 0, uniform(15, 30));
+      m.throughLimits = true;
+      m.wholeCircuit = true;
+      Summary s;
+      run(*made.linkage, m, &s);
+      Motion fine = m;
+      fine.stepDegrees = m.stepDegrees / 100;
+      double low = 180, high = 0;
+      for (const Position& p : run(*made.linkage, fine)) {
+        low = std::min(low, p.transmissionAngle);
+        high = std::max(high, p.transmissionAngle);
+      }
+      EXPECT_LE(s.smallestTransmission.angle, low + 1e-9) << n << " " << driverName(d);
+      EXPECT_GE(s.largestTransmission.angle, high - 1e-9) << n << " " << driverName(d);
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 60);
+}
+
 // Where the transmission angle passes 180 or 0 (coupler and rocker in line without the driver
 // stopping), the extreme is that 180 or 0, not the nearest coarse sample.
 TEST(AnalysisFaults, TransmissionExtremesAtAKinkAreFound) {

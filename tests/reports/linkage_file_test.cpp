@@ -177,6 +177,10 @@ TEST(LinkageFile, BadFilesAreRefusedWithTheirLineAndField) {
        "\"rocker\": 3}, \"points\": {\"a0\": [0, 0], \"a1\": [1, 0],\n \"b0\": [4, 0],\n \"b1\": "
        "[4.00001, 3]}}}",
        3, "linkage.points.b1", "is not where the lengths put it"},
+      // What a message repeats of the file is escaped: it stays one line on the terminal.
+      {"{\"torvek\": 1, " + okLinkage + ",\n\"motion\": {\"driver\": \"cr\\nk\\u001b[2J\"}}", 2,
+       "motion.driver", "not \"cr\\nk\\x1B[2J\""},
+      {"{\"torvek\": 1, " + okLinkage + ", \"a\\nb\": 1}", 1, "a\\nb", "is not a field"},
   };
   for (const BadFile& c : cases) {
     SCOPED_TRACE(c.text);
