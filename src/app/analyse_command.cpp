@@ -254,6 +254,7 @@ struct Given {
   std::optional<Driver> driver;
   std::optional<double> range, step, speed, acceleration;
   std::optional<bool> throughLimits;
+  std::optional<bool> otherForm;
   std::optional<std::string> unit;
 };
 
@@ -382,6 +383,9 @@ constexpr OptionRule kOptionRules[] = {
        if (g.throughLimits == true) throw error("--through-limits and --stop-at-limits disagree");
        g.throughLimits = false;
      }},
+    // Through a singular position the form is kept by continuity; this takes the other one.
+    {"--other-form", false,
+     [](Given& g, AnalyseOptions&, const std::string&, const std::string&) { g.otherForm = true; }},
     // The outputs.
     {"--format", true,
      [](Given&, AnalyseOptions& o, const std::string& n, const std::string& v) {
@@ -411,13 +415,11 @@ constexpr OptionRule kOptionRules[] = {
        o.plotPath = fileName(n, v);
      }},
     {"--facts", true,
-     [](Given&, AnalyseOptions& o, const std::string& n, const std::string& v) {
-       o.factsPath = fileName(n, v);
-     }},
+     [](Given&, AnalyseOptions& o, const std::string& n,
+        const std::string& v) { o.factsPath = fileName(n, v); }},
     {"--charts", true,
-     [](Given&, AnalyseOptions& o, const std::string& n, const std::string& v) {
-       o.chartsPath = fileName(n, v);
-     }},
+     [](Given&, AnalyseOptions& o, const std::string& n,
+        const std::string& v) { o.chartsPath = fileName(n, v); }},
     {"--save", true,
      [](Given&, AnalyseOptions& o, const std::string& n,
         const std::string& v) { o.savePath = fileName(n, v); }},
@@ -493,6 +495,7 @@ LinkageDocument combined(LinkageDocument d, const Given& g, bool fromFile) {
   if (g.speed) m.speed = *g.speed;
   if (g.acceleration) m.acceleration = *g.acceleration;
   if (g.throughLimits) m.throughLimits = *g.throughLimits;
+  if (g.otherForm) m.otherFormAtSingular = *g.otherForm;
   m.wholeCircuit = m.throughLimits && !d.rangeGiven;
   return d;
 }
@@ -567,6 +570,7 @@ std::string analyseUsageText() {
   return "usage: torvek analyse --a0 X,Y --a1 X,Y --b0 X,Y --b1 X,Y [--p1 X,Y]\n"
          "         [--driver coupler|crank|rocker] [--range DEG] [--step DEG]\n"
          "         [--speed W] [--acceleration E] [--through-limits|--stop-at-limits]\n"
+         "         [--other-form]\n"
          "         [--format " +
          formatNames("--output", "|") + "] [--columns NAME,...|all] [--output FILE]\n" +
          "         [--facts FILE" + formatOf("--facts")->extension + "] [--plot FILE" +
@@ -582,6 +586,12 @@ std::string analyseUsageText() {
          "line A1->B0, crossed: mirrored in it. --coupler-point U,V: origin A1, u along A1->B1,\n"
          "v to its left. --save writes the linkage and motion as given as a linkage file;\n"
          "--stop-at-limits undoes a linkage file's through_limits.\n"
+         "--speed and --acceleration are the driver's along the motion: with a negative step\n"
+         "it turns clockwise, so its own angular velocity is -W.\n"
+         "At a singular position (a change point's, where the driven dyad lies in line and its\n"
+         "two forms meet) the motion keeps its form by continuity: a parallelogram stays a\n"
+         "parallelogram; --other-form takes the other form there. Rows at singular positions\n"
+         "and at limits give no rates (empty in CSV, null in JSON, \"singular\" in a table).\n"
          "Turns the driver through the range and reports, per position, the angles, pivots,\n"
          "coupler point, instant centre, transmission angle and the rates of every link, with\n"
          "the linkage's Grashof type, limit positions and transmission extremes.\n" +

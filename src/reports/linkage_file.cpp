@@ -406,6 +406,9 @@ void readMotion(const Reader& r, const json& value, LinkageDocument& d) {
   if (const json* v = f.optional("through_limits")) {
     m.throughLimits = r.flag(*v, "motion.through_limits");
   }
+  if (const json* v = f.optional("other_form")) {
+    m.otherFormAtSingular = r.flag(*v, "motion.other_form");
+  }
   m.wholeCircuit = m.throughLimits && !d.rangeGiven;
   f.refuseUnknown();
 }
@@ -540,7 +543,10 @@ std::string writeLinkageDocument(const LinkageDocument& d) {
   out += "    \"step\": " + numberText(m.stepDegrees) + ",\n";
   out += "    \"speed\": " + numberText(m.speed) + ",\n";
   out += "    \"acceleration\": " + numberText(m.acceleration) + ",\n";
-  out += std::string("    \"through_limits\": ") + (m.throughLimits ? "true" : "false") + "\n";
+  out += std::string("    \"through_limits\": ") + (m.throughLimits ? "true" : "false");
+  // Written only when taken, so that the files of every other motion keep their bytes.
+  if (m.otherFormAtSingular) out += ",\n    \"other_form\": true";
+  out += "\n";
   out += "  }";
   if (!d.taskPoses.empty()) {
     out += ",\n  \"task\": {\n    \"poses\": [\n";

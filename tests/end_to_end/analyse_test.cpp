@@ -287,6 +287,42 @@ TEST_F(AnalyseTest, ThroughLimitsTracesTheClosedCircuit) {
   EXPECT_NEAR(rows.number(last, "travel_deg"), 2 * (11.8103148957786 + 19.2346607323615), 1e-9);
 }
 
+// A parallelogram driven by its crank (from 90 degrees) lies in line with its ground at crank
+// travel 90 and 270, its singular positions: it stays a parallelogram there unless --other-form
+// is asked for, and a saved file keeps the choice.
+TEST_F(AnalyseTest, AParallelogramKeepsItsFormThroughSingularPositionsUnlessAskedOtherwise) {
+  const fs::path dir = directory();
+  const std::vector<std::string> parallelogram = {"--a0",   "0,0",  "--a1",     "0,1",      "--b0",
+                                                  "4,0",    "--b1", "4,1",      "--driver", "crank",
+                                                  "--step", "45",   "--format", "csv"};
+  const Result kept = analyse(dir, parallelogram);
+  ASSERT_EQ(kept.status, 0) << kept.err;
+  const CsvTable rows(kept.out);
+  ASSERT_EQ(rows.rows(), 9u);
+  for (std::size_t i = 0; i < rows.rows(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(rows.text(i, "branch"), "1");
+    const bool singular = i == 2 || i == 6;
+    EXPECT_EQ(rows.text(i, "rocker_w").empty(), singular) << rows.text(i, "rocker_w");
+    if (!singular) {
+      EXPECT_NEAR(rows.number(i, "rocker_w"), 1, 1e-12);  // the rocker turns with the crank
+    }
+  }
+
+  const Result other = analyse(dir, with(parallelogram, {"--other-form", "--save", "other.json"}));
+  ASSERT_EQ(other.status, 0) << other.err;
+  const CsvTable otherRows(other.out);
+  ASSERT_EQ(otherRows.rows(), 9u);
+  EXPECT_EQ(otherRows.text(1, "branch"), "1");
+  EXPECT_EQ(otherRows.text(3, "branch"), "-1");  // an antiparallelogram between the two
+  EXPECT_GT(std::fabs(otherRows.number(3, "rocker_w") - 1), 0.1);
+  EXPECT_EQ(otherRows.text(7, "branch"), "1");  // and a parallelogram again past the second
+  EXPECT_NE(readFile(dir / "other.json").find("\"other_form\": true"), std::string::npos);
+  const Result reread = analyse(dir, {"other.json", "--format", "csv"});
+  ASSERT_EQ(reread.status, 0) << reread.err;
+  EXPECT_EQ(reread.out, other.out);
+}
+
 // What xmllint says of a file (trailing blanks and line end cut off), with its status.
 Result xmllint(const fs::path& dir, const std::string& arguments) {
   const std::string command =

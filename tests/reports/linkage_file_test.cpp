@@ -296,6 +296,7 @@ TEST(LinkageFile, TheSchemaNamesExactlyTheFieldsOfTheFormat) {
   byPoints.couplerPoint = {CouplerPointForm::Fixed, {1, 1}};
   byPoints.rangeGiven = true;
   byPoints.taskPoses = {{{1, 2}, 30}, {{2, 1}, 45}};
+  byPoints.motion.otherFormAtSingular = true;  // written only when taken
   LinkageDocument byLengths;
   byLengths.byLengths = true;
   byLengths.lengths.lengths = {4, 1, 3, 3};

@@ -1,14 +1,14 @@
 // The studio's designs, off the page's thread: the synthesis core in a module of the worker's
-// own. A motion or function task is one call; a path search runs in slices of a quarter of a
+// own (studio-design-wasm), fetched only when a design is first asked for. A motion or function task is one call; a path search runs in slices of a quarter of a
 // second, each a search of its own seed, with its progress posted between slices and a stop
 // taken there.
-/* global createStudioCore */
+/* global createStudioDesign */
 "use strict";
-importScripts("studio-core-wasm.js");
+importScripts("studio-design-wasm.js");
 
 let module = null;
 let stopped = false;
-const ready = createStudioCore().then((m) => { module = m; });
+const ready = createStudioDesign().then((m) => { module = m; });
 
 function design(request) {
   const text = JSON.stringify(request);

@@ -14,7 +14,9 @@
 #include "analysis/analysis.h"
 #include "reports/linkage_file.h"
 #include "reports/report_writers.h"
+#ifdef TORVEK_STUDIO_DESIGN
 #include "synthesis/synthesis.h"
+#endif
 
 namespace {
 
@@ -418,6 +420,7 @@ EMSCRIPTEN_KEEPALIVE const char* studio_coupler_frame(const char* request) {
   return answer(pointJson(couplerFrameOf(k, jsonPoint(q.at("p1")))));
 }
 
+#ifdef TORVEK_STUDIO_DESIGN
 // A design task solved by the synthesis core (in the page's worker): {"kind":"motion",
 // "poses":[[x,y,deg],...]}, {"kind":"function","pairs":[[in,out],...],"ground":G} or
 // {"kind":"path","points":[[x,y],...],"closed":bool,"seconds":S,"seed":N}. Answers
@@ -489,5 +492,7 @@ EMSCRIPTEN_KEEPALIVE const char* studio_design(const char* request) {
     return answer({{"ok", false}, {"error", e.what()}});
   }
 }
+
+#endif
 
 }  // extern "C"
