@@ -130,55 +130,14 @@ struct PyLinkage {
   bool couplerPointGiven() const { return document.couplerPoint.form != CouplerPointForm::Middle; }
 };
 
-// How near the points a file gives with its lengths must be to those the lengths give here, as
-// a share of the largest length (the command's own measure).
-constexpr double kCameOutAsTolerance = 1e-9;
-
 // The document's first position as points, as the command finds it: a linkage given by its
-// lengths is closed by the core (CannotAssemble when it cannot be), and points a file gives
-// with its lengths must be those. `file` names the file for messages ("" for none).
-PyLinkage resolve(LinkageDocument document, const std::string& file) {
+// lengths is closed by the core (CannotAssemble when it cannot be).
+PyLinkage resolve(LinkageDocument document) {
+  FirstPosition first = firstPositionOf(document);
+  if (!first.linkage) throw AssemblyError{first.problem};
   PyLinkage l;
-  if (!document.byLengths) {
-    const PivotPoints& q = document.points;
-    l.resolved = {q.a0, q.a1, q.b0, q.b1, couplerPointIn(document.couplerPoint, q.a1, q.b1)};
-    l.document = std::move(document);
-    return l;
-  }
-  LengthsInput in;
-  in.lengths = document.lengths.lengths;
-  in.crankAngle = document.lengths.crankAngle;
-  in.assembly = document.lengths.assembly;
-  in.a0 = document.lengths.a0;
-  in.groundAngle = document.lengths.groundAngle;
-  const LinkageFromLengths closed = linkageFromLengths(in);
-  if (!closed.linkage) throw AssemblyError{closed.problem};
-  Linkage k = *closed.linkage;
-  k.p1 = couplerPointIn(document.couplerPoint, k.a1, k.b1);
-  const PivotPoints came{k.a0, k.a1, k.b0, k.b1};
-  if (document.cameOutAs) {
-    const LinkLengths& n = document.lengths.lengths;
-    const double size = std::max({n.ground, n.crank, n.coupler, n.rocker});
-    const std::pair<const char*, std::pair<Point, Point>> pairs[] = {
-        {"a0", {document.cameOutAs->a0, came.a0}},
-        {"a1", {document.cameOutAs->a1, came.a1}},
-        {"b0", {document.cameOutAs->b0, came.b0}},
-        {"b1", {document.cameOutAs->b1, came.b1}}};
-    for (const auto& [name, pq] : pairs) {
-      if (std::hypot(pq.first.x - pq.second.x, pq.first.y - pq.second.y) >
-          kCameOutAsTolerance * size) {
-        std::string at;
-        appendNumber(at, pq.second.x);
-        at += ",";
-        appendNumber(at, pq.second.y);
-        throw InputError{file + ": linkage.points." + name + " is not where the lengths put it (" +
-                         at + "): leave out \"points\", or give the linkage by its points alone"};
-      }
-    }
-  }
-  document.cameOutAs = came;
   l.document = std::move(document);
-  l.resolved = k;
+  l.resolved = *first.linkage;
   return l;
 }
 
@@ -188,7 +147,7 @@ PyLinkage makeLinkage(const py::object& a0, const py::object& a1, const py::obje
   d.points = {pointFrom("--a0", a0), pointFrom("--a1", a1), pointFrom("--b0", b0),
               pointFrom("--b1", b1)};
   if (!p1.is_none()) d.couplerPoint = {CouplerPointForm::Fixed, pointFrom("--p1", p1)};
-  return resolve(std::move(d), "");
+  return resolve(std::move(d));
 }
 
 double numberFrom(const char* option, const py::handle& value) {
@@ -248,7 +207,7 @@ PyLinkage linkageFromLengthsGiven(const py::object& ground, const py::object& cr
   if (!couplerPoint.is_none()) {
     d.couplerPoint = {CouplerPointForm::Frame, pointFrom("--coupler-point", couplerPoint)};
   }
-  return resolve(std::move(d), "");
+  return resolve(std::move(d));
 }
 
 std::string pathText(const py::object& path) {
@@ -266,7 +225,7 @@ PyLinkage loadLinkage(const py::object& path) {
     }
   }
   try {
-    return resolve(torvek::readLinkageFile(name), name);
+    return resolve(torvek::readLinkageFile(name));
   } catch (const torvek::LinkageInputError& e) {
     throw InputError{e.message};
   }
@@ -293,7 +252,7 @@ void writeOutput(const std::string& path, torvek::OutputKind kind, Write write) 
 
 void checkAssembles(const Linkage& linkage, Driver driver) {
   if (const auto problem = assemblyProblem(linkage, driver)) {
-    throw AssemblyError{"the linkage cannot be assembled in its first position: " + *problem};
+    throw AssemblyError{cannotAssembleMessage(*problem)};
   }
 }
 
@@ -623,7 +582,7 @@ PyCandidate candidateOf(const Candidate& c, std::size_t rank, const synthesis::R
   // The command's own document of the design (src/app/synthesis_writers.h).
   LinkageDocument d = synthesis::designDocument(c, rank, report);
   PyCandidate out;
-  static_cast<PyLinkage&>(out) = resolve(std::move(d), "");
+  static_cast<PyLinkage&>(out) = resolve(std::move(d));
   out.candidate = c;
   return out;
 }

@@ -37,28 +37,6 @@ AnalyseError error(const std::string& message) {
   return AnalyseError{message};
 }
 
-double parseNumber(const std::string& option, const std::string& text) {
-  errno = 0;
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (text.empty() || end != text.c_str() + text.size() ||
-      std::isspace(static_cast<unsigned char>(text[0]))) {
-    throw error(option + " wants a number, not \"" + text + "\"");
-  }
-  if (!std::isfinite(value) || (errno == ERANGE && std::fabs(value) > 1)) {
-    throw error(option + " \"" + text + "\" is not a finite number");
-  }
-  return value;
-}
-
-Point parsePoint(const std::string& option, const std::string& text) {
-  const std::size_t comma = text.find(',');
-  if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos) {
-    throw error(option + " wants two numbers X,Y, not \"" + text + "\"");
-  }
-  return {parseNumber(option, text.substr(0, comma)), parseNumber(option, text.substr(comma + 1))};
-}
-
 // An argument that reads as an option rather than a value: "--name", or "-" and a letter. A
 // negative number ("-1,0", "-.5") is a value.
 bool looksLikeOption(const std::string& text) {
@@ -257,15 +235,10 @@ int runAnalyse(int argc, char** argv);
 }  // namespace
 
 std::optional<std::string> resolveFirstPosition(AnalyseOptions& o) {
-  LinkageDocument& d = o.input;
-  if (!d.byLengths) return std::nullopt;
-  const LinkageFromLengths closed = linkageFromLengths(lengthsInput(d.lengths));
-  if (!closed.linkage) return closed.problem;
-  Linkage l = *closed.linkage;
-  l.p1 = couplerPointIn(d.couplerPoint, l.a1, l.b1);
-  const PivotPoints came{l.a0, l.a1, l.b0, l.b1};
-  d.cameOutAs = came;
-  o.linkage = l;
+  if (!o.input.byLengths) return std::nullopt;
+  const FirstPosition first = firstPositionOf(o.input);
+  if (!first.linkage) return first.problem;
+  o.linkage = *first.linkage;
   return std::nullopt;
 }
 
@@ -287,13 +260,7 @@ struct Given {
 
 LinkLengths parseLengths(const std::string& option, const std::string& text) {
   std::vector<double> values;
-  std::size_t from = 0;
-  for (;;) {
-    const std::size_t comma = text.find(',', from);
-    values.push_back(parseNumber(option, text.substr(from, comma - from)));
-    if (comma == std::string::npos) break;
-    from = comma + 1;
-  }
+  for (const std::string& field : commaFields(text)) values.push_back(parseNumber(option, field));
   if (values.size() != 4) {
     throw error(option + " wants four lengths GROUND,CRANK,COUPLER,ROCKER, not \"" + text + "\"");
   }
@@ -594,10 +561,7 @@ AnalyseOptions parseAnalyseOptions(const std::vector<std::string>& arguments) {
   o.input = combined(std::move(fromFile), given, !o.linkagePath.empty());
   o.motion = o.input.motion;
   o.couplerPointGiven = o.input.couplerPoint.form != CouplerPointForm::Middle;
-  if (!o.input.byLengths) {
-    const PivotPoints& p = o.input.points;
-    o.linkage = {p.a0, p.a1, p.b0, p.b1, couplerPointIn(o.input.couplerPoint, p.a1, p.b1)};
-  }
+  if (!o.input.byLengths) o.linkage = *firstPositionOf(o.input).linkage;
   checkExtensions(o);
   return o;
 }
@@ -669,8 +633,7 @@ int runAnalyse(int argc, char** argv) {
   }
   if (const auto problem = outOfRange(o.linkage, o.motion)) return fail(kUsage, *problem);
   if (const auto problem = assemblyProblem(o.linkage, o.motion.driver)) {
-    return fail(kCannotAssemble,
-                "the linkage cannot be assembled in its first position: " + *problem);
+    return fail(kCannotAssemble, cannotAssembleMessage(*problem));
   }
   Report report{o.linkage, o.motion, linkageFacts(o.linkage, o.motion)};
   report.facts.couplerPointGiven = o.couplerPointGiven;

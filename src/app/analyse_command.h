@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "app/option_values.h"
 #include "reports/columns.h"
 #include "reports/formats.h"
 #include "reports/linkage_file.h"
@@ -33,9 +34,7 @@ struct AnalyseOptions {
   bool help = false;
 };
 
-struct AnalyseError {
-  std::string message;  // one line naming the option
-};
+using AnalyseError = OptionError;
 
 // The arguments after "analyse". Throws AnalyseError for a missing or malformed option, a zero
 // step, a non-finite number or two outputs on one file.

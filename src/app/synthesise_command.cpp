@@ -37,48 +37,6 @@ SynthesiseError error(const std::string& message) {
   return SynthesiseError{message};
 }
 
-double parseNumber(const std::string& option, const std::string& text) {
-  errno = 0;
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (text.empty() || end != text.c_str() + text.size() ||
-      std::isspace(static_cast<unsigned char>(text[0]))) {
-    throw error(option + " wants a number, not \"" + text + "\"");
-  }
-  if (!std::isfinite(value) || (errno == ERANGE && std::fabs(value) > 1)) {
-    throw error(option + " \"" + text + "\" is not a finite number");
-  }
-  return value;
-}
-
-std::vector<std::string> fields(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t from = 0;
-  for (;;) {
-    const std::size_t comma = text.find(',', from);
-    out.push_back(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
-    if (comma == std::string::npos) break;
-    from = comma + 1;
-  }
-  return out;
-}
-
-std::vector<double> numbers(const std::string& option, const std::string& text, std::size_t least,
-                            std::size_t most, const char* form) {
-  const std::vector<std::string> parts = fields(text);
-  if (parts.size() < least || parts.size() > most) {
-    throw error(option + " wants " + form + ", not \"" + text + "\"");
-  }
-  std::vector<double> values;
-  for (const std::string& p : parts) values.push_back(parseNumber(option, p));
-  return values;
-}
-
-Point parsePoint(const std::string& option, const std::string& text) {
-  const auto v = numbers(option, text, 2, 2, "two numbers X,Y");
-  return {v[0], v[1]};
-}
-
 int parseCount(const std::string& option, const std::string& text, int least, int most) {
   const double v = parseNumber(option, text);
   if (v != std::floor(v) || v < least || v > most) {
@@ -112,7 +70,7 @@ std::vector<std::vector<double>> readRows(const std::string& option, const std::
       continue;  // the header
     }
     try {
-      rows.push_back(numbers(option, compact, least, most, form));
+      rows.push_back(parseNumbers(option, compact, least, most, form));
     } catch (const SynthesiseError& e) {
       throw error(path + ":" + std::to_string(number) + ": " + e.message);
     }
@@ -237,7 +195,7 @@ SynthesiseOptions parseSynthesiseOptions(const std::vector<std::string>& argumen
       value = arguments[++i];
     }
     if (name == "--pose") {
-      const auto v = numbers(name, value, 3, 3, "X,Y,DEG");
+      const auto v = parseNumbers(name, value, 3, 3, "X,Y,DEG");
       o.poses.push_back({{v[0], v[1]}, v[2]});
     } else if (name == "--poses") {
       o.inputs.push_back({name, value});
@@ -266,12 +224,12 @@ SynthesiseOptions parseSynthesiseOptions(const std::vector<std::string>& argumen
     } else if (name == "--b1") {
       o.choices.b1 = parsePoint(name, value);
     } else if (name == "--pair") {
-      const auto v = numbers(name, value, 2, 2, "IN,OUT in degrees");
+      const auto v = parseNumbers(name, value, 2, 2, "IN,OUT in degrees");
       o.function.pairs.push_back({v[0], v[1]});
     } else if (name == "--function") {
       o.expression = value;
     } else if (name == "--x") {
-      const auto v = numbers(name, value, 2, 2, "X0,X1");
+      const auto v = parseNumbers(name, value, 2, 2, "X0,X1");
       xRange[0] = v[0];
       xRange[1] = v[1];
     } else if (name == "--input-range") {
@@ -288,7 +246,7 @@ SynthesiseOptions parseSynthesiseOptions(const std::vector<std::string>& argumen
       o.function.groundLength = parseNumber(name, value);
       if (!(o.function.groundLength > 0)) throw error("--ground-length must be positive");
     } else if (name == "--point") {
-      const auto v = numbers(name, value, 2, 3, "X,Y or X,Y,DEG");
+      const auto v = parseNumbers(name, value, 2, 3, "X,Y or X,Y,DEG");
       PathPoint p{{v[0], v[1]}, std::nullopt};
       if (v.size() == 3) p.crankDegrees = v[2];
       o.path.points.push_back(p);

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/option_values.h"
 #include "synthesis/synthesis.h"
 
 namespace torvek::synthesis {
@@ -33,9 +34,7 @@ struct SynthesiseOptions {
   bool help = false;
 };
 
-struct SynthesiseError {
-  std::string message;  // one line naming the option
-};
+using SynthesiseError = OptionError;
 
 // The arguments after "synthesise". Throws SynthesiseError for a wrong option or value (files of
 // poses or points are read here too).

@@ -578,4 +578,18 @@ Point couplerPointIn(const CouplerPoint& c, Point a1, Point b1) {
   return {(a1.x + b1.x) / 2, (a1.y + b1.y) / 2};
 }
 
+FirstPosition firstPositionOf(LinkageDocument& d) {
+  Linkage l;
+  if (d.byLengths) {
+    const LinkageFromLengths closed = linkageFromLengths(lengthsInput(d.lengths));
+    if (!closed.linkage) return {std::nullopt, closed.problem};
+    l = *closed.linkage;
+    d.cameOutAs = PivotPoints{l.a0, l.a1, l.b0, l.b1};
+  } else {
+    l = {d.points.a0, d.points.a1, d.points.b0, d.points.b1, {}};
+  }
+  l.p1 = couplerPointIn(d.couplerPoint, l.a1, l.b1);
+  return {l, ""};
+}
+
 }  // namespace torvek::analysis

@@ -101,4 +101,13 @@ LengthsInput lengthsInput(const LengthsForm& form);
 // The coupler point of the first position in the fixed plane, for pivots A1, B1.
 Point couplerPointIn(const CouplerPoint& couplerPoint, Point a1, Point b1);
 
+// The document's first position as every front end finds it: its points, or its lengths closed
+// by the core (and then `cameOutAs` set to the points they came out as), the coupler point
+// placed in either. Without a linkage, `problem` is the core's reason the lengths do not close.
+struct FirstPosition {
+  std::optional<Linkage> linkage;
+  std::string problem;
+};
+FirstPosition firstPositionOf(LinkageDocument& document);
+
 }  // namespace torvek::analysis

@@ -1129,6 +1129,10 @@ std::string stopSentence(const Report& r, const Stop& s) {
          " deg (--through-limits goes on along the other branch)";
 }
 
+std::string cannotAssembleMessage(const std::string& problem) {
+  return "the linkage cannot be assembled in its first position: " + problem;
+}
+
 std::unique_ptr<ReportWriter> makeTableWriter(std::ostream& out) {
   return makeTableWriter(out, defaultColumns());
 }

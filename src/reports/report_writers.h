@@ -81,4 +81,8 @@ char* writeNumber(char* at, double value);
 // The stop at a limit in one sentence, as the table and the command line say it.
 std::string stopSentence(const Report& report, const Stop& stop);
 
+// The refusal of a linkage that cannot be assembled in its first position (assemblyProblem's
+// reason given), as every front end words it.
+std::string cannotAssembleMessage(const std::string& problem);
+
 }  // namespace torvek::analysis

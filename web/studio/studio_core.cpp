@@ -177,7 +177,7 @@ EMSCRIPTEN_KEEPALIVE int studio_solve(int flags) {
     return -2;
   }
   if (const auto problem = assemblyProblem(linkage, motion.driver)) {
-    state.text = "the linkage cannot be assembled in its first position: " + *problem;
+    state.text = cannotAssembleMessage(*problem);
     return -1;
   }
   state.report = Report{linkage, motion, linkageFacts(linkage, motion), {}, false};
@@ -298,25 +298,9 @@ EMSCRIPTEN_KEEPALIVE const char* studio_open(const char* text) {
   } catch (const std::exception& e) {
     return answer({{"ok", false}, {"error", std::string("the linkage file: ") + e.what()}});
   }
-  Linkage l;
-  if (d.byLengths) {
-    LengthsInput in;
-    in.lengths = d.lengths.lengths;
-    in.crankAngle = d.lengths.crankAngle;
-    in.assembly = d.lengths.assembly;
-    in.a0 = d.lengths.a0;
-    in.groundAngle = d.lengths.groundAngle;
-    const LinkageFromLengths closed = linkageFromLengths(in);
-    if (!closed.linkage) return answer({{"ok", false}, {"error", closed.problem}});
-    l = *closed.linkage;
-    d.cameOutAs = PivotPoints{l.a0, l.a1, l.b0, l.b1};
-  } else {
-    l.a0 = d.points.a0;
-    l.a1 = d.points.a1;
-    l.b0 = d.points.b0;
-    l.b1 = d.points.b1;
-  }
-  l.p1 = couplerPointIn(d.couplerPoint, l.a1, l.b1);
+  const FirstPosition first = firstPositionOf(d);
+  if (!first.linkage) return answer({{"ok", false}, {"error", first.problem}});
+  const Linkage& l = *first.linkage;
   state.opened = d;
   const Motion& m = d.motion;
   json motion = {{"driver", driverName(m.driver)},

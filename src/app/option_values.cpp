@@ -1,0 +1,52 @@
+#include "app/option_values.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace torvek {
+
+double parseNumber(const std::string& option, const std::string& text) {
+  errno = 0;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() ||
+      std::isspace(static_cast<unsigned char>(text[0]))) {
+    throw OptionError{option + " wants a number, not \"" + text + "\""};
+  }
+  if (!std::isfinite(value) || (errno == ERANGE && std::fabs(value) > 1)) {
+    throw OptionError{option + " \"" + text + "\" is not a finite number"};
+  }
+  return value;
+}
+
+std::vector<std::string> commaFields(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', from);
+    out.push_back(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  return out;
+}
+
+std::vector<double> parseNumbers(const std::string& option, const std::string& text,
+                                 std::size_t least, std::size_t most, const char* form) {
+  const std::vector<std::string> parts = commaFields(text);
+  if (parts.size() < least || parts.size() > most) {
+    throw OptionError{option + " wants " + form + ", not \"" + text + "\""};
+  }
+  std::vector<double> values;
+  for (const std::string& p : parts) values.push_back(parseNumber(option, p));
+  return values;
+}
+
+analysis::Point parsePoint(const std::string& option, const std::string& text) {
+  const std::vector<double> v = parseNumbers(option, text, 2, 2, "two numbers X,Y");
+  return {v[0], v[1]};
+}
+
+}  // namespace torvek

@@ -1,0 +1,31 @@
+// The values the commands' options take, read from their text: numbers, lists of numbers and
+// points, each refused in one line that names the option.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis.h"
+
+namespace torvek {
+
+// A value an option cannot take (the commands' usage errors, status 64).
+struct OptionError {
+  std::string message;  // one line naming the option
+};
+
+// A finite number written whole ("1e3", "-0.5"; no space before or after it).
+double parseNumber(const std::string& option, const std::string& text);
+
+// The text between commas ("" for an empty text's one field).
+std::vector<std::string> commaFields(const std::string& text);
+
+// From `least` to `most` numbers between commas; `form` says what is wanted ("X,Y,DEG").
+std::vector<double> parseNumbers(const std::string& option, const std::string& text,
+                                 std::size_t least, std::size_t most, const char* form);
+
+// Two numbers X,Y.
+analysis::Point parsePoint(const std::string& option, const std::string& text);
+
+}  // namespace torvek
