@@ -620,10 +620,7 @@ int runAnalyse(int argc, char** argv) {
   }
   if (o.help) {
     // As the program's own --help: a text that cannot be written is status 1 and a message.
-    std::fputs(analyseUsageText().c_str(), stdout);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-      return fail(1, std::string("cannot write to standard output: ") + std::strerror(errno));
-    }
+    if (const auto problem = writeHelpText(analyseUsageText())) return fail(1, *problem);
     return kOk;
   }
   try {

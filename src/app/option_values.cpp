@@ -3,7 +3,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace torvek {
 
@@ -47,6 +49,14 @@ std::vector<double> parseNumbers(const std::string& option, const std::string& t
 analysis::Point parsePoint(const std::string& option, const std::string& text) {
   const std::vector<double> v = parseNumbers(option, text, 2, 2, "two numbers X,Y");
   return {v[0], v[1]};
+}
+
+std::optional<std::string> writeHelpText(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    return std::string("cannot write to standard output: ") + std::strerror(errno);
+  }
+  return std::nullopt;
 }
 
 }  // namespace torvek

@@ -1,8 +1,9 @@
 // The values the commands' options take, read from their text: numbers, lists of numbers and
-// points, each refused in one line that names the option.
+// points, each refused in one line that names the option; and a command's --help written.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,5 +28,9 @@ std::vector<double> parseNumbers(const std::string& option, const std::string& t
 
 // Two numbers X,Y.
 analysis::Point parsePoint(const std::string& option, const std::string& text);
+
+// Writes a command's --help text to standard output; when it cannot be written, the problem in
+// one line (the command's status 1, as the program's own --help).
+std::optional<std::string> writeHelpText(const std::string& text);
 
 }  // namespace torvek

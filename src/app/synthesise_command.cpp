@@ -355,10 +355,7 @@ int runSynthesise(int argc, char** argv) {
     return fail(kFatal, "Out of memory");
   }
   if (o.help) {
-    std::fputs(synthesiseUsageText().c_str(), stdout);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-      return fail(kFatal, std::string("cannot write to standard output: ") + std::strerror(errno));
-    }
+    if (const auto problem = writeHelpText(synthesiseUsageText())) return fail(kFatal, *problem);
     return kOk;
   }
   if (o.task == Task::Function && !o.expression.empty()) {

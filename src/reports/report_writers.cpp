@@ -413,6 +413,20 @@ class TableWriter : public ReportWriter {
 
 // ---- CSV ---------------------------------------------------------------------------------
 
+// One CSV row of the columns, its line end included; an absent value is an empty field.
+void appendCsvRow(std::string& t, const ColumnList& columns, const Position& p) {
+  // A number takes at most 32 characters, and no column is chosen twice.
+  char row[33 * kMostColumns + 1];
+  char* q = row;
+  for (const Column* col : columns) {
+    if (col != columns.front()) *q++ = ',';
+    if (col->present && !col->present(p)) continue;
+    q = writeNumber(q, col->value(p));
+  }
+  *q++ = '\n';
+  t.append(row, q);
+}
+
 // The CSV's rows as a pipeline. The core solves the positions of one batch on the calling
 // thread while workers that live as long as the writer format the batch before it, in parts
 // side by side, and a writer thread hands the batch before that to the stream, its parts as
@@ -492,19 +506,6 @@ class CsvPipeline {
     slots_[filling_ % kSlots].positions.clear();
   }
 
-  void appendRow(std::string& t, const Position& p) const {
-    // A number takes at most 32 characters, and no column is chosen twice.
-    char row[33 * kMostColumns + 1];
-    char* q = row;
-    for (const Column* col : columns_) {
-      if (col != columns_.front()) *q++ = ',';
-      if (col->present && !col->present(p)) continue;
-      q = writeNumber(q, col->value(p));
-    }
-    *q++ = '\n';
-    t.append(row, q);
-  }
-
   void format() {
     std::unique_lock lock(mutex_);
     while (true) {
@@ -521,7 +522,7 @@ class CsvPipeline {
         std::string& text = slot.parts[job.part];
         text.clear();
         text.reserve((to - from) * 420);
-        for (std::size_t i = from; i < to; ++i) appendRow(text, slot.positions[i]);
+        for (std::size_t i = from; i < to; ++i) appendCsvRow(text, columns_, slot.positions[i]);
       } catch (...) {
         failure = std::current_exception();
       }
@@ -639,21 +640,9 @@ class CsvWriter : public ReportWriter {
   }
 
  private:
-  void appendRow(std::string& t, const Position& p) const {
-    char row[33 * kMostColumns + 1];
-    char* q = row;
-    for (const Column* col : columns_) {
-      if (col != columns_.front()) *q++ = ',';
-      if (col->present && !col->present(p)) continue;
-      q = writeNumber(q, col->value(p));
-    }
-    *q++ = '\n';
-    t.append(row, q);
-  }
-
   void writeFirst() {
     std::string text;
-    for (const Position& p : first_) appendRow(text, p);
+    for (const Position& p : first_) appendCsvRow(text, columns_, p);
     out_.write(text.data(), static_cast<std::streamsize>(text.size()));
     first_.clear();
   }
