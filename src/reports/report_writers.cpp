@@ -446,13 +446,17 @@ std::size_t cores() {
 
 class CsvPipeline {
  public:
-  static constexpr std::size_t kBatch = 8192;
-  static constexpr std::size_t kRowsPerPart = 1024;
-  static constexpr std::size_t kSlots = 4;  // solved, formatted, written, and one to spare
+  // The first batches are small, so that a short run starts formatting soon and reuses the
+  // slots' texts (kept with their room from batch to batch) instead of touching fresh pages
+  // for every batch; a long run goes on in larger batches, which cost less to hand round.
+  static constexpr std::size_t kBatch = 2048;
+  static constexpr std::size_t kLongBatch = 8192;
+  static constexpr std::size_t kRowsPerPart = 256;
+  static constexpr std::size_t kSlots = 8;  // solved, formatted, written, and some to spare
 
   CsvPipeline(std::ostream& out, const ColumnList& columns, std::size_t formatters)
       : out_(out), columns_(columns) {
-    for (Slot& slot : slots_) slot.positions.reserve(kBatch);
+    for (Slot& slot : slots_) slot.positions.reserve(kLongBatch);
     try {
       for (std::size_t i = 0; i < formatters; ++i) formatters_.emplace_back([this] { format(); });
       writerThread_ = std::thread([this] { write(); });
@@ -468,7 +472,7 @@ class CsvPipeline {
   void position(const Position& p) {
     Slot& slot = slots_[filling_ % kSlots];
     slot.positions.push_back(p);
-    if (slot.positions.size() == kBatch) submit();
+    if (slot.positions.size() == (filling_ < 4 * kSlots ? kBatch : kLongBatch)) submit();
   }
 
   // Every batch written; throws what a thread met.
@@ -499,7 +503,7 @@ class CsvPipeline {
     slot.partsLeft = parts;
     for (std::size_t part = 0; part < parts; ++part) jobs_.push_back({filling_, part, parts});
     ++filling_;
-    changed_.notify_all();
+    work_.notify_all();
     // The next slot is free once its batch has been written.
     changed_.wait(lock, [&] { return filling_ - written_ < kSlots || failure_; });
     if (failure_) std::rethrow_exception(failure_);
@@ -509,7 +513,7 @@ class CsvPipeline {
   void format() {
     std::unique_lock lock(mutex_);
     while (true) {
-      changed_.wait(lock, [&] { return !jobs_.empty() || stopping_; });
+      work_.wait(lock, [&] { return !jobs_.empty() || stopping_; });
       if (stopping_) return;
       const Job job = jobs_.front();
       jobs_.pop_front();
@@ -545,7 +549,7 @@ class CsvPipeline {
       lock.unlock();
       std::exception_ptr failure;
       try {
-        std::string_view views[kBatch / kRowsPerPart + 16];
+        std::string_view views[kLongBatch / kRowsPerPart + 16];
         std::size_t count = 0;
         for (const std::string& part : slot.parts) views[count++] = part;
         if (parts) {
@@ -573,6 +577,7 @@ class CsvPipeline {
       std::lock_guard lock(mutex_);
       stopping_ = true;
     }
+    work_.notify_all();
     changed_.notify_all();
     for (std::thread& t : formatters_) t.join();
     if (writerThread_.joinable()) writerThread_.join();
@@ -582,7 +587,8 @@ class CsvPipeline {
   const ColumnList& columns_;
   std::array<Slot, kSlots> slots_;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable work_;     // a job for the formatters, or the stop
+  std::condition_variable changed_;  // a batch formatted or written, a failure, or the stop
   std::deque<Job> jobs_;
   std::size_t filling_ = 0;  // the batch being solved; those before it were submitted
   std::size_t written_ = 0;  // batches handed to the stream

@@ -510,14 +510,15 @@ class PartsBuffer : public RowPartsBuffer {
   int refuseFrom_;
 };
 
-// The CSV of a long run (many batches, written by threads in parts) is, byte for byte, its
-// header and every row written in turn, into a plain stream and into one that takes parts.
+// The CSV of a long run (many batches, the small first ones and the larger ones after them,
+// written by threads in parts) is, byte for byte, its header and every row written in turn,
+// into a plain stream and into one that takes parts.
 TEST(ReportWriters, LongCsvIsEveryRowInTurn) {
   std::vector<Position> positions;
-  const Motion m = motion(Driver::Crank, 0.007);
+  const Motion m = motion(Driver::Crank, 0.004);
   const Report report{kCrankRocker, m, linkageFacts(kCrankRocker, m.driver)};
   analyseMotion(kCrankRocker, report.facts, m, [&](const Position& p) { positions.push_back(p); });
-  ASSERT_GT(positions.size(), 50000u);
+  ASSERT_GT(positions.size(), 80000u);
   std::string expected;
   for (const Column* col : defaultColumns()) {
     expected += (col == defaultColumns().front() ? "" : ",") + std::string(col->name);
@@ -564,7 +565,8 @@ TEST(ReportWriters, LongCsvStopsAtAFailedWrite) {
   EXPECT_EQ(parts.calls, 3);
   ASSERT_FALSE(parts.text.empty());
   EXPECT_EQ(parts.text.back(), '\n');
-  EXPECT_EQ(std::count(parts.text.begin(), parts.text.end(), '\n'), 1 + 2 * 8192);
+  // The header and the first two batches of 2,048 rows.
+  EXPECT_EQ(std::count(parts.text.begin(), parts.text.end(), '\n'), 1 + 2 * 2048);
 }
 
 }  // namespace
