@@ -22,6 +22,7 @@
 
 #include "analysis/analysis.h"
 #include "app/linkage_input.h"
+#include "app/option_values.h"
 #include "base/shortest_text.h"
 #include "platform/output_files.h"
 #include "reports/columns.h"
@@ -44,9 +45,7 @@ namespace torvek::analysis {
 namespace {
 
 // Bad input, with the message the command gives for it (a ValueError in Python).
-struct InputError {
-  std::string message;
-};
+using InputError = torvek::OptionError;
 // A linkage that does not assemble in its first position (torvek.CannotAssemble).
 struct AssemblyError {
   std::string message;
@@ -421,11 +420,8 @@ Report prepareReport(const PyLinkage& l, const MotionRequest& request, std::int6
   report.facts.couplerPointGiven = l.couplerPointGiven();
   report.lengthUnit = l.document.unit;
   count = positionCount(report.facts, request.motion);
-  if (count > kMaxPositions) {
-    throw InputError{
-        "--step " + torvek::shortestText(request.motion.stepDegrees) + " over the range makes " +
-        (count >= kMaxPositions * 1000 ? std::string("billions of") : std::to_string(count)) +
-        " positions, more than " + std::to_string(kMaxPositions)};
+  if (auto problem = torvek::positionCountProblem(request.motion.stepDegrees, count)) {
+    throw InputError{std::move(*problem)};
   }
   return report;
 }
@@ -615,13 +611,8 @@ std::shared_ptr<Designs> shown(synthesis::Report report, int keep, bool keepDefe
 }
 
 int countFrom(const char* option, const py::handle& value, int least, int most) {
-  const double v = numberFrom(option, value);
-  if (v != std::floor(v) || v < least || v > most) {
-    throw InputError{std::string(option) + " wants a whole number from " + std::to_string(least) +
-                     " to " + std::to_string(most) + ", not \"" +
-                     py::str(value).cast<std::string>() + "\""};
-  }
-  return static_cast<int>(v);
+  return torvek::countValue(option, numberFrom(option, value), py::str(value).cast<std::string>(),
+                            least, most);
 }
 
 std::vector<double> numbersFrom(const char* option, const py::handle& value, std::size_t least,
@@ -748,11 +739,8 @@ std::shared_ptr<Designs> synthesisePathGiven(const py::object& points, bool clos
     task.points.push_back(p);
   }
   task.closed = closed;
-  task.seconds = numberFrom("--time", time);
-  if (!(task.seconds > 0) || task.seconds > 86400) {
-    throw InputError{"--time wants seconds, more than 0 and at most a day, not \"" +
-                     py::str(time).cast<std::string>() + "\""};
-  }
+  task.seconds =
+      torvek::secondsValue("--time", numberFrom("--time", time), py::str(time).cast<std::string>());
   if (!threads.is_none()) task.threads = countFrom("--threads", threads, 1, 1024);
   task.seed = static_cast<unsigned>(countFrom("--seed", seed, 0, 2147483647));
   task.keep = countFrom("--keep", keep, 1, 1000);

@@ -637,11 +637,8 @@ int runAnalyse(int argc, char** argv) {
   report.lengthUnit = o.input.unit;
   report.firstPositionFromLengths = o.input.byLengths;
   const std::int64_t count = positionCount(report.facts, o.motion);
-  if (count > kMaxPositions) {
-    return fail(kUsage, "--step " + shortestText(o.motion.stepDegrees) + " over the range makes " +
-                            (count >= kMaxPositions * 1000 ? std::string("billions of")
-                                                           : std::to_string(count)) +
-                            " positions, more than " + std::to_string(kMaxPositions));
+  if (const auto problem = positionCountProblem(o.motion.stepDegrees, count)) {
+    return fail(kUsage, *problem);
   }
 
   // Every output is checked and opened before the run, so that a run never starts that cannot

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/shortest_text.h"
+
 namespace torvek {
 
 double parseNumber(const std::string& option, const std::string& text) {
@@ -49,6 +51,31 @@ std::vector<double> parseNumbers(const std::string& option, const std::string& t
 analysis::Point parsePoint(const std::string& option, const std::string& text) {
   const std::vector<double> v = parseNumbers(option, text, 2, 2, "two numbers X,Y");
   return {v[0], v[1]};
+}
+
+int countValue(const std::string& option, double value, const std::string& text, int least,
+               int most) {
+  if (value != std::floor(value) || value < least || value > most) {
+    throw OptionError{option + " wants a whole number from " + std::to_string(least) + " to " +
+                      std::to_string(most) + ", not \"" + text + "\""};
+  }
+  return static_cast<int>(value);
+}
+
+double secondsValue(const std::string& option, double value, const std::string& text) {
+  if (!(value > 0) || value > 86400) {
+    throw OptionError{option + " wants seconds, more than 0 and at most a day, not \"" + text +
+                      "\""};
+  }
+  return value;
+}
+
+std::optional<std::string> positionCountProblem(double stepDegrees, std::int64_t count) {
+  using analysis::kMaxPositions;
+  if (count <= kMaxPositions) return std::nullopt;
+  return "--step " + shortestText(stepDegrees) + " over the range makes " +
+         (count >= kMaxPositions * 1000 ? std::string("billions of") : std::to_string(count)) +
+         " positions, more than " + std::to_string(kMaxPositions);
 }
 
 std::optional<std::string> writeHelpText(const std::string& text) {

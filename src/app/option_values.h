@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,18 @@ std::vector<double> parseNumbers(const std::string& option, const std::string& t
 
 // Two numbers X,Y.
 analysis::Point parsePoint(const std::string& option, const std::string& text);
+
+// The checks on a number already read (by the command from its text, by the Python module from
+// its argument); `text` is the value as it was given, quoted in the refusal.
+// A whole number from `least` to `most`.
+int countValue(const std::string& option, double value, const std::string& text, int least,
+               int most);
+// Seconds, more than 0 and at most a day (--time).
+double secondsValue(const std::string& option, double value, const std::string& text);
+
+// Why a motion of `count` positions at this step is refused: more than analysis::kMaxPositions.
+// Nothing when it is not.
+std::optional<std::string> positionCountProblem(double stepDegrees, std::int64_t count);
 
 // Writes a command's --help text to standard output; when it cannot be written, the problem in
 // one line (the command's status 1, as the program's own --help).

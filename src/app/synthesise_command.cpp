@@ -38,12 +38,7 @@ SynthesiseError error(const std::string& message) {
 }
 
 int parseCount(const std::string& option, const std::string& text, int least, int most) {
-  const double v = parseNumber(option, text);
-  if (v != std::floor(v) || v < least || v > most) {
-    throw error(option + " wants a whole number from " + std::to_string(least) + " to " +
-                std::to_string(most) + ", not \"" + text + "\"");
-  }
-  return static_cast<int>(v);
+  return countValue(option, parseNumber(option, text), text, least, most);
 }
 
 // A small CSV of numbers, a row per target; a first row that does not start with a number is a
@@ -258,10 +253,7 @@ SynthesiseOptions parseSynthesiseOptions(const std::vector<std::string>& argumen
         o.path.points.push_back(p);
       }
     } else if (name == "--time") {
-      o.path.seconds = parseNumber(name, value);
-      if (!(o.path.seconds > 0) || o.path.seconds > 86400) {
-        throw error("--time wants seconds, more than 0 and at most a day, not \"" + value + "\"");
-      }
+      o.path.seconds = secondsValue(name, parseNumber(name, value), value);
     } else if (name == "--seed") {
       o.path.seed = static_cast<unsigned>(parseCount(name, value, 0, 2147483647));
     } else if (name == "--threads") {
