@@ -110,13 +110,6 @@ py::tuple tupleOf(Point p) {
   return py::make_tuple(p.x, p.y);
 }
 
-Driver driverFrom(const std::string& name) {
-  if (name == "coupler") return Driver::Coupler;
-  if (name == "crank") return Driver::Crank;
-  if (name == "rocker") return Driver::Rocker;
-  throw InputError{"--driver wants coupler, crank or rocker, not \"" + name + "\""};
-}
-
 // ---- the linkage -------------------------------------------------------------------------
 
 // A linkage in its first position, kept as the document of its linkage file so that what was
@@ -178,25 +171,15 @@ PyLinkage linkageFromLengthsGiven(const py::object& ground, const py::object& cr
   LinkageDocument d;
   d.byLengths = true;
   const py::object given[] = {ground, crank, coupler, rocker};
-  double lengths[4];
+  std::vector<double> lengths(4);
   std::string text;
   for (int n = 0; n < 4; ++n) {
-    lengths[n] = numberFrom("--lengths", given[n]);
+    lengths[static_cast<std::size_t>(n)] = numberFrom("--lengths", given[n]);
     text += (n ? "," : "") + py::str(given[n]).cast<std::string>();
   }
-  for (const double v : lengths) {
-    if (!(v > 0))
-      throw InputError{"--lengths wants lengths greater than zero, not \"" + text + "\""};
-  }
-  d.lengths.lengths = {lengths[0], lengths[1], lengths[2], lengths[3]};
+  d.lengths.lengths = torvek::lengthsValue("--lengths", lengths, text);
   d.lengths.crankAngle = numberFrom("--crank-angle", crankAngle);
-  if (assembly == "open") {
-    d.lengths.assembly = Assembly::Open;
-  } else if (assembly == "crossed") {
-    d.lengths.assembly = Assembly::Crossed;
-  } else {
-    throw InputError{"--assembly wants open or crossed, not \"" + assembly + "\""};
-  }
+  d.lengths.assembly = torvek::parseAssembly("--assembly", assembly);
   d.lengths.a0 = pointFrom("--a0", a0);
   d.lengths.groundAngle = numberFrom("--ground-angle", groundAngle);
   if (!p1.is_none() && !couplerPoint.is_none()) {
@@ -335,13 +318,12 @@ struct MotionRequest {
 MotionRequest motionFrom(const std::string& driver, const py::object& range, double step,
                          double speed, double acceleration, bool throughLimits) {
   MotionRequest r;
-  r.motion.driver = driverFrom(driver);
+  r.motion.driver = torvek::parseDriver("--driver", driver);
   if (!range.is_none()) {
     r.motion.rangeDegrees = finite("--range", range.cast<double>());
     r.rangeGiven = true;
   }
-  r.motion.stepDegrees = finite("--step", step);
-  if (step == 0) throw InputError{"--step must not be zero"};
+  r.motion.stepDegrees = torvek::stepValue("--step", finite("--step", step));
   r.motion.speed = finite("--speed", speed);
   r.motion.acceleration = finite("--acceleration", acceleration);
   r.motion.throughLimits = throughLimits;

@@ -261,30 +261,8 @@ struct Given {
 LinkLengths parseLengths(const std::string& option, const std::string& text) {
   std::vector<double> values;
   for (const std::string& field : commaFields(text)) values.push_back(parseNumber(option, field));
-  if (values.size() != 4) {
-    throw error(option + " wants four lengths GROUND,CRANK,COUPLER,ROCKER, not \"" + text + "\"");
-  }
-  for (const double v : values) {
-    if (!(v > 0)) throw error(option + " wants lengths greater than zero, not \"" + text + "\"");
-  }
-  return {values[0], values[1], values[2], values[3]};
+  return lengthsValue(option, values, text);
 }
-
-template <typename T, std::size_t N>
-T parseWord(const std::string& option, const std::string& text,
-            const std::pair<const char*, T> (&words)[N]) {
-  std::string list;
-  for (std::size_t n = 0; n < N; ++n) {
-    if (text == words[n].first) return words[n].second;
-    list += (n == 0 ? "" : n + 1 == N ? " or " : ", ") + std::string(words[n].first);
-  }
-  throw error(option + " wants " + list + ", not \"" + text + "\"");
-}
-
-constexpr std::pair<const char*, Driver> kDriverWords[] = {
-    {"coupler", Driver::Coupler}, {"crank", Driver::Crank}, {"rocker", Driver::Rocker}};
-constexpr std::pair<const char*, Assembly> kAssemblyWords[] = {{"open", Assembly::Open},
-                                                               {"crossed", Assembly::Crossed}};
 
 std::string fileName(const std::string& option, const std::string& value) {
   if (value.empty()) throw error(option + " needs a file name");
@@ -327,7 +305,7 @@ constexpr OptionRule kOptionRules[] = {
      }},
     {"--assembly", true,
      [](Given& g, AnalyseOptions&, const std::string& n, const std::string& v) {
-       g.assembly = parseWord(n, v, kAssemblyWords);
+       g.assembly = parseAssembly(n, v);
      }},
     {"--ground-angle", true,
      [](Given& g, AnalyseOptions&, const std::string& n, const std::string& v) {
@@ -353,7 +331,7 @@ constexpr OptionRule kOptionRules[] = {
     // The motion.
     {"--driver", true,
      [](Given& g, AnalyseOptions&, const std::string& n, const std::string& v) {
-       g.driver = parseWord(n, v, kDriverWords);
+       g.driver = parseDriver(n, v);
      }},
     {"--range", true,
      [](Given& g, AnalyseOptions&, const std::string& n, const std::string& v) {
@@ -361,8 +339,7 @@ constexpr OptionRule kOptionRules[] = {
      }},
     {"--step", true,
      [](Given& g, AnalyseOptions&, const std::string& n, const std::string& v) {
-       g.step = parseNumber(n, v);
-       if (*g.step == 0) throw error("--step must not be zero");
+       g.step = stepValue(n, parseNumber(n, v));
      }},
     {"--speed", true,
      [](Given& g, AnalyseOptions&, const std::string& n, const std::string& v) {

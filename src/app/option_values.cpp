@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "base/shortest_text.h"
 
@@ -68,6 +69,55 @@ double secondsValue(const std::string& option, double value, const std::string& 
                       "\""};
   }
   return value;
+}
+
+double stepValue(const std::string& option, double value) {
+  if (value == 0) throw OptionError{option + " must not be zero"};
+  return value;
+}
+
+analysis::LinkLengths lengthsValue(const std::string& option, const std::vector<double>& values,
+                                   const std::string& text) {
+  if (values.size() != 4) {
+    throw OptionError{option + " wants four lengths GROUND,CRANK,COUPLER,ROCKER, not \"" + text +
+                      "\""};
+  }
+  for (const double v : values) {
+    if (!(v > 0)) {
+      throw OptionError{option + " wants lengths greater than zero, not \"" + text + "\""};
+    }
+  }
+  return {values[0], values[1], values[2], values[3]};
+}
+
+namespace {
+
+template <typename T, std::size_t N>
+T parseWord(const std::string& option, const std::string& text,
+            const std::pair<const char*, T> (&words)[N]) {
+  std::string list;
+  for (std::size_t n = 0; n < N; ++n) {
+    if (text == words[n].first) return words[n].second;
+    list += (n == 0 ? "" : n + 1 == N ? " or " : ", ") + std::string(words[n].first);
+  }
+  throw OptionError{option + " wants " + list + ", not \"" + text + "\""};
+}
+
+constexpr std::pair<const char*, analysis::Driver> kDriverWords[] = {
+    {"coupler", analysis::Driver::Coupler},
+    {"crank", analysis::Driver::Crank},
+    {"rocker", analysis::Driver::Rocker}};
+constexpr std::pair<const char*, analysis::Assembly> kAssemblyWords[] = {
+    {"open", analysis::Assembly::Open}, {"crossed", analysis::Assembly::Crossed}};
+
+}  // namespace
+
+analysis::Driver parseDriver(const std::string& option, const std::string& text) {
+  return parseWord(option, text, kDriverWords);
+}
+
+analysis::Assembly parseAssembly(const std::string& option, const std::string& text) {
+  return parseWord(option, text, kAssemblyWords);
 }
 
 std::optional<std::string> positionCountProblem(double stepDegrees, std::int64_t count) {

@@ -38,6 +38,16 @@ int countValue(const std::string& option, double value, const std::string& text,
 // Seconds, more than 0 and at most a day (--time).
 double secondsValue(const std::string& option, double value, const std::string& text);
 
+// A step of the driver: not zero.
+double stepValue(const std::string& option, double value);
+// Four lengths GROUND,CRANK,COUPLER,ROCKER, each greater than zero.
+analysis::LinkLengths lengthsValue(const std::string& option, const std::vector<double>& values,
+                                   const std::string& text);
+
+// The words --driver and --assembly take (coupler, crank, rocker; open, crossed).
+analysis::Driver parseDriver(const std::string& option, const std::string& text);
+analysis::Assembly parseAssembly(const std::string& option, const std::string& text);
+
 // Why a motion of `count` positions at this step is refused: more than analysis::kMaxPositions.
 // Nothing when it is not.
 std::optional<std::string> positionCountProblem(double stepDegrees, std::int64_t count);
