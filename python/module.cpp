@@ -183,7 +183,7 @@ PyLinkage linkageFromLengthsGiven(const py::object& ground, const py::object& cr
   d.lengths.a0 = pointFrom("--a0", a0);
   d.lengths.groundAngle = numberFrom("--ground-angle", groundAngle);
   if (!p1.is_none() && !couplerPoint.is_none()) {
-    throw InputError{"--p1 and --coupler-point are two coupler points: give one"};
+    throw InputError{torvek::kTwoCouplerPoints};
   }
   if (!p1.is_none()) d.couplerPoint = {CouplerPointForm::Fixed, pointFrom("--p1", p1)};
   if (!couplerPoint.is_none()) {
@@ -656,7 +656,7 @@ std::shared_ptr<Designs> synthesiseFunctionGiven(
     }
   }
   if (byFunction && !task.pairs.empty()) {
-    throw InputError{"give the precision pairs (--pair) or a function (--function), not both"};
+    throw InputError{torvek::kPairsOrFunction};
   }
   if (byFunction) {
     const std::pair<const char*, const py::object*> needed[] = {{"--function", &function},
@@ -664,7 +664,7 @@ std::shared_ptr<Designs> synthesiseFunctionGiven(
                                                                 {"--input-range", &inputRange},
                                                                 {"--output-range", &outputRange}};
     for (const auto& [option, value] : needed) {
-      if (value->is_none()) throw InputError{std::string("a function needs ") + option + " too"};
+      if (value->is_none()) throw InputError{torvek::functionNeeds(option)};
     }
     const auto range = numbersFrom("--x", x, 2, 2, "X0,X1");
     task.x0 = range[0];
@@ -672,14 +672,14 @@ std::shared_ptr<Designs> synthesiseFunctionGiven(
     task.inputRange = numberFrom("--input-range", inputRange);
     task.outputRange = numberFrom("--output-range", outputRange);
   } else if (!points.is_none() || !inputStart.is_none() || !outputStart.is_none()) {
-    throw InputError{"--points, --input-start and --output-start go with --function"};
+    throw InputError{torvek::kOnlyWithFunction};
   }
   if (!inputStart.is_none()) task.inputStart = numberFrom("--input-start", inputStart);
   if (!outputStart.is_none()) task.outputStart = numberFrom("--output-start", outputStart);
   if (!points.is_none()) task.points = countFrom("--points", points, 3, 1000);
   if (!groundLength.is_none()) {
-    task.groundLength = numberFrom("--ground-length", groundLength);
-    if (!(task.groundLength > 0)) throw InputError{"--ground-length must be positive"};
+    task.groundLength =
+        torvek::positiveValue("--ground-length", numberFrom("--ground-length", groundLength));
   }
   const int most = countFrom("--keep", keep, 1, 1000);
   if (byFunction) {

@@ -457,7 +457,7 @@ LinkageDocument combined(LinkageDocument d, const Given& g, bool fromFile) {
     }
   }
   if (g.p1 && g.couplerPoint) {
-    throw error("--p1 and --coupler-point are two coupler points: give one");
+    throw error(kTwoCouplerPoints);
   }
   if (g.p1) d.couplerPoint = {CouplerPointForm::Fixed, *g.p1};
   if (g.couplerPoint) d.couplerPoint = {CouplerPointForm::Frame, *g.couplerPoint};

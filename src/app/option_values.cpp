@@ -90,6 +90,15 @@ analysis::LinkLengths lengthsValue(const std::string& option, const std::vector<
   return {values[0], values[1], values[2], values[3]};
 }
 
+double positiveValue(const std::string& option, double value) {
+  if (!(value > 0)) throw OptionError{option + " must be positive"};
+  return value;
+}
+
+std::string functionNeeds(const std::string& option) {
+  return "a function needs " + option + " too";
+}
+
 namespace {
 
 template <typename T, std::size_t N>

@@ -1,5 +1,7 @@
-// The values the commands' options take, read from their text: numbers, lists of numbers and
-// points, each refused in one line that names the option; and a command's --help written.
+// The values the commands' options take, read from their text (numbers, lists of numbers,
+// points, words) and checked (counts, seconds, the step, the lengths, the number of positions),
+// each refused in one line that names the option; and a command's --help written. The Python
+// module makes the same checks with these, so that it refuses in the commands' words.
 #pragma once
 
 #include <cstddef>
@@ -47,6 +49,19 @@ analysis::LinkLengths lengthsValue(const std::string& option, const std::vector<
 // The words --driver and --assembly take (coupler, crank, rocker; open, crossed).
 analysis::Driver parseDriver(const std::string& option, const std::string& text);
 analysis::Assembly parseAssembly(const std::string& option, const std::string& text);
+
+// A length that must be greater than zero (--ground-length).
+double positiveValue(const std::string& option, double value);
+
+// Options given together that do not go together, in the commands' words.
+inline constexpr const char kTwoCouplerPoints[] =
+    "--p1 and --coupler-point are two coupler points: give one";
+inline constexpr const char kPairsOrFunction[] =
+    "give the precision pairs (--pair) or a function (--function), not both";
+inline constexpr const char kOnlyWithFunction[] =
+    "--points, --input-start and --output-start go with --function";
+// A function task given without one of --function, --x, --input-range, --output-range.
+std::string functionNeeds(const std::string& option);
 
 // Why a motion of `count` positions at this step is refused: more than analysis::kMaxPositions.
 // Nothing when it is not.
