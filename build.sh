@@ -86,6 +86,7 @@ case "$command" in
     # Built with Debian's own compiler and linker flags (hardening included), tests left out.
     export DEB_BUILD_MAINT_OPTIONS=hardening=+all
     build build-package -DCMAKE_BUILD_TYPE=None -DTORVEK_TESTS=OFF -DTORVEK_BENCH=OFF \
+      -DTORVEK_STUDIO_FROM_SOURCE_TREE=OFF \
       "-DCMAKE_CXX_FLAGS=$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
       "-DCMAKE_EXE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)" \
       "-DCMAKE_SHARED_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)" \

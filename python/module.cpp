@@ -22,6 +22,7 @@
 
 #include "analysis/analysis.h"
 #include "app/linkage_input.h"
+#include "app/option_values.h"
 #include "base/shortest_text.h"
 #include "platform/output_files.h"
 #include "reports/columns.h"
@@ -44,9 +45,7 @@ namespace torvek::analysis {
 namespace {
 
 // Bad input, with the message the command gives for it (a ValueError in Python).
-struct InputError {
-  std::string message;
-};
+using InputError = torvek::OptionError;
 // A linkage that does not assemble in its first position (torvek.CannotAssemble).
 struct AssemblyError {
   std::string message;
@@ -111,13 +110,6 @@ py::tuple tupleOf(Point p) {
   return py::make_tuple(p.x, p.y);
 }
 
-Driver driverFrom(const std::string& name) {
-  if (name == "coupler") return Driver::Coupler;
-  if (name == "crank") return Driver::Crank;
-  if (name == "rocker") return Driver::Rocker;
-  throw InputError{"--driver wants coupler, crank or rocker, not \"" + name + "\""};
-}
-
 // ---- the linkage -------------------------------------------------------------------------
 
 // A linkage in its first position, kept as the document of its linkage file so that what was
@@ -179,29 +171,19 @@ PyLinkage linkageFromLengthsGiven(const py::object& ground, const py::object& cr
   LinkageDocument d;
   d.byLengths = true;
   const py::object given[] = {ground, crank, coupler, rocker};
-  double lengths[4];
+  std::vector<double> lengths(4);
   std::string text;
   for (int n = 0; n < 4; ++n) {
-    lengths[n] = numberFrom("--lengths", given[n]);
+    lengths[static_cast<std::size_t>(n)] = numberFrom("--lengths", given[n]);
     text += (n ? "," : "") + py::str(given[n]).cast<std::string>();
   }
-  for (const double v : lengths) {
-    if (!(v > 0))
-      throw InputError{"--lengths wants lengths greater than zero, not \"" + text + "\""};
-  }
-  d.lengths.lengths = {lengths[0], lengths[1], lengths[2], lengths[3]};
+  d.lengths.lengths = torvek::lengthsValue("--lengths", lengths, text);
   d.lengths.crankAngle = numberFrom("--crank-angle", crankAngle);
-  if (assembly == "open") {
-    d.lengths.assembly = Assembly::Open;
-  } else if (assembly == "crossed") {
-    d.lengths.assembly = Assembly::Crossed;
-  } else {
-    throw InputError{"--assembly wants open or crossed, not \"" + assembly + "\""};
-  }
+  d.lengths.assembly = torvek::parseAssembly("--assembly", assembly);
   d.lengths.a0 = pointFrom("--a0", a0);
   d.lengths.groundAngle = numberFrom("--ground-angle", groundAngle);
   if (!p1.is_none() && !couplerPoint.is_none()) {
-    throw InputError{"--p1 and --coupler-point are two coupler points: give one"};
+    throw InputError{torvek::kTwoCouplerPoints};
   }
   if (!p1.is_none()) d.couplerPoint = {CouplerPointForm::Fixed, pointFrom("--p1", p1)};
   if (!couplerPoint.is_none()) {
@@ -336,13 +318,12 @@ struct MotionRequest {
 MotionRequest motionFrom(const std::string& driver, const py::object& range, double step,
                          double speed, double acceleration, bool throughLimits) {
   MotionRequest r;
-  r.motion.driver = driverFrom(driver);
+  r.motion.driver = torvek::parseDriver("--driver", driver);
   if (!range.is_none()) {
     r.motion.rangeDegrees = finite("--range", range.cast<double>());
     r.rangeGiven = true;
   }
-  r.motion.stepDegrees = finite("--step", step);
-  if (step == 0) throw InputError{"--step must not be zero"};
+  r.motion.stepDegrees = torvek::stepValue("--step", finite("--step", step));
   r.motion.speed = finite("--speed", speed);
   r.motion.acceleration = finite("--acceleration", acceleration);
   r.motion.throughLimits = throughLimits;
@@ -421,11 +402,8 @@ Report prepareReport(const PyLinkage& l, const MotionRequest& request, std::int6
   report.facts.couplerPointGiven = l.couplerPointGiven();
   report.lengthUnit = l.document.unit;
   count = positionCount(report.facts, request.motion);
-  if (count > kMaxPositions) {
-    throw InputError{
-        "--step " + torvek::shortestText(request.motion.stepDegrees) + " over the range makes " +
-        (count >= kMaxPositions * 1000 ? std::string("billions of") : std::to_string(count)) +
-        " positions, more than " + std::to_string(kMaxPositions)};
+  if (auto problem = torvek::positionCountProblem(request.motion.stepDegrees, count)) {
+    throw InputError{std::move(*problem)};
   }
   return report;
 }
@@ -615,13 +593,8 @@ std::shared_ptr<Designs> shown(synthesis::Report report, int keep, bool keepDefe
 }
 
 int countFrom(const char* option, const py::handle& value, int least, int most) {
-  const double v = numberFrom(option, value);
-  if (v != std::floor(v) || v < least || v > most) {
-    throw InputError{std::string(option) + " wants a whole number from " + std::to_string(least) +
-                     " to " + std::to_string(most) + ", not \"" +
-                     py::str(value).cast<std::string>() + "\""};
-  }
-  return static_cast<int>(v);
+  return torvek::countValue(option, numberFrom(option, value), py::str(value).cast<std::string>(),
+                            least, most);
 }
 
 std::vector<double> numbersFrom(const char* option, const py::handle& value, std::size_t least,
@@ -683,7 +656,7 @@ std::shared_ptr<Designs> synthesiseFunctionGiven(
     }
   }
   if (byFunction && !task.pairs.empty()) {
-    throw InputError{"give the precision pairs (--pair) or a function (--function), not both"};
+    throw InputError{torvek::kPairsOrFunction};
   }
   if (byFunction) {
     const std::pair<const char*, const py::object*> needed[] = {{"--function", &function},
@@ -691,7 +664,7 @@ std::shared_ptr<Designs> synthesiseFunctionGiven(
                                                                 {"--input-range", &inputRange},
                                                                 {"--output-range", &outputRange}};
     for (const auto& [option, value] : needed) {
-      if (value->is_none()) throw InputError{std::string("a function needs ") + option + " too"};
+      if (value->is_none()) throw InputError{torvek::functionNeeds(option)};
     }
     const auto range = numbersFrom("--x", x, 2, 2, "X0,X1");
     task.x0 = range[0];
@@ -699,14 +672,14 @@ std::shared_ptr<Designs> synthesiseFunctionGiven(
     task.inputRange = numberFrom("--input-range", inputRange);
     task.outputRange = numberFrom("--output-range", outputRange);
   } else if (!points.is_none() || !inputStart.is_none() || !outputStart.is_none()) {
-    throw InputError{"--points, --input-start and --output-start go with --function"};
+    throw InputError{torvek::kOnlyWithFunction};
   }
   if (!inputStart.is_none()) task.inputStart = numberFrom("--input-start", inputStart);
   if (!outputStart.is_none()) task.outputStart = numberFrom("--output-start", outputStart);
   if (!points.is_none()) task.points = countFrom("--points", points, 3, 1000);
   if (!groundLength.is_none()) {
-    task.groundLength = numberFrom("--ground-length", groundLength);
-    if (!(task.groundLength > 0)) throw InputError{"--ground-length must be positive"};
+    task.groundLength =
+        torvek::positiveValue("--ground-length", numberFrom("--ground-length", groundLength));
   }
   const int most = countFrom("--keep", keep, 1, 1000);
   if (byFunction) {
@@ -748,11 +721,8 @@ std::shared_ptr<Designs> synthesisePathGiven(const py::object& points, bool clos
     task.points.push_back(p);
   }
   task.closed = closed;
-  task.seconds = numberFrom("--time", time);
-  if (!(task.seconds > 0) || task.seconds > 86400) {
-    throw InputError{"--time wants seconds, more than 0 and at most a day, not \"" +
-                     py::str(time).cast<std::string>() + "\""};
-  }
+  task.seconds =
+      torvek::secondsValue("--time", numberFrom("--time", time), py::str(time).cast<std::string>());
   if (!threads.is_none()) task.threads = countFrom("--threads", threads, 1, 1024);
   task.seed = static_cast<unsigned>(countFrom("--seed", seed, 0, 2147483647));
   task.keep = countFrom("--keep", keep, 1, 1000);

@@ -261,30 +261,8 @@ struct Given {
 LinkLengths parseLengths(const std::string& option, const std::string& text) {
   std::vector<double> values;
   for (const std::string& field : commaFields(text)) values.push_back(parseNumber(option, field));
-  if (values.size() != 4) {
-    throw error(option + " wants four lengths GROUND,CRANK,COUPLER,ROCKER, not \"" + text + "\"");
-  }
-  for (const double v : values) {
-    if (!(v > 0)) throw error(option + " wants lengths greater than zero, not \"" + text + "\"");
-  }
-  return {values[0], values[1], values[2], values[3]};
+  return lengthsValue(option, values, text);
 }
-
-template <typename T, std::size_t N>
-T parseWord(const std::string& option, const std::string& text,
-            const std::pair<const char*, T> (&words)[N]) {
-  std::string list;
-  for (std::size_t n = 0; n < N; ++n) {
-    if (text == words[n].first) return words[n].second;
-    list += (n == 0 ? "" : n + 1 == N ? " or " : ", ") + std::string(words[n].first);
-  }
-  throw error(option + " wants " + list + ", not \"" + text + "\"");
-}
-
-constexpr std::pair<const char*, Driver> kDriverWords[] = {
-    {"coupler", Driver::Coupler}, {"crank", Driver::Crank}, {"rocker", Driver::Rocker}};
-constexpr std::pair<const char*, Assembly> kAssemblyWords[] = {{"open", Assembly::Open},
-                                                               {"crossed", Assembly::Crossed}};
 
 std::string fileName(const std::string& option, const std::string& value) {
   if (value.empty()) throw error(option + " needs a file name");
@@ -327,7 +305,7 @@ constexpr OptionRule kOptionRules[] = {
      }},
     {"--assembly", true,
      [](Given& g, AnalyseOptions&, const std::string& n, const std::string& v) {
-       g.assembly = parseWord(n, v, kAssemblyWords);
+       g.assembly = parseAssembly(n, v);
      }},
     {"--ground-angle", true,
      [](Given& g, AnalyseOptions&, const std::string& n, const std::string& v) {
@@ -353,7 +331,7 @@ constexpr OptionRule kOptionRules[] = {
     // The motion.
     {"--driver", true,
      [](Given& g, AnalyseOptions&, const std::string& n, const std::string& v) {
-       g.driver = parseWord(n, v, kDriverWords);
+       g.driver = parseDriver(n, v);
      }},
     {"--range", true,
      [](Given& g, AnalyseOptions&, const std::string& n, const std::string& v) {
@@ -361,8 +339,7 @@ constexpr OptionRule kOptionRules[] = {
      }},
     {"--step", true,
      [](Given& g, AnalyseOptions&, const std::string& n, const std::string& v) {
-       g.step = parseNumber(n, v);
-       if (*g.step == 0) throw error("--step must not be zero");
+       g.step = stepValue(n, parseNumber(n, v));
      }},
     {"--speed", true,
      [](Given& g, AnalyseOptions&, const std::string& n, const std::string& v) {
@@ -480,7 +457,7 @@ LinkageDocument combined(LinkageDocument d, const Given& g, bool fromFile) {
     }
   }
   if (g.p1 && g.couplerPoint) {
-    throw error("--p1 and --coupler-point are two coupler points: give one");
+    throw error(kTwoCouplerPoints);
   }
   if (g.p1) d.couplerPoint = {CouplerPointForm::Fixed, *g.p1};
   if (g.couplerPoint) d.couplerPoint = {CouplerPointForm::Frame, *g.couplerPoint};
@@ -637,11 +614,8 @@ int runAnalyse(int argc, char** argv) {
   report.lengthUnit = o.input.unit;
   report.firstPositionFromLengths = o.input.byLengths;
   const std::int64_t count = positionCount(report.facts, o.motion);
-  if (count > kMaxPositions) {
-    return fail(kUsage, "--step " + shortestText(o.motion.stepDegrees) + " over the range makes " +
-                            (count >= kMaxPositions * 1000 ? std::string("billions of")
-                                                           : std::to_string(count)) +
-                            " positions, more than " + std::to_string(kMaxPositions));
+  if (const auto problem = positionCountProblem(o.motion.stepDegrees, count)) {
+    return fail(kUsage, *problem);
   }
 
   // Every output is checked and opened before the run, so that a run never starts that cannot

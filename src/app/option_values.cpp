@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+
+#include "base/shortest_text.h"
 
 namespace torvek {
 
@@ -49,6 +52,89 @@ std::vector<double> parseNumbers(const std::string& option, const std::string& t
 analysis::Point parsePoint(const std::string& option, const std::string& text) {
   const std::vector<double> v = parseNumbers(option, text, 2, 2, "two numbers X,Y");
   return {v[0], v[1]};
+}
+
+int countValue(const std::string& option, double value, const std::string& text, int least,
+               int most) {
+  if (value != std::floor(value) || value < least || value > most) {
+    throw OptionError{option + " wants a whole number from " + std::to_string(least) + " to " +
+                      std::to_string(most) + ", not \"" + text + "\""};
+  }
+  return static_cast<int>(value);
+}
+
+double secondsValue(const std::string& option, double value, const std::string& text) {
+  if (!(value > 0) || value > 86400) {
+    throw OptionError{option + " wants seconds, more than 0 and at most a day, not \"" + text +
+                      "\""};
+  }
+  return value;
+}
+
+double stepValue(const std::string& option, double value) {
+  if (value == 0) throw OptionError{option + " must not be zero"};
+  return value;
+}
+
+analysis::LinkLengths lengthsValue(const std::string& option, const std::vector<double>& values,
+                                   const std::string& text) {
+  if (values.size() != 4) {
+    throw OptionError{option + " wants four lengths GROUND,CRANK,COUPLER,ROCKER, not \"" + text +
+                      "\""};
+  }
+  for (const double v : values) {
+    if (!(v > 0)) {
+      throw OptionError{option + " wants lengths greater than zero, not \"" + text + "\""};
+    }
+  }
+  return {values[0], values[1], values[2], values[3]};
+}
+
+double positiveValue(const std::string& option, double value) {
+  if (!(value > 0)) throw OptionError{option + " must be positive"};
+  return value;
+}
+
+std::string functionNeeds(const std::string& option) {
+  return "a function needs " + option + " too";
+}
+
+namespace {
+
+template <typename T, std::size_t N>
+T parseWord(const std::string& option, const std::string& text,
+            const std::pair<const char*, T> (&words)[N]) {
+  std::string list;
+  for (std::size_t n = 0; n < N; ++n) {
+    if (text == words[n].first) return words[n].second;
+    list += (n == 0 ? "" : n + 1 == N ? " or " : ", ") + std::string(words[n].first);
+  }
+  throw OptionError{option + " wants " + list + ", not \"" + text + "\""};
+}
+
+constexpr std::pair<const char*, analysis::Driver> kDriverWords[] = {
+    {"coupler", analysis::Driver::Coupler},
+    {"crank", analysis::Driver::Crank},
+    {"rocker", analysis::Driver::Rocker}};
+constexpr std::pair<const char*, analysis::Assembly> kAssemblyWords[] = {
+    {"open", analysis::Assembly::Open}, {"crossed", analysis::Assembly::Crossed}};
+
+}  // namespace
+
+analysis::Driver parseDriver(const std::string& option, const std::string& text) {
+  return parseWord(option, text, kDriverWords);
+}
+
+analysis::Assembly parseAssembly(const std::string& option, const std::string& text) {
+  return parseWord(option, text, kAssemblyWords);
+}
+
+std::optional<std::string> positionCountProblem(double stepDegrees, std::int64_t count) {
+  using analysis::kMaxPositions;
+  if (count <= kMaxPositions) return std::nullopt;
+  return "--step " + shortestText(stepDegrees) + " over the range makes " +
+         (count >= kMaxPositions * 1000 ? std::string("billions of") : std::to_string(count)) +
+         " positions, more than " + std::to_string(kMaxPositions);
 }
 
 std::optional<std::string> writeHelpText(const std::string& text) {

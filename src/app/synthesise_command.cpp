@@ -38,12 +38,7 @@ SynthesiseError error(const std::string& message) {
 }
 
 int parseCount(const std::string& option, const std::string& text, int least, int most) {
-  const double v = parseNumber(option, text);
-  if (v != std::floor(v) || v < least || v > most) {
-    throw error(option + " wants a whole number from " + std::to_string(least) + " to " +
-                std::to_string(most) + ", not \"" + text + "\"");
-  }
-  return static_cast<int>(v);
+  return countValue(option, parseNumber(option, text), text, least, most);
 }
 
 // A small CSV of numbers, a row per target; a first row that does not start with a number is a
@@ -243,8 +238,7 @@ SynthesiseOptions parseSynthesiseOptions(const std::vector<std::string>& argumen
     } else if (name == "--points") {
       o.function.points = parseCount(name, value, 3, 1000);
     } else if (name == "--ground-length") {
-      o.function.groundLength = parseNumber(name, value);
-      if (!(o.function.groundLength > 0)) throw error("--ground-length must be positive");
+      o.function.groundLength = positiveValue(name, parseNumber(name, value));
     } else if (name == "--point") {
       const auto v = parseNumbers(name, value, 2, 3, "X,Y or X,Y,DEG");
       PathPoint p{{v[0], v[1]}, std::nullopt};
@@ -258,10 +252,7 @@ SynthesiseOptions parseSynthesiseOptions(const std::vector<std::string>& argumen
         o.path.points.push_back(p);
       }
     } else if (name == "--time") {
-      o.path.seconds = parseNumber(name, value);
-      if (!(o.path.seconds > 0) || o.path.seconds > 86400) {
-        throw error("--time wants seconds, more than 0 and at most a day, not \"" + value + "\"");
-      }
+      o.path.seconds = secondsValue(name, parseNumber(name, value), value);
     } else if (name == "--seed") {
       o.path.seed = static_cast<unsigned>(parseCount(name, value, 0, 2147483647));
     } else if (name == "--threads") {
@@ -295,17 +286,17 @@ SynthesiseOptions parseSynthesiseOptions(const std::vector<std::string>& argumen
     const bool byFunction = !o.expression.empty() || seen.count("--x") ||
                             seen.count("--input-range") || seen.count("--output-range");
     if (byFunction && !o.function.pairs.empty()) {
-      throw error("give the precision pairs (--pair) or a function (--function), not both");
+      throw error(kPairsOrFunction);
     }
     if (byFunction) {
       for (const char* needed : {"--function", "--x", "--input-range", "--output-range"}) {
-        if (!seen.count(needed)) throw error(std::string("a function needs ") + needed + " too");
+        if (!seen.count(needed)) throw error(functionNeeds(needed));
       }
       o.function.x0 = xRange[0];
       o.function.x1 = xRange[1];
     } else if (seen.count("--points") || seen.count("--input-start") ||
                seen.count("--output-start")) {
-      throw error("--points, --input-start and --output-start go with --function");
+      throw error(kOnlyWithFunction);
     }
   }
   if (o.task == Task::Path && seen.count("--point") && seen.count("--points-file")) {
