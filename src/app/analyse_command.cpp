@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "base/message_text.h"
 #include "base/shortest_text.h"
 #include "platform/output_files.h"
+#include "platform/stop_signals.h"
 #include "reports/report_writers.h"
 
 namespace torvek::analysis {
@@ -231,6 +233,25 @@ std::pair<ColumnList, TableStyle> fittedTable(Driver driver, int width) {
 }
 
 int runAnalyse(int argc, char** argv);
+
+// SIGINT, SIGTERM and SIGHUP during the run are recorded, not acted on at once: the run stops
+// at the next check, every output is left at its last whole row, and then the process ends by
+// the signal. (Ended at once by the signal's default action, a row being written was cut in
+// the middle.) A signal the command was started with ignored stays ignored.
+void catchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = recordStopSignal;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction old {};
+    if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
+struct StopRequested {
+  int signal = 0;
+};
 
 }  // namespace
 
@@ -622,6 +643,7 @@ int runAnalyse(int argc, char** argv) {
   // be kept; nothing is truncated until all have passed.
   const OutputPlan plan = outputPlan(o);
   Outputs outputs;
+  catchStopSignals();
   try {
     outputs = Outputs::open(plan);
   } catch (const OutputError& e) {
@@ -657,7 +679,11 @@ int runAnalyse(int argc, char** argv) {
     if (facts) writers.push_back(formatOf("--facts")->make(*facts, columns));
 
     for (auto& w : writers) w->begin(report);
+    std::int64_t solved = 0;
     summary = analyseMotion(o.linkage, report.facts, o.motion, [&](const Position& p) {
+      if (++solved % kStepsBetweenStopChecks == 0) {
+        if (const int signal = pendingStopSignal()) throw StopRequested{signal};
+      }
       for (auto& w : writers) w->position(p);
     });
     for (auto& w : writers) w->end(summary);
@@ -669,7 +695,11 @@ int runAnalyse(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     outputs.flushWholeLines();
     return outOfMemory();
+  } catch (const StopRequested& stop) {
+    outputs.flushWholeLines();
+    endByStopSignal(stop.signal);
   }
+  if (const int signal = pendingStopSignal()) endByStopSignal(signal);
   if (summary.stop && !table) {
     std::fprintf(stderr, "torvek analyse: %s\n", stopSentence(report, *summary.stop).c_str());
   }
