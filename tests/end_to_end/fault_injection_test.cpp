@@ -227,7 +227,7 @@ std::vector<long> chosenCalls(long count, bool all) {
 }
 
 struct Fault {
-  std::string kind, spec;
+  std::string kind, setting;
 };
 
 void prepare(const fs::path& dir) {
@@ -276,7 +276,7 @@ void runEveryFault(const Session& session) {
     while (next < faults.size() && running.size() < kParallelRuns) {
       const fs::path dir = root / ("run" + std::to_string(next));
       prepare(dir);
-      const pid_t child = start(dir, session, faults[next].spec, "");
+      const pid_t child = start(dir, session, faults[next].setting, "");
       ASSERT_GT(child, 0);
       running.push_back({child, next, dir, std::chrono::steady_clock::now()});
       ++next;
@@ -297,7 +297,7 @@ void runEveryFault(const Session& session) {
       ++statuses[outcome.status];
       const std::string wrong = problems(session, fault.kind, outcome, r.dir, full, fullErr);
       if (!wrong.empty()) {
-        ADD_FAILURE() << session.name << " with TORVEK_FAULT=" << fault.spec << ": " << wrong
+        ADD_FAILURE() << session.name << " with TORVEK_FAULT=" << fault.setting << ": " << wrong
                       << "(kept in " << r.dir.string() << ")";
         ++failures;
       } else {
