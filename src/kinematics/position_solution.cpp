@@ -40,17 +40,57 @@ struct HalfAngle {
   double arctangent;
 };
 
-HalfAngle storeHalfAngle(float r, float rOther, float k1, float k3, float den) {
+double halfAngleQuotient(float r, float rOther, float k1, float k3, float den) {
   const bool product = std::fabs(r) < std::fabs(rOther) &&
                        std::fabs(static_cast<double>(den)) <
                            static_cast<double>(kCancellationRatio) * std::fabs(double{rOther});
-  const double quotient = product ? (double{k1} + double{k3}) / double{rOther} : double{r} / den;
+  return product ? (double{k1} + double{k3}) / double{rOther} : double{r} / den;
+}
+
+HalfAngle storeHalfAngle(float r, float rOther, float k1, float k3, float den) {
+  const double quotient = halfAngleQuotient(r, rOther, k1, k3, den);
   const double arctangent = std::atan(quotient);
   float result;
   if (!rounding::settledFloat(arctangent, result)) {
     result = storeFloat(ext::atan(halfAngleTangent(r, rOther, k1, k3, den)));
   }
   return {result, quotient, arctangent};
+}
+
+// The arctangent to within 1e-5 radians, without the library's work for the last bits: the
+// polynomial of Abramowitz and Stegun (4.4.49) on [-1, 1], and pi/2 less it of the reciprocal
+// beyond.
+double roughArctangent(double t) {
+  constexpr double kHalfPi = 1.5707963267948966;
+  const bool far = std::fabs(t) > 1;
+  const double x = far ? 1 / t : t, x2 = x * x;
+  const double a =
+      x * (0.9998660 + x2 * (-0.3302995 + x2 * (0.1801410 + x2 * (-0.0851330 + x2 * 0.0208351))));
+  if (!far) return a;
+  return (t > 0 ? kHalfPi : -kHalfPi) - a;
+}
+
+enum class Nearer { First, Second, Unsure };
+
+// Which root's crank angle lies nearer to the previous one, from the roots' tangents of the
+// half angle. A rough angle is off by at most 1e-5 radians of the half angle, 1.2e-3 degrees
+// of the crank angle; the stored angles and the differences taken of them add a few 1e-5
+// degrees. Where the two distances differ by less than 0.01 degree, or anything is not a
+// number, the answer is Unsure and both angles are worked out exactly.
+Nearer nearerRoughly(double tangent1, double tangent2, double previous) {
+  constexpr double kDegreesPerHalfRadian = 2 * 57.29577951308232;
+  constexpr double kMargin = 0.01;
+  const auto distance = [previous](double angle) {
+    double d = angle - previous;  // within (-361, 361) degrees
+    if (d > 180) d -= 360;
+    if (d <= -180) d += 360;
+    return std::fabs(d);
+  };
+  const double d1 = distance(roughArctangent(tangent1) * kDegreesPerHalfRadian);
+  const double d2 = distance(roughArctangent(tangent2) * kDegreesPerHalfRadian);
+  if (d1 + kMargin < d2) return Nearer::First;
+  if (d2 + kMargin < d1) return Nearer::Second;
+  return Nearer::Unsure;
 }
 
 // The stored cosine and sine of the crank angle phi (radians, the product of two floats), found
@@ -180,14 +220,14 @@ PositionSolution solvePosition(float theta, const LinkageData& data, const LinkV
     const Extended u = wide(uf), v = wide(vf);
     return u * u + v * v + ax * ax + ay * ay + gx * gx + gy * gy;
   });
-  const float k3 =
-      storeSum({2 * du * dgx, double{s}, 2 * dv * dgy, -(dbx * dbx), -(dby * dby)}, [&] {
+  const float k3 = storeSummed(
+      sumOf({2 * du * dgx, double{s}}) + sumOf({2 * dv * dgy, -(dbx * dbx), -(dby * dby)}), [&] {
         const auto [gx, gy, ax, ay, cx, cy, bx, by, ct, st] = inExtended(links, cosTheta, sinTheta);
         const Extended u = wide(uf), v = wide(vf);
         return (2 * u * gx + wide(s)) + ((2 * v * gy - bx * bx) - by * by);
       });
   const double dk1 = k1, dk2 = k2, dk3 = k3;
-  const float d = storeSum({dk1 * dk1, dk2 * dk2, -(dk3 * dk3)}, [&] {
+  const float d = storeSummed(sumOf({dk1 * dk1}) + sumOf({dk2 * dk2, -(dk3 * dk3)}), [&] {
     return wide(k1) * wide(k1) + (wide(k2) * wide(k2) - wide(k3) * wide(k3));
   });
 
@@ -204,24 +244,36 @@ PositionSolution solvePosition(float theta, const LinkageData& data, const LinkV
       storeChecked(-dk2 - root, rootBound, [&] { return -wide(k2) - ext::sqrt(wide(d)); });
   const float r2 =
       storeChecked(-dk2 + root, rootBound, [&] { return -wide(k2) + ext::sqrt(wide(d)); });
-  const HalfAngle half1 = storeHalfAngle(r1, r2, k1, k3, den);
-  const float phi1 = degreesOfHalfAngle(half1.psi);
-  const HalfAngle half2 = storeHalfAngle(r2, r1, k1, k3, den);
-  const float phi2 = degreesOfHalfAngle(half2.psi);
-
   // The root nearer to the last crank angle the short way round the circle; a tie keeps phi1.
+  // Where rough angles of the two roots already tell which is nearer, only that root's angle
+  // is worked out.
   const double previous = previousCrankAngle;
-  const double d1 = shortWayRound(
-      storeSum({double{phi1}, -previous}, [&] { return wide(phi1) - wide(previousCrankAngle); }));
-  const double d2 = shortWayRound(
-      storeSum({double{phi2}, -previous}, [&] { return wide(phi2) - wide(previousCrankAngle); }));
-  const bool second = std::fabs(d2) < std::fabs(d1);
-  const float phi = second ? phi2 : phi1;
+  const Nearer nearer = nearerRoughly(halfAngleQuotient(r1, r2, k1, k3, den),
+                                      halfAngleQuotient(r2, r1, k1, k3, den), previous);
+  bool second = nearer == Nearer::Second;
+  HalfAngle half;
+  float phi;
+  if (nearer == Nearer::Unsure) {
+    const HalfAngle half1 = storeHalfAngle(r1, r2, k1, k3, den);
+    const float phi1 = degreesOfHalfAngle(half1.psi);
+    const HalfAngle half2 = storeHalfAngle(r2, r1, k1, k3, den);
+    const float phi2 = degreesOfHalfAngle(half2.psi);
+    const double d1 = shortWayRound(
+        storeSum({double{phi1}, -previous}, [&] { return wide(phi1) - wide(previousCrankAngle); }));
+    const double d2 = shortWayRound(
+        storeSum({double{phi2}, -previous}, [&] { return wide(phi2) - wide(previousCrankAngle); }));
+    second = std::fabs(d2) < std::fabs(d1);
+    half = second ? half2 : half1;
+    phi = second ? phi2 : phi1;
+  } else {
+    half = second ? storeHalfAngle(r2, r1, k1, k3, den) : storeHalfAngle(r1, r2, k1, k3, den);
+    phi = degreesOfHalfAngle(half.psi);
+  }
   previousCrankAngle = phi;
 
   // A product of two floats, exact in a double.
   const double phiRadians = static_cast<double>(phi) * static_cast<double>(kDegree);
-  const auto [cosPhi, sinPhi] = storeCrankDirection(phiRadians, second ? half2 : half1);
+  const auto [cosPhi, sinPhi] = storeCrankDirection(phiRadians, half);
 
   solution.assembled = true;
   solution.crankAngle = phi;

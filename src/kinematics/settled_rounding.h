@@ -35,15 +35,54 @@ inline float storeChecked(double value, double bound, Formula extended) {
 }
 
 // A sum of terms each exact in a double (a float, or the product of two floats and a power of
-// two), summed in the order given.
+// two), added in the order given, with the sum of their magnitudes and whether any addition
+// rounded. An addition s = a + b was exact when s - a gives b and s - b gives a: of the two
+// differences, the one taken from the larger operand is itself exact, so it can only give the
+// other operand back when nothing was lost.
+struct PartialSum {
+  double value;
+  double magnitude;
+  int terms;
+  bool exact;
+};
+
+inline PartialSum operator+(const PartialSum& a, const PartialSum& b) {
+  const double value = a.value + b.value;
+  const bool exact = (value - a.value == b.value) & (value - b.value == a.value);
+  const bool all = a.exact && b.exact && exact;
+  return {value, a.magnitude + b.magnitude, a.terms + b.terms, all};
+}
+
+template <std::size_t N>
+inline PartialSum sumOf(const double (&terms)[N]) {
+  static_assert(N > 0);
+  PartialSum sum{terms[0], std::fabs(terms[0]), 1, true};
+  for (std::size_t i = 1; i < N; ++i)
+    sum = sum + PartialSum{terms[i], std::fabs(terms[i]), 1, true};
+  return sum;
+}
+
+// The stored float of a sum formed as the extended formula forms it: the same terms, grouped
+// and added in the same order. When no addition rounded, the double sum is the formula's exact
+// value, and so is the extended one, whose additions of the same values cannot round either:
+// both round to the same float (a zero and a float overflow go the long way, as they do in
+// storeChecked). Otherwise the rounding is checked with the bound of storeChecked: n roundings
+// of 2^-50 of the terms' magnitudes.
+template <typename Formula>
+inline float storeSummed(const PartialSum& sum, Formula extended) {
+  if (sum.exact) {
+    const float result = static_cast<float>(sum.value);
+    const std::uint32_t magnitude = std::bit_cast<std::uint32_t>(result) & 0x7FFFFFFFu;
+    if (magnitude - 1 < 0x7F7FFFFFu) return result;
+  }
+  return storeChecked(sum.value, sum.magnitude * (static_cast<double>(sum.terms) * 0x1p-50),
+                      extended);
+}
+
+// A sum of terms added in the order given, as the extended formula adds them.
 template <std::size_t N, typename Formula>
 inline float storeSum(const double (&terms)[N], Formula extended) {
-  double sum = 0, magnitude = 0;
-  for (const double term : terms) {
-    sum += term;
-    magnitude += std::fabs(term);
-  }
-  return storeChecked(sum, magnitude * (static_cast<double>(N) * 0x1p-50), extended);
+  return storeSummed(sumOf(terms), extended);
 }
 
 }  // namespace torvek

@@ -15,6 +15,7 @@
 #include "base/numbers.h"
 #include "kinematics/instant_centre.h"
 #include "kinematics/position_solution.h"
+#include "kinematics/settled_rounding.h"
 
 namespace torvek {
 namespace {
@@ -202,6 +203,33 @@ TEST(SolverRounding, StoresTheFloatsOfThePlainExtendedFormulas) {
     }
   }
   EXPECT_GT(compared, 200000);
+}
+
+// A sum found in double is taken as it is only when no addition rounded; a sum that lost a
+// term, or one whose loss only one of the two differences shows, goes to the extended formula,
+// which here keeps what the double lost and so rounds the other way from a tie.
+TEST(SolverRounding, SumsStoreTheFloatOfTheExtendedSum) {
+  struct Case {
+    double a, b, c;
+    float expected;
+  };
+  const Case cases[] = {
+      {1, 0x1p-24, 0, 1},                       // exactly half way: to even
+      {1, 0x3p-24, 0, 1 + 0x1p-22f},            // half way the other way
+      {1, 0x1p-24, 0x1p-60, 1 + 0x1p-23f},      // the double loses 2^-60, extended keeps it
+      {0x1p-60, 1 + 0x1p-24, 0, 1 + 0x1p-23f},  // the small one first: only s - b shows it
+      {1 + 0x1p-24, 0x1p-60, 0, 1 + 0x1p-23f},
+      {3, -3, 0x1p-30, 0x1p-30f},  // cancelled to a small exact remainder
+      {3, 0x1p-24, -3, 0x1p-24f},
+      {0x1p100, 1, -0x1p100, 0},  // a zero: the extended sum says which
+  };
+  for (const Case& c : cases) {
+    const float sum =
+        storeSum({c.a, c.b, c.c}, [&] { return Extended{c.a} + Extended{c.b} + Extended{c.c}; });
+    EXPECT_TRUE(sameFloat(sum, storeFloat(Extended{c.a} + Extended{c.b} + Extended{c.c})))
+        << c.a << " + " << c.b << " + " << c.c;
+    EXPECT_TRUE(sameFloat(sum, c.expected)) << c.a << " + " << c.b << " + " << c.c;
+  }
 }
 
 // The direction's cosine and sine, found from its quotient, against the extended functions of
