@@ -15,6 +15,7 @@
 //   A row at a singular position or a limit carries no rates (Position::ratesKnown false).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -220,10 +221,19 @@ std::int64_t positionCount(const Facts& facts, const Motion& motion);
 
 using PositionSink = std::function<void(const Position&)>;
 
+// Runs task(0) .. task(count - 1), side by side where it can, task(0) on the calling thread,
+// and returns when every one has run (throwing again what one threw).
+using ParallelFor =
+    std::function<void(std::size_t count, const std::function<void(std::size_t)>& task)>;
+
 // Runs the motion, handing every position to the sink in order. The motion must have been
 // checked: a non-zero finite step, at most kMaxPositions positions, an assembling linkage.
 Summary analyseMotion(const Linkage& linkage, const Facts& facts, const Motion& motion,
                       const PositionSink& sink);
+// The same, a long motion's positions solved ahead by the parallel tasks; the sink is called
+// on the calling thread, with the same positions in the same order.
+Summary analyseMotion(const Linkage& linkage, const Facts& facts, const Motion& motion,
+                      const PositionSink& sink, const ParallelFor& parallel);
 
 // The position at this travel along the motion (for tests and refinement).
 Position positionAtTravel(const Linkage& linkage, const Facts& facts, const Motion& motion,

@@ -20,6 +20,8 @@
 #include <stdexcept>
 
 #include "app/linkage_input.h"
+#include "app/worker_pool.h"
+#include "base/available_cores.h"
 #include "base/message_text.h"
 #include "base/shortest_text.h"
 #include "platform/output_files.h"
@@ -48,6 +50,16 @@ bool looksLikeOption(const std::string& text) {
 
 // The numbers an analysis works in: coordinates, sizes and rates whose squares and products
 // stay far from the overflow and underflow of double precision (about 1e308 and 1e-308).
+// From this many positions on, the motion is solved ahead on helper threads: below it, starting
+// them costs more than it saves.
+constexpr std::int64_t kSolvedAheadFrom = 4096;
+
+// The number text takes about four times the CPU of the solving: of the cores, a quarter (one
+// to three) solve ahead beside the calling thread, and the rest are left to the formatters.
+std::size_t solvingHelpers(std::size_t cores) {
+  return cores < 2 ? 0 : std::clamp<std::size_t>(cores / 4, 1, 3);
+}
+
 constexpr double kLargestMagnitude = 1e100;
 constexpr double kSmallestSize = 1e-100;
 
@@ -680,12 +692,22 @@ int runAnalyse(int argc, char** argv) {
 
     for (auto& w : writers) w->begin(report);
     std::int64_t solved = 0;
-    summary = analyseMotion(o.linkage, report.facts, o.motion, [&](const Position& p) {
+    const PositionSink sink = [&](const Position& p) {
       if (++solved % kStepsBetweenStopChecks == 0) {
         if (const int signal = pendingStopSignal()) throw StopRequested{signal};
       }
       for (auto& w : writers) w->position(p);
-    });
+    };
+    // A long motion's positions are solved ahead on helper threads, the writers fed here.
+    const std::unique_ptr<WorkerPool> pool =
+        positionCount(report.facts, o.motion) >= kSolvedAheadFrom
+            ? WorkerPool::start(solvingHelpers(availableCores()))
+            : nullptr;
+    summary = pool ? analyseMotion(o.linkage, report.facts, o.motion, sink,
+                                   [&](std::size_t count, const WorkerPool::Task& task) {
+                                     pool->run(count, task);
+                                   })
+                   : analyseMotion(o.linkage, report.facts, o.motion, sink);
     for (auto& w : writers) w->end(summary);
     outputs.close();
   } catch (const OutputError& e) {

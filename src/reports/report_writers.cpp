@@ -1,10 +1,6 @@
 // The table, CSV, JSON and facts writers of an analysis, and the number text they share.
 #include "reports/report_writers.h"
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -22,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/available_cores.h"
 #include "base/shortest_text.h"
 #include "reports/columns.h"
 
@@ -433,17 +430,6 @@ void appendCsvRow(std::string& t, const ColumnList& columns, const Position& p) 
 // they are. Batches go out whole and in order, so the bytes are those of writing every row in
 // turn. A failure of the stream (or of memory) in a thread is thrown again on the calling
 // thread at its next position or at the end; nothing is written after it.
-// The cores this process may run on (its affinity, as taskset sets it).
-std::size_t cores() {
-#if defined(__linux__)
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    return std::max<std::size_t>(1, static_cast<std::size_t>(CPU_COUNT(&set)));
-  }
-#endif
-  return std::max(1u, std::thread::hardware_concurrency());
-}
-
 class CsvPipeline {
  public:
   // The first batches are small, so that a short run starts formatting soon and reuses the
@@ -503,7 +489,9 @@ class CsvPipeline {
     slot.partsLeft = parts;
     for (std::size_t part = 0; part < parts; ++part) jobs_.push_back({filling_, part, parts});
     ++filling_;
-    work_.notify_all();
+    // One formatter is woken here and each wakes the next while jobs are left, so that the
+    // solving thread does not pay for waking them all.
+    work_.notify_one();
     // The next slot is free once its batch has been written.
     changed_.wait(lock, [&] { return filling_ - written_ < kSlots || failure_; });
     if (failure_) std::rethrow_exception(failure_);
@@ -517,8 +505,10 @@ class CsvPipeline {
       if (stopping_) return;
       const Job job = jobs_.front();
       jobs_.pop_front();
+      const bool more = !jobs_.empty();
       Slot& slot = slots_[job.batch % kSlots];
       lock.unlock();
+      if (more) work_.notify_one();
       std::exception_ptr failure;
       try {
         const std::size_t n = slot.positions.size();
@@ -621,8 +611,8 @@ class CsvWriter : public ReportWriter {
     if (first_.size() < CsvPipeline::kBatch) return;
     if (!serial_) {
       try {
-        pipeline_ =
-            std::make_unique<CsvPipeline>(out_, columns_, std::min<std::size_t>(cores(), 8));
+        pipeline_ = std::make_unique<CsvPipeline>(out_, columns_,
+                                                  std::min<std::size_t>(availableCores(), 8));
       } catch (const std::system_error&) {
         serial_ = true;
       }
