@@ -11,6 +11,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <string_view>
 #include <system_error>
@@ -206,231 +207,18 @@ std::string strokeSentence(const CrankRockerFacts& c, int n) {
          " (crank travel " + degrees(c.strokeCrankTravel[n]) + " deg)";
 }
 
-// ---- table -------------------------------------------------------------------------------
+// ---- rows as a pipeline ------------------------------------------------------------------
 
-// Lines broken at spaces to be at most `width` wide (a word longer than that stands alone), each
-// continuation indented by `indent` spaces.
-std::string wrapLines(std::string_view text, std::size_t width, std::size_t indent) {
-  std::string wrapped;
-  std::size_t from = 0;
-  while (from < text.size()) {
-    std::size_t end = text.find('\n', from);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(from, end - from);
-    std::size_t lead = 0;  // the continuation's indent, once the first part is out
-    while (lead + line.size() > width && width > lead) {
-      std::size_t cut = line.rfind(' ', width - lead);
-      const std::size_t start = line.find_first_not_of(' ');
-      if (cut == std::string_view::npos || start == std::string_view::npos || cut <= start) {
-        cut = line.find(' ', start == std::string_view::npos ? 0 : start);
-        if (cut == std::string_view::npos) break;
-      }
-      wrapped.append(lead, ' ');
-      wrapped.append(line.substr(0, cut));
-      wrapped += '\n';
-      line.remove_prefix(cut + 1);
-      lead = indent;
-    }
-    wrapped.append(lead, ' ');
-    wrapped.append(line);
-    if (end < text.size()) wrapped += '\n';
-    from = end + 1;
-  }
-  return wrapped;
-}
+// The text of one row, its line end included.
+using RowFormat = std::function<void(std::string&, const Position&)>;
 
-class TableWriter : public ReportWriter {
- public:
-  TableWriter(std::ostream& out, ColumnList columns, TableStyle style)
-      : rows_(out), columns_(std::move(columns)), style_(std::move(style)) {}
-
-  void begin(const Report& r) override {
-    report_ = r;
-    const Facts& f = r.facts;
-    const Classification& c = f.classification;
-    std::string& t = rows_.text;
-    const std::size_t factsFrom = t.size();
-    auto line = [&](const char* label, const std::string& text) {
-      char head[24];
-      std::snprintf(head, sizeof head, "%-18s", label);
-      t += head;
-      t += text;
-      t += '\n';
-    };
-    line("Motion", motionSentence(r));
-    line("Links", "ground A0B0 " + number(f.lengths.ground) + ", crank A0A1 " +
-                      number(f.lengths.crank) + ", coupler A1B1 " + number(f.lengths.coupler) +
-                      ", rocker B0B1 " + number(f.lengths.rocker));
-    if (r.firstPositionFromLengths) {
-      line("First position", "from the lengths: A0 " + pointText(r.linkage.a0) + ", A1 " +
-                                 pointText(r.linkage.a1) + ", B0 " + pointText(r.linkage.b0) +
-                                 ", B1 " + pointText(r.linkage.b1));
-    }
-    line("Grashof", "s + l = " + number(c.shortest + c.longest) + " " + conditionSign(c.condition) +
-                        " p + q = " + number(c.others) + ": " + conditionName(c.condition));
-    line("Type", c.type + " (Barker " + c.barker + "): " + c.detail);
-    if (f.driverTurnsFully) {
-      line("Driver limits",
-           std::string("none: the ") + driverName(r.motion.driver) + " turns fully");
-    } else {
-      line("Driver limits", "ahead counter-clockwise at " + limitSentence(*f.forwardLimit));
-      line("", "ahead clockwise at " + limitSentence(*f.backwardLimit));
-    }
-    if (!f.driverTurnsFully) {
-      line("Driver range", degrees(f.driverRangeDegrees) + " deg between its limits");
-    }
-    for (const Singular& g : f.singulars) {
-      line("Singular", "at driver " + degrees(g.driverAngle) + " deg (direction " +
-                           degrees(g.absoluteAngle) + " deg): " + g.how + "; held: " + f.heldForm);
-    }
-    if (f.crankRocker) {
-      const CrankRockerFacts& k = *f.crankRocker;
-      line("Rocker extremes", toggleSentence(k.toggles[0]));
-      line("", toggleSentence(k.toggles[1]));
-      line("Rocker swing", degrees(k.swingDegrees) + " deg");
-      line("Time ratio", degrees(k.timeRatio) + ": the faster stroke is " +
-                             strokeSentence(k, k.fasterStroke) + ", the slower " +
-                             strokeSentence(k, 1 - k.fasterStroke));
-    }
-    if (!f.couplerPointGiven) line("Coupler point", "none given: P is the middle of A1B1");
-    if (style_.lineWidth > 0) {
-      t = t.substr(0, factsFrom) + wrapLines(std::string_view(t).substr(factsFrom),
-                                             static_cast<std::size_t>(style_.lineWidth), 18);
-    }
-    t += '\n';
-    if (!style_.note.empty()) t += style_.note + "\n";
-    std::string names, units;
-    for (const Column* col : columns_) {
-      const char* gap = col == columns_.front() ? "" : " ";
-      char field[64];
-      std::snprintf(field, sizeof field, "%s%*s", gap, width(*col), col->heading);
-      names += field;
-      std::snprintf(field, sizeof field, "%s%*s", gap, width(*col),
-                    tableUnit(*col, r.lengthUnit).c_str());
-      units += field;
-    }
-    t += names + "\n" + units + "\n";
-    rows_.rowDone();
-  }
-
-  // Each field is written in place into the row, most of them without the library: integers by
-  // to_chars, six decimals on the millionths where their rounding is settled.
-  void position(const Position& p) override {
-    std::string& t = rows_.text;
-    char row[kMostColumns * 72 + 1];
-    char* q = row;
-    for (const Column* col : columns_) {
-      const bool gap = col != columns_.front();
-      const int w = width(*col);
-      // A field takes the gap, its width or at most 64 characters; a row that could overflow
-      // the buffer goes on into the text.
-      if (q + 2 + std::max(w, 64) > row + kMostColumns * 72) {
-        t.append(row, q);
-        q = row;
-      }
-      if (col->present && !col->present(p)) {
-        q = writePadded(q, gap, w, col->absentWord, std::strlen(col->absentWord));
-        continue;
-      }
-      const double v = col->value(p);
-      char text[64];
-      if (col->kind == ColumnKind::Integer) {
-        const char* end = std::to_chars(text, text + sizeof text, static_cast<long long>(v)).ptr;
-        q = writePadded(q, gap, w, text, static_cast<std::size_t>(end - text));
-        continue;
-      }
-      if (std::fabs(v) < 1e6 || !std::isfinite(v)) {
-        // Below the last decimal shown, a value is shown as zero, without a sign.
-        const double shown = std::fabs(v) < 5e-7 ? 0.0 : v;
-        if (const std::size_t length = std::isfinite(shown) ? fixedSixText(shown, text) : 0) {
-          q = writePadded(q, gap, w, text, length);
-          continue;
-        }
-        std::snprintf(q, static_cast<std::size_t>(2 + std::max(w, 64)), "%s%*.6f", gap ? " " : "",
-                      w, shown);
-      } else {
-        std::snprintf(q, static_cast<std::size_t>(2 + std::max(w, 64)), "%s%*.6g", gap ? " " : "",
-                      w, v);
-      }
-      q += std::strlen(q);
-    }
-    *q++ = '\n';
-    t.append(row, q);
-    rows_.rowDone();
-  }
-
-  void end(const Summary& s) override {
-    std::string& t = rows_.text;
-    t += '\n';
-    const std::size_t summaryFrom = t.size();
-    if (s.positions > 0) {
-      auto extreme = [&](const char* which, const Extreme& e) {
-        t += std::string("Transmission angle ") + which + " " + degrees(e.angle) +
-             " deg at driver " + degrees(e.driverAngle) + " deg (travel " + degrees(e.travel) +
-             " deg)\n";
-      };
-      extreme("smallest", s.smallestTransmission);
-      extreme("largest ", s.largestTransmission);
-      t += "Transmission angle furthest from 90 deg by " + degrees(s.worstTransmissionDeviation) +
-           " deg\n";
-      t += "Over the whole circuit: transmission angle smallest " +
-           degrees(s.circuitSmallestTransmission.angle) + " deg at driver " +
-           degrees(s.circuitSmallestTransmission.driverAngle) + " deg, largest " +
-           degrees(s.circuitLargestTransmission.angle) + " deg at driver " +
-           degrees(s.circuitLargestTransmission.driverAngle) + " deg, furthest from 90 deg by " +
-           degrees(s.circuitWorstTransmissionDeviation) + " deg\n";
-      for (const FollowerExtremes& e : s.rockingFollowers) {
-        t += std::string("The ") + e.link + " rocks between " + degrees(e.smallest.angle) +
-             " deg at driver " + degrees(e.smallest.driverAngle) + " deg and " +
-             degrees(e.largest.angle) + " deg at driver " + degrees(e.largest.driverAngle) +
-             " deg, a swing of " + degrees(e.swingDegrees) + " deg\n";
-      }
-      if (!s.singularSteps.empty()) {
-        std::string steps;
-        for (std::int64_t n : s.singularSteps)
-          steps += (steps.empty() ? "" : ", ") + std::to_string(n);
-        t += "No rates at steps " + steps + " (singular positions or limits)\n";
-      }
-    }
-    if (s.stop) t += stopSentence(report_, *s.stop) + "\n";
-    if (style_.lineWidth > 0) {
-      t = t.substr(0, summaryFrom) + wrapLines(std::string_view(t).substr(summaryFrom),
-                                               static_cast<std::size_t>(style_.lineWidth), 2);
-    }
-    rows_.finish();
-  }
-
- private:
-  RowBuffer rows_;
-  Report report_;
-  int width(const Column& col) const { return style_.compact ? col.compactWidth : col.width; }
-  ColumnList columns_;
-  TableStyle style_;
-};
-
-// ---- CSV ---------------------------------------------------------------------------------
-
-// One CSV row of the columns, its line end included; an absent value is an empty field.
-void appendCsvRow(std::string& t, const ColumnList& columns, const Position& p) {
-  // A number takes at most 32 characters, and no column is chosen twice.
-  char row[33 * kMostColumns + 1];
-  char* q = row;
-  for (const Column* col : columns) {
-    if (col != columns.front()) *q++ = ',';
-    if (col->present && !col->present(p)) continue;
-    q = writeNumber(q, col->value(p));
-  }
-  *q++ = '\n';
-  t.append(row, q);
-}
-
-// The CSV's rows as a pipeline. The core solves the positions of one batch on the calling
+// The rows of a long run as a pipeline. The positions of one batch are gathered on the calling
 // thread while workers that live as long as the writer format the batch before it, in parts
 // side by side, and a writer thread hands the batch before that to the stream, its parts as
 // they are. Batches go out whole and in order, so the bytes are those of writing every row in
 // turn. A failure of the stream (or of memory) in a thread is thrown again on the calling
 // thread at its next position or at the end; nothing is written after it.
-class CsvPipeline {
+class RowPipeline {
  public:
   // The first batches are small, so that a short run starts formatting soon and reuses the
   // slots' texts (kept with their room from batch to batch) instead of touching fresh pages
@@ -440,8 +228,8 @@ class CsvPipeline {
   static constexpr std::size_t kRowsPerPart = 256;
   static constexpr std::size_t kSlots = 8;  // solved, formatted, written, and some to spare
 
-  CsvPipeline(std::ostream& out, const ColumnList& columns, std::size_t formatters)
-      : out_(out), columns_(columns) {
+  RowPipeline(std::ostream& out, const RowFormat& rowFormat, std::size_t formatters)
+      : out_(out), format_(rowFormat) {
     for (Slot& slot : slots_) slot.positions.reserve(kLongBatch);
     try {
       for (std::size_t i = 0; i < formatters; ++i) formatters_.emplace_back([this] { format(); });
@@ -451,9 +239,9 @@ class CsvPipeline {
       throw;
     }
   }
-  ~CsvPipeline() { stop(); }
-  CsvPipeline(const CsvPipeline&) = delete;
-  CsvPipeline& operator=(const CsvPipeline&) = delete;
+  ~RowPipeline() { stop(); }
+  RowPipeline(const RowPipeline&) = delete;
+  RowPipeline& operator=(const RowPipeline&) = delete;
 
   void position(const Position& p) {
     Slot& slot = slots_[filling_ % kSlots];
@@ -516,7 +304,7 @@ class CsvPipeline {
         std::string& text = slot.parts[job.part];
         text.clear();
         text.reserve((to - from) * 420);
-        for (std::size_t i = from; i < to; ++i) appendCsvRow(text, columns_, slot.positions[i]);
+        for (std::size_t i = from; i < to; ++i) format_(text, slot.positions[i]);
       } catch (...) {
         failure = std::current_exception();
       }
@@ -574,7 +362,7 @@ class CsvPipeline {
   }
 
   std::ostream& out_;
-  const ColumnList& columns_;
+  const RowFormat& format_;
   std::array<Slot, kSlots> slots_;
   std::mutex mutex_;
   std::condition_variable work_;     // a job for the formatters, or the stop
@@ -588,30 +376,23 @@ class CsvPipeline {
   std::thread writerThread_;
 };
 
-class CsvWriter : public ReportWriter {
+// The rows of a writer: a short run formatted on the calling thread, a long one (from its
+// first full batch) through the pipeline, or row by row where the system has no threads to
+// give.
+class PipelinedRows {
  public:
-  CsvWriter(std::ostream& out, ColumnList columns) : out_(out), columns_(std::move(columns)) {}
-  void begin(const Report&) override {
-    std::string header;
-    for (const Column* col : columns_) {
-      if (col != columns_.front()) header += ',';
-      header += col->name;
-    }
-    header += '\n';
-    out_.write(header.data(), static_cast<std::streamsize>(header.size()));
-  }
-  void position(const Position& p) override {
+  PipelinedRows(std::ostream& out, RowFormat format) : out_(out), format_(std::move(format)) {}
+
+  void position(const Position& p) {
     if (pipeline_) {
       pipeline_->position(p);
       return;
     }
-    // A short run is formatted here; the threads start with the first full batch (or never,
-    // where the system has none to give: the rows are then written here as they come).
     first_.push_back(p);
-    if (first_.size() < CsvPipeline::kBatch) return;
+    if (first_.size() < RowPipeline::kBatch) return;
     if (!serial_) {
       try {
-        pipeline_ = std::make_unique<CsvPipeline>(out_, columns_,
+        pipeline_ = std::make_unique<RowPipeline>(out_, format_,
                                                   std::min<std::size_t>(availableCores(), 8));
       } catch (const std::system_error&) {
         serial_ = true;
@@ -625,29 +406,284 @@ class CsvWriter : public ReportWriter {
       writeFirst();
     }
   }
-  void end(const Summary&) override {
+
+  // Every row written.
+  void finish() {
     if (pipeline_) {
       pipeline_->finish();
       pipeline_.reset();
     } else {
       writeFirst();
     }
-    out_.flush();
   }
 
  private:
   void writeFirst() {
     std::string text;
-    for (const Position& p : first_) appendCsvRow(text, columns_, p);
+    for (const Position& p : first_) format_(text, p);
     out_.write(text.data(), static_cast<std::streamsize>(text.size()));
     first_.clear();
   }
 
   std::ostream& out_;
-  ColumnList columns_;
+  RowFormat format_;
   std::vector<Position> first_;
-  std::unique_ptr<CsvPipeline> pipeline_;
+  std::unique_ptr<RowPipeline> pipeline_;
   bool serial_ = false;  // no threads to be had
+};
+
+// ---- table -------------------------------------------------------------------------------
+
+// Lines broken at spaces to be at most `width` wide (a word longer than that stands alone), each
+// continuation indented by `indent` spaces.
+std::string wrapLines(std::string_view text, std::size_t width, std::size_t indent) {
+  std::string wrapped;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    std::size_t end = text.find('\n', from);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(from, end - from);
+    std::size_t lead = 0;  // the continuation's indent, once the first part is out
+    while (lead + line.size() > width && width > lead) {
+      std::size_t cut = line.rfind(' ', width - lead);
+      const std::size_t start = line.find_first_not_of(' ');
+      if (cut == std::string_view::npos || start == std::string_view::npos || cut <= start) {
+        cut = line.find(' ', start == std::string_view::npos ? 0 : start);
+        if (cut == std::string_view::npos) break;
+      }
+      wrapped.append(lead, ' ');
+      wrapped.append(line.substr(0, cut));
+      wrapped += '\n';
+      line.remove_prefix(cut + 1);
+      lead = indent;
+    }
+    wrapped.append(lead, ' ');
+    wrapped.append(line);
+    if (end < text.size()) wrapped += '\n';
+    from = end + 1;
+  }
+  return wrapped;
+}
+
+// A row of the table, its line end included. Each field is written in place into the row,
+// most of them without the library: integers by to_chars, six decimals on the millionths where
+// their rounding is settled.
+void appendTableRow(std::string& t, const ColumnList& columns, const TableStyle& style,
+                    const Position& p) {
+  char row[kMostColumns * 72 + 1];
+  char* q = row;
+  for (const Column* col : columns) {
+    const bool gap = col != columns.front();
+    const int w = style.compact ? col->compactWidth : col->width;
+    // A field takes the gap, its width or at most 64 characters; a row that could overflow
+    // the buffer goes on into the text.
+    if (q + 2 + std::max(w, 64) > row + kMostColumns * 72) {
+      t.append(row, q);
+      q = row;
+    }
+    if (col->present && !col->present(p)) {
+      q = writePadded(q, gap, w, col->absentWord, std::strlen(col->absentWord));
+      continue;
+    }
+    const double v = col->value(p);
+    char text[64];
+    if (col->kind == ColumnKind::Integer) {
+      const char* end = std::to_chars(text, text + sizeof text, static_cast<long long>(v)).ptr;
+      q = writePadded(q, gap, w, text, static_cast<std::size_t>(end - text));
+      continue;
+    }
+    if (std::fabs(v) < 1e6 || !std::isfinite(v)) {
+      // Below the last decimal shown, a value is shown as zero, without a sign.
+      const double shown = std::fabs(v) < 5e-7 ? 0.0 : v;
+      if (const std::size_t length = std::isfinite(shown) ? fixedSixText(shown, text) : 0) {
+        q = writePadded(q, gap, w, text, length);
+        continue;
+      }
+      std::snprintf(q, static_cast<std::size_t>(2 + std::max(w, 64)), "%s%*.6f", gap ? " " : "", w,
+                    shown);
+    } else {
+      std::snprintf(q, static_cast<std::size_t>(2 + std::max(w, 64)), "%s%*.6g", gap ? " " : "", w,
+                    v);
+    }
+    q += std::strlen(q);
+  }
+  *q++ = '\n';
+  t.append(row, q);
+}
+
+class TableWriter : public ReportWriter {
+ public:
+  TableWriter(std::ostream& out, ColumnList columns, TableStyle style)
+      : text_(out),
+        columns_(std::move(columns)),
+        style_(std::move(style)),
+        rows_(out, [this](std::string& t, const Position& p) {
+          appendTableRow(t, columns_, style_, p);
+        }) {}
+
+  void begin(const Report& r) override {
+    report_ = r;
+    const Facts& f = r.facts;
+    const Classification& c = f.classification;
+    std::string& t = text_.text;
+    const std::size_t factsFrom = t.size();
+    auto line = [&](const char* label, const std::string& text) {
+      char head[24];
+      std::snprintf(head, sizeof head, "%-18s", label);
+      t += head;
+      t += text;
+      t += '\n';
+    };
+    line("Motion", motionSentence(r));
+    line("Links", "ground A0B0 " + number(f.lengths.ground) + ", crank A0A1 " +
+                      number(f.lengths.crank) + ", coupler A1B1 " + number(f.lengths.coupler) +
+                      ", rocker B0B1 " + number(f.lengths.rocker));
+    if (r.firstPositionFromLengths) {
+      line("First position", "from the lengths: A0 " + pointText(r.linkage.a0) + ", A1 " +
+                                 pointText(r.linkage.a1) + ", B0 " + pointText(r.linkage.b0) +
+                                 ", B1 " + pointText(r.linkage.b1));
+    }
+    line("Grashof", "s + l = " + number(c.shortest + c.longest) + " " + conditionSign(c.condition) +
+                        " p + q = " + number(c.others) + ": " + conditionName(c.condition));
+    line("Type", c.type + " (Barker " + c.barker + "): " + c.detail);
+    if (f.driverTurnsFully) {
+      line("Driver limits",
+           std::string("none: the ") + driverName(r.motion.driver) + " turns fully");
+    } else {
+      line("Driver limits", "ahead counter-clockwise at " + limitSentence(*f.forwardLimit));
+      line("", "ahead clockwise at " + limitSentence(*f.backwardLimit));
+    }
+    if (!f.driverTurnsFully) {
+      line("Driver range", degrees(f.driverRangeDegrees) + " deg between its limits");
+    }
+    for (const Singular& g : f.singulars) {
+      line("Singular", "at driver " + degrees(g.driverAngle) + " deg (direction " +
+                           degrees(g.absoluteAngle) + " deg): " + g.how + "; held: " + f.heldForm);
+    }
+    if (f.crankRocker) {
+      const CrankRockerFacts& k = *f.crankRocker;
+      line("Rocker extremes", toggleSentence(k.toggles[0]));
+      line("", toggleSentence(k.toggles[1]));
+      line("Rocker swing", degrees(k.swingDegrees) + " deg");
+      line("Time ratio", degrees(k.timeRatio) + ": the faster stroke is " +
+                             strokeSentence(k, k.fasterStroke) + ", the slower " +
+                             strokeSentence(k, 1 - k.fasterStroke));
+    }
+    if (!f.couplerPointGiven) line("Coupler point", "none given: P is the middle of A1B1");
+    if (style_.lineWidth > 0) {
+      t = t.substr(0, factsFrom) + wrapLines(std::string_view(t).substr(factsFrom),
+                                             static_cast<std::size_t>(style_.lineWidth), 18);
+    }
+    t += '\n';
+    if (!style_.note.empty()) t += style_.note + "\n";
+    std::string names, units;
+    for (const Column* col : columns_) {
+      const char* gap = col == columns_.front() ? "" : " ";
+      char field[64];
+      std::snprintf(field, sizeof field, "%s%*s", gap, width(*col), col->heading);
+      names += field;
+      std::snprintf(field, sizeof field, "%s%*s", gap, width(*col),
+                    tableUnit(*col, r.lengthUnit).c_str());
+      units += field;
+    }
+    t += names + "\n" + units + "\n";
+    text_.finish();  // the rows follow
+  }
+
+  void position(const Position& p) override { rows_.position(p); }
+
+  void end(const Summary& s) override {
+    rows_.finish();
+    std::string& t = text_.text;
+    t += '\n';
+    const std::size_t summaryFrom = t.size();
+    if (s.positions > 0) {
+      auto extreme = [&](const char* which, const Extreme& e) {
+        t += std::string("Transmission angle ") + which + " " + degrees(e.angle) +
+             " deg at driver " + degrees(e.driverAngle) + " deg (travel " + degrees(e.travel) +
+             " deg)\n";
+      };
+      extreme("smallest", s.smallestTransmission);
+      extreme("largest ", s.largestTransmission);
+      t += "Transmission angle furthest from 90 deg by " + degrees(s.worstTransmissionDeviation) +
+           " deg\n";
+      t += "Over the whole circuit: transmission angle smallest " +
+           degrees(s.circuitSmallestTransmission.angle) + " deg at driver " +
+           degrees(s.circuitSmallestTransmission.driverAngle) + " deg, largest " +
+           degrees(s.circuitLargestTransmission.angle) + " deg at driver " +
+           degrees(s.circuitLargestTransmission.driverAngle) + " deg, furthest from 90 deg by " +
+           degrees(s.circuitWorstTransmissionDeviation) + " deg\n";
+      for (const FollowerExtremes& e : s.rockingFollowers) {
+        t += std::string("The ") + e.link + " rocks between " + degrees(e.smallest.angle) +
+             " deg at driver " + degrees(e.smallest.driverAngle) + " deg and " +
+             degrees(e.largest.angle) + " deg at driver " + degrees(e.largest.driverAngle) +
+             " deg, a swing of " + degrees(e.swingDegrees) + " deg\n";
+      }
+      if (!s.singularSteps.empty()) {
+        std::string steps;
+        for (std::int64_t n : s.singularSteps)
+          steps += (steps.empty() ? "" : ", ") + std::to_string(n);
+        t += "No rates at steps " + steps + " (singular positions or limits)\n";
+      }
+    }
+    if (s.stop) t += stopSentence(report_, *s.stop) + "\n";
+    if (style_.lineWidth > 0) {
+      t = t.substr(0, summaryFrom) + wrapLines(std::string_view(t).substr(summaryFrom),
+                                               static_cast<std::size_t>(style_.lineWidth), 2);
+    }
+    text_.finish();
+  }
+
+ private:
+  RowBuffer text_;  // the facts above the rows and the summary below them
+  Report report_;
+  int width(const Column& col) const { return style_.compact ? col.compactWidth : col.width; }
+  ColumnList columns_;
+  TableStyle style_;
+  PipelinedRows rows_;
+};
+
+// ---- CSV ---------------------------------------------------------------------------------
+
+// One CSV row of the columns, its line end included; an absent value is an empty field.
+void appendCsvRow(std::string& t, const ColumnList& columns, const Position& p) {
+  // A number takes at most 32 characters, and no column is chosen twice.
+  char row[33 * kMostColumns + 1];
+  char* q = row;
+  for (const Column* col : columns) {
+    if (col != columns.front()) *q++ = ',';
+    if (col->present && !col->present(p)) continue;
+    q = writeNumber(q, col->value(p));
+  }
+  *q++ = '\n';
+  t.append(row, q);
+}
+
+class CsvWriter : public ReportWriter {
+ public:
+  CsvWriter(std::ostream& out, ColumnList columns)
+      : out_(out),
+        columns_(std::move(columns)),
+        rows_(out, [this](std::string& t, const Position& p) { appendCsvRow(t, columns_, p); }) {}
+  void begin(const Report&) override {
+    std::string header;
+    for (const Column* col : columns_) {
+      if (col != columns_.front()) header += ',';
+      header += col->name;
+    }
+    header += '\n';
+    out_.write(header.data(), static_cast<std::streamsize>(header.size()));
+  }
+  void position(const Position& p) override { rows_.position(p); }
+  void end(const Summary&) override {
+    rows_.finish();
+    out_.flush();
+  }
+
+ private:
+  std::ostream& out_;
+  ColumnList columns_;
+  PipelinedRows rows_;
 };
 
 // ---- JSON --------------------------------------------------------------------------------

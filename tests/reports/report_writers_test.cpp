@@ -390,6 +390,27 @@ TEST(ReportWriters, FactsCsvHasOneValuePerName) {
   EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "a name twice";
 }
 
+// A row of the table with every field as the library's printf writes it.
+std::string libraryTableRow(const Position& p) {
+  std::string row;
+  for (const Column* col : defaultColumns()) {
+    char field[96];
+    const char* gap = col == defaultColumns().front() ? "" : " ";
+    const double v = col->value(p);
+    if (col->present && !col->present(p)) {
+      std::snprintf(field, sizeof field, "%s%*s", gap, col->width, col->absentWord);
+    } else if (col->kind == ColumnKind::Integer) {
+      std::snprintf(field, sizeof field, "%s%*lld", gap, col->width, static_cast<long long>(v));
+    } else if (std::fabs(v) < 1e6) {
+      std::snprintf(field, sizeof field, "%s%*.6f", gap, col->width, std::fabs(v) < 5e-7 ? 0.0 : v);
+    } else {
+      std::snprintf(field, sizeof field, "%s%*.6g", gap, col->width, v);
+    }
+    row += field;
+  }
+  return row + "\n";
+}
+
 // Every field of the table as the library's "%*.6f" writes it (the writer finds most of them
 // on their millionths): values of every magnitude below a million, either sign, the ties of
 // the seventh decimal (multiples of 1/128), the values around the last decimal shown, and
@@ -457,24 +478,7 @@ TEST(ReportWriters, TableFieldsAreTheLibrarysSixDecimals) {
 
   std::size_t from = 0;
   for (const Position& p : positions) {
-    std::string row = "\n";
-    for (const Column* col : defaultColumns()) {
-      char field[96];
-      const char* gap = col == defaultColumns().front() ? "" : " ";
-      const double v = col->value(p);
-      if (col->present && !col->present(p)) {
-        std::snprintf(field, sizeof field, "%s%*s", gap, col->width, col->absentWord);
-      } else if (col->kind == ColumnKind::Integer) {
-        std::snprintf(field, sizeof field, "%s%*lld", gap, col->width, static_cast<long long>(v));
-      } else if (std::fabs(v) < 1e6) {
-        std::snprintf(field, sizeof field, "%s%*.6f", gap, col->width,
-                      std::fabs(v) < 5e-7 ? 0.0 : v);
-      } else {
-        std::snprintf(field, sizeof field, "%s%*.6g", gap, col->width, v);
-      }
-      row += field;
-    }
-    row += "\n";
+    const std::string row = "\n" + libraryTableRow(p);
     const std::size_t at = text.find(row, from);
     ASSERT_NE(at, std::string::npos) << "step " << p.step << ":" << row;
     from = at + row.size() - 1;
@@ -536,6 +540,40 @@ TEST(ReportWriters, LongCsvIsEveryRowInTurn) {
   std::ostream partsStream(&parts);
   for (std::ostream* out : {static_cast<std::ostream*>(&plain), &partsStream}) {
     const std::unique_ptr<ReportWriter> writer = makeCsvWriter(*out);
+    writer->begin(report);
+    for (const Position& p : positions) writer->position(p);
+    writer->end(Summary{});
+  }
+  EXPECT_TRUE(plain.str() == expected);
+  EXPECT_TRUE(parts.text == expected);
+  EXPECT_GT(parts.calls, 3);
+}
+
+// The table of a long run goes through the same pipeline as the CSV: its facts, then every row
+// as the library writes it, in turn, then the summary, into a plain stream and one that takes
+// parts.
+TEST(ReportWriters, LongTableIsEveryRowInTurn) {
+  std::vector<Position> positions;
+  const Motion m = motion(Driver::Crank, 0.009);
+  const Report report{kCrankRocker, m, linkageFacts(kCrankRocker, m.driver)};
+  analyseMotion(kCrankRocker, report.facts, m, [&](const Position& p) { positions.push_back(p); });
+  ASSERT_GT(positions.size(), 40000u);
+  std::ostringstream none;  // the facts and headings, and the line after the rows
+  {
+    const std::unique_ptr<ReportWriter> writer = makeTableWriter(none);
+    writer->begin(report);
+    writer->end(Summary{});
+  }
+  std::string expected = none.str();
+  ASSERT_EQ(expected.back(), '\n');
+  expected.pop_back();
+  for (const Position& p : positions) expected += libraryTableRow(p);
+  expected += '\n';
+  std::ostringstream plain;
+  PartsBuffer parts;
+  std::ostream partsStream(&parts);
+  for (std::ostream* out : {static_cast<std::ostream*>(&plain), &partsStream}) {
+    const std::unique_ptr<ReportWriter> writer = makeTableWriter(*out);
     writer->begin(report);
     for (const Position& p : positions) writer->position(p);
     writer->end(Summary{});
