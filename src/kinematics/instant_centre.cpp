@@ -110,22 +110,23 @@ PlanePoint instantCentre(const LinkageData& d, const PositionSolution& s) {
   const float sinBeta = beta.sine;
 
   // The differences of the pivots are rounded before they are multiplied: three roundings in
-  // either type, each at most 2^-53 of the two products' magnitudes in double. Where the
-  // differences are exact and floats themselves (whole-numbered pivots, say), the products are
-  // exact too, in either type, and the sum is that of two exact terms.
-  const PartialSum dy = sumOf({double{d.B0y}, -double{d.A0y}});
-  const PartialSum dx = sumOf({double{d.B0x}, -double{d.A0x}});
-  const double pa = dy.value * double{cosBeta}, pb = dx.value * double{sinBeta};
-  const auto numerator = [&] {
+  // either type, each at most 2^-53 of the two products' magnitudes in double. Where that does
+  // not settle it, the differences may be exact and floats themselves (whole-numbered pivots,
+  // say): the products are then exact too, in either type, and the numerator is settled when
+  // their difference is exact.
+  const double dy = double{d.B0y} - double{d.A0y}, dx = double{d.B0x} - double{d.A0x};
+  const double pa = dy * double{cosBeta}, pb = dx * double{sinBeta};
+  const auto exact = [&] {
+    double y, x, difference;
+    return addsExactly(double{d.B0y}, -double{d.A0y}, y) &&
+           addsExactly(double{d.B0x}, -double{d.A0x}, x) &&
+           static_cast<double>(static_cast<float>(y)) == y &&
+           static_cast<double>(static_cast<float>(x)) == x && addsExactly(pa, -pb, difference);
+  };
+  const float num = storeSettledSum(pa - pb, (std::fabs(pa) + std::fabs(pb)) * 0x1p-48, exact, [&] {
     return (wide(d.B0y) - wide(d.A0y)) * wide(cosBeta) -
            (wide(d.B0x) - wide(d.A0x)) * wide(sinBeta);
-  };
-  const bool exactFactors = dy.exact && dx.exact &&
-                            static_cast<double>(static_cast<float>(dy.value)) == dy.value &&
-                            static_cast<double>(static_cast<float>(dx.value)) == dx.value;
-  const float num =
-      exactFactors ? storeSum({pa, -pb}, numerator)
-                   : storeChecked(pa - pb, (std::fabs(pa) + std::fabs(pb)) * 0x1p-48, numerator);
+  });
   float den = storeSum({double{sinAlpha} * cosBeta, -(double{cosAlpha} * sinBeta)}, [&] {
     return wide(sinAlpha) * wide(cosBeta) - wide(cosAlpha) * wide(sinBeta);
   });

@@ -47,8 +47,8 @@ double halfAngleQuotient(float r, float rOther, float k1, float k3, float den) {
   return product ? (double{k1} + double{k3}) / double{rOther} : double{r} / den;
 }
 
-HalfAngle storeHalfAngle(float r, float rOther, float k1, float k3, float den) {
-  const double quotient = halfAngleQuotient(r, rOther, k1, k3, den);
+// The quotient is halfAngleQuotient's of the same arguments.
+HalfAngle storeHalfAngle(float r, float rOther, float k1, float k3, float den, double quotient) {
   const double arctangent = std::atan(quotient);
   float result;
   if (!rounding::settledFloat(arctangent, result)) {
@@ -220,14 +220,14 @@ PositionSolution solvePosition(float theta, const LinkageData& data, const LinkV
     const Extended u = wide(uf), v = wide(vf);
     return u * u + v * v + ax * ax + ay * ay + gx * gx + gy * gy;
   });
-  const float k3 = storeSummed(
-      sumOf({2 * du * dgx, double{s}}) + sumOf({2 * dv * dgy, -(dbx * dbx), -(dby * dby)}), [&] {
+  const float k3 =
+      storeSum({2 * du * dgx, double{s}}, {2 * dv * dgy, -(dbx * dbx), -(dby * dby)}, [&] {
         const auto [gx, gy, ax, ay, cx, cy, bx, by, ct, st] = inExtended(links, cosTheta, sinTheta);
         const Extended u = wide(uf), v = wide(vf);
         return (2 * u * gx + wide(s)) + ((2 * v * gy - bx * bx) - by * by);
       });
   const double dk1 = k1, dk2 = k2, dk3 = k3;
-  const float d = storeSummed(sumOf({dk1 * dk1}) + sumOf({dk2 * dk2, -(dk3 * dk3)}), [&] {
+  const float d = storeSum({dk1 * dk1}, {dk2 * dk2, -(dk3 * dk3)}, [&] {
     return wide(k1) * wide(k1) + (wide(k2) * wide(k2) - wide(k3) * wide(k3));
   });
 
@@ -248,15 +248,16 @@ PositionSolution solvePosition(float theta, const LinkageData& data, const LinkV
   // Where rough angles of the two roots already tell which is nearer, only that root's angle
   // is worked out.
   const double previous = previousCrankAngle;
-  const Nearer nearer = nearerRoughly(halfAngleQuotient(r1, r2, k1, k3, den),
-                                      halfAngleQuotient(r2, r1, k1, k3, den), previous);
+  const double quotient1 = halfAngleQuotient(r1, r2, k1, k3, den);
+  const double quotient2 = halfAngleQuotient(r2, r1, k1, k3, den);
+  const Nearer nearer = nearerRoughly(quotient1, quotient2, previous);
   bool second = nearer == Nearer::Second;
   HalfAngle half;
   float phi;
   if (nearer == Nearer::Unsure) {
-    const HalfAngle half1 = storeHalfAngle(r1, r2, k1, k3, den);
+    const HalfAngle half1 = storeHalfAngle(r1, r2, k1, k3, den, quotient1);
     const float phi1 = degreesOfHalfAngle(half1.psi);
-    const HalfAngle half2 = storeHalfAngle(r2, r1, k1, k3, den);
+    const HalfAngle half2 = storeHalfAngle(r2, r1, k1, k3, den, quotient2);
     const float phi2 = degreesOfHalfAngle(half2.psi);
     const double d1 = shortWayRound(
         storeSum({double{phi1}, -previous}, [&] { return wide(phi1) - wide(previousCrankAngle); }));
@@ -266,7 +267,8 @@ PositionSolution solvePosition(float theta, const LinkageData& data, const LinkV
     half = second ? half2 : half1;
     phi = second ? phi2 : phi1;
   } else {
-    half = second ? storeHalfAngle(r2, r1, k1, k3, den) : storeHalfAngle(r1, r2, k1, k3, den);
+    half = second ? storeHalfAngle(r2, r1, k1, k3, den, quotient2)
+                  : storeHalfAngle(r1, r2, k1, k3, den, quotient1);
     phi = degreesOfHalfAngle(half.psi);
   }
   previousCrankAngle = phi;

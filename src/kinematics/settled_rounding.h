@@ -35,54 +35,83 @@ inline float storeChecked(double value, double bound, Formula extended) {
 }
 
 // A sum of terms each exact in a double (a float, or the product of two floats and a power of
-// two), added in the order given, with the sum of their magnitudes and whether any addition
-// rounded. An addition s = a + b was exact when s - a gives b and s - b gives a: of the two
-// differences, the one taken from the larger operand is itself exact, so it can only give the
-// other operand back when nothing was lost.
-struct PartialSum {
-  double value;
-  double magnitude;
-  int terms;
-  bool exact;
-};
+// two), added in the order given, as the extended formula adds them. Where the bound of
+// storeChecked (n roundings of 2^-50 of the terms' magnitudes) does not settle the float, the
+// sum may still be exact: no addition rounded. The double sum is then the formula's exact value,
+// and so is the extended one, whose additions of the same values cannot round either, and both
+// round to the same float. That is common where the terms are whole numbers, and their exact
+// sum lies half way between two floats: it is asked before the extended formula is evaluated.
+// A zero and a float overflow go the long way, as they do in storeChecked.
 
-inline PartialSum operator+(const PartialSum& a, const PartialSum& b) {
-  const double value = a.value + b.value;
-  const bool exact = (value - a.value == b.value) & (value - b.value == a.value);
-  const bool all = a.exact && b.exact && exact;
-  return {value, a.magnitude + b.magnitude, a.terms + b.terms, all};
+// a + b was exact when (a + b) - a gives b and (a + b) - b gives a: of the two differences, the
+// one taken from the larger operand is itself exact, so it can only give the other operand back
+// when nothing was lost.
+inline bool addsExactly(double a, double b, double& sum) {
+  sum = a + b;
+  return (sum - a == b) & (sum - b == a);
 }
 
 template <std::size_t N>
-inline PartialSum sumOf(const double (&terms)[N]) {
-  static_assert(N > 0);
-  PartialSum sum{terms[0], std::fabs(terms[0]), 1, true};
-  for (std::size_t i = 1; i < N; ++i)
-    sum = sum + PartialSum{terms[i], std::fabs(terms[i]), 1, true};
+inline bool addsExactly(const double (&terms)[N], double& sum) {
+  sum = terms[0];
+  for (std::size_t i = 1; i < N; ++i) {
+    if (!addsExactly(sum, terms[i], sum)) return false;
+  }
+  return true;
+}
+
+template <std::size_t N>
+inline double addInOrder(const double (&terms)[N], double& magnitude) {
+  double sum = terms[0];
+  magnitude = std::fabs(terms[0]);
+  for (std::size_t i = 1; i < N; ++i) {
+    sum += terms[i];
+    magnitude += std::fabs(terms[i]);
+  }
   return sum;
 }
 
-// The stored float of a sum formed as the extended formula forms it: the same terms, grouped
-// and added in the same order. When no addition rounded, the double sum is the formula's exact
-// value, and so is the extended one, whose additions of the same values cannot round either:
-// both round to the same float (a zero and a float overflow go the long way, as they do in
-// storeChecked). Otherwise the rounding is checked with the bound of storeChecked: n roundings
-// of 2^-50 of the terms' magnitudes.
-template <typename Formula>
-inline float storeSummed(const PartialSum& sum, Formula extended) {
-  if (sum.exact) {
-    const float result = static_cast<float>(sum.value);
-    const std::uint32_t magnitude = std::bit_cast<std::uint32_t>(result) & 0x7FFFFFFFu;
-    if (magnitude - 1 < 0x7F7FFFFFu) return result;
+// The float of the value when the bound settles it or `exact` says no addition rounded.
+template <typename Exact, typename Formula>
+inline float storeSettledSum(double value, double bound, Exact exact, Formula extended) {
+  const float result = static_cast<float>(value);
+  // Finite and not zero: the magnitude's bits, less one, below those of the largest float.
+  const std::uint32_t magnitude = std::bit_cast<std::uint32_t>(result) & 0x7FFFFFFFu;
+  if (magnitude - 1 < 0x7F7FFFFFu &&
+      (static_cast<float>(value - bound) == static_cast<float>(value + bound) || exact())) {
+    return result;
   }
-  return storeChecked(sum.value, sum.magnitude * (static_cast<double>(sum.terms) * 0x1p-50),
-                      extended);
+  return storeFloat(extended());
 }
 
-// A sum of terms added in the order given, as the extended formula adds them.
+// Σ terms, in order.
 template <std::size_t N, typename Formula>
 inline float storeSum(const double (&terms)[N], Formula extended) {
-  return storeSummed(sumOf(terms), extended);
+  static_assert(N > 0);
+  double magnitude;
+  const double sum = addInOrder(terms, magnitude);
+  return storeSettledSum(
+      sum, magnitude * (static_cast<double>(N) * 0x1p-50),
+      [&] {
+        double exactSum;
+        return addsExactly(terms, exactSum);
+      },
+      extended);
+}
+
+// (Σ first) + (Σ second), each in order, for a formula that groups its terms so.
+template <std::size_t N, std::size_t M, typename Formula>
+inline float storeSum(const double (&first)[N], const double (&second)[M], Formula extended) {
+  static_assert(N > 0 && M > 0);
+  double firstMagnitude, secondMagnitude;
+  const double a = addInOrder(first, firstMagnitude), b = addInOrder(second, secondMagnitude);
+  return storeSettledSum(
+      a + b, (firstMagnitude + secondMagnitude) * (static_cast<double>(N + M) * 0x1p-50),
+      [&] {
+        double x, y, sum;
+        return addsExactly(first, x) && addsExactly(second, y) && addsExactly(x, y, sum);
+      },
+      extended);
 }
 
 }  // namespace torvek
