@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
@@ -39,14 +40,13 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// v < 10^8 as exactly eight digits.
+// v < 10^8 as exactly eight digits, its two halves of four side by side.
 void writeEightDigits(char* p, std::uint32_t v) {
-  for (int i = 3; i >= 0; --i) {
-    const std::uint32_t pair = v % 100;
-    v /= 100;
-    p[2 * i] = kDigitPairs[2 * pair];
-    p[2 * i + 1] = kDigitPairs[2 * pair + 1];
-  }
+  const std::uint32_t high = v / 10000, low = v % 10000;
+  std::memcpy(p, kDigitPairs + 2 * (high / 100), 2);
+  std::memcpy(p + 2, kDigitPairs + 2 * (high % 100), 2);
+  std::memcpy(p + 4, kDigitPairs + 2 * (low / 100), 2);
+  std::memcpy(p + 6, kDigitPairs + 2 * (low % 100), 2);
 }
 
 // A field of the table: the text right-aligned in width places after the gap (a blank, or
@@ -647,8 +647,8 @@ class TableWriter : public ReportWriter {
 
 // One CSV row of the columns, its line end included; an absent value is an empty field.
 void appendCsvRow(std::string& t, const ColumnList& columns, const Position& p) {
-  // A number takes at most 32 characters, and no column is chosen twice.
-  char row[33 * kMostColumns + 1];
+  // A number takes at most 24 characters and a comma, and no column is chosen twice.
+  char row[kNumberRoom * kMostColumns + 1];
   char* q = row;
   for (const Column* col : columns) {
     if (col != columns.front()) *q++ = ',';
@@ -1107,39 +1107,56 @@ char* writeNumber(char* q, double v) {
     while (a * kPowersOfTen[-whole + 1] < 1) --whole;
   }
   int decimals = 15 - whole;
-  // a * 10^decimals < 10^15 + 1: whole in an unsigned 64-bit integer, rounded half up, then
-  // written as sixteen digits in two independent halves of eight, two digits at a time.
+  // a * 10^decimals lies in [10^14, 10^15]: whole in an unsigned 64-bit integer, rounded half
+  // up, of fifteen digits (sixteen only for 10^15 itself), then written as sixteen digits in
+  // two halves of eight; the sixteen after them are zeros, for the fixed-size copies below.
   const std::uint64_t m =
       static_cast<std::uint64_t>(static_cast<std::int64_t>(a * kPowersOfTen[decimals] + 0.5));
-  char d[16];
+  char d[32];
   writeEightDigits(d, static_cast<std::uint32_t>(m / 100000000));
   writeEightDigits(d + 8, static_cast<std::uint32_t>(m % 100000000));
-  int first = 0;  // the first significant digit
-  while (first < 15 && d[first] == '0') ++first;
-  int end = 16;  // trailing zeros of the decimals are dropped
-  while (decimals > 0 && d[end - 1] == '0') {
-    --end;
-    --decimals;
-  }
+  std::memset(d + 16, '0', 16);
+  const int first = m < 1000000000000000 ? 1 : 0;  // the first significant digit
+  // The trailing zeros of the decimals are dropped: the zero bytes of the digits less '0' at
+  // the high end of each half, in memory order.
+  std::uint64_t high, low;
+  std::memcpy(&high, d, 8);
+  std::memcpy(&low, d + 8, 8);
+  high ^= 0x3030303030303030u;
+  low ^= 0x3030303030303030u;
+  const bool littleEndian = std::endian::native == std::endian::little;
+  const auto zerosAtEnd = [&](std::uint64_t half) {
+    return (littleEndian ? std::countl_zero(half) : std::countr_zero(half)) / 8;
+  };
+  const int trailing = low != 0 ? zerosAtEnd(low) : 8 + zerosAtEnd(high);
+  const int dropped = std::min(trailing, decimals);
+  const int end = 16 - dropped;
+  decimals -= dropped;
+
+  // The text: at most 23 characters; the copies of sixteen digits write up to 33 bytes from
+  // the start, past the text's end, where the room allows.
   if (v < 0) *q++ = '-';
   const int point = end - decimals;  // the digits before it are the whole part
   if (point <= first) {
     *q++ = '0';
     *q++ = '.';
-    for (int k = point; k < first; ++k) *q++ = '0';
-    for (int k = first; k < end; ++k) *q++ = d[k];
-  } else {
-    for (int k = first; k < point; ++k) *q++ = d[k];
-    if (decimals > 0) {
-      *q++ = '.';
-      for (int k = point; k < end; ++k) *q++ = d[k];
-    }
+    std::memcpy(q, "0000", 4);  // |v| >= 1e-5: at most four zeros after the point
+    q += first - point;
+    std::memcpy(q, d + first, 16);
+    return q + (end - first);
+  }
+  std::memcpy(q, d + first, 16);
+  q += point - first;
+  if (decimals > 0) {
+    *q++ = '.';
+    std::memcpy(q, d + point, 16);
+    q += end - point;
   }
   return q;
 }
 
 void appendNumber(std::string& out, double v) {
-  char text[40];
+  char text[kNumberRoom];
   out.append(text, writeNumber(text, v));
 }
 

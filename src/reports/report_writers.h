@@ -75,7 +75,9 @@ std::unique_ptr<ReportWriter> makeChartsWriter(std::ostream& out);
 // A double as 15 significant digits without trailing zeros ("0" for both zeros; outside
 // 1e-5 <= |value| < 1e15 the shortest text that reads back as the same double).
 void appendNumber(std::string& out, double value);
-// The same text written at `at`, which has room for 32 characters; returns its end.
+// The same text (at most 24 characters) written at `at`, which has room for kNumberRoom
+// characters: it may use them all; returns the text's end.
+inline constexpr std::size_t kNumberRoom = 40;
 char* writeNumber(char* at, double value);
 
 // The stop at a limit in one sentence, as the table and the command line say it.

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -65,6 +66,34 @@ TEST(ReportNumbers, FifteenSignificantDigitsThatReadBack) {
     std::string out;
     appendNumber(out, v);
     EXPECT_EQ(out, text);
+  }
+}
+
+// Numbers of every size in the fixed span, at random and next to the powers of ten: each text
+// reads back to within half a unit of its fifteenth digit, in the fixed form without needless
+// zeros, with at most fifteen significant digits (a one and zeros where the rounding carried).
+TEST(ReportNumbers, EveryNumberOfTheSpanHasTheFixedFormThatReadsBack) {
+  std::mt19937_64 random(2026);
+  std::uniform_real_distribution<double> mantissa(1, 10);
+  std::uniform_int_distribution<int> exponent(-5, 14);
+  const std::regex form(R"(-?(0\.0{0,4}[1-9][0-9]*|[1-9][0-9]*(\.[0-9]*[1-9])?))");
+  for (int i = 0; i < 200000; ++i) {
+    const double power = std::pow(10.0, exponent(random));
+    double v =
+        i % 4 == 0 ? std::nextafter(power, i % 8 == 0 ? 0.0 : 1e300) : mantissa(random) * power;
+    if (v < 1e-5 || v >= 1e15) continue;  // the shortest text beyond the span
+    if (i % 3 == 0) v = -v;
+    std::string text;
+    appendNumber(text, v);
+    ASSERT_TRUE(std::regex_match(text, form)) << v << " as " << text;
+    const double back = std::strtod(text.c_str(), nullptr);
+    ASSERT_LE(std::fabs(back - v), 5.1e-15 * std::fabs(v)) << v << " as " << text;
+    std::string digits;
+    for (char c : text) {
+      if (c >= '0' && c <= '9' && !(digits.empty() && c == '0')) digits += c;
+    }
+    const bool carried = digits.find_first_not_of('0', 1) == std::string::npos;
+    ASSERT_TRUE(digits.size() <= 15 || carried) << v << " as " << text;
   }
 }
 
