@@ -395,8 +395,9 @@ void measure(Position& p, const Setup& st, double rotation) {
 // Everything but the rates, for the driver turned by `rotation` degrees.
 Position place(const Setup& st, double rotation, double side, double legDirection = 1) {
   const double radians = rotation * kRadian;
-  const Solved s =
-      solve(st, portable::cos(radians), portable::sin(radians), side, rotation, legDirection);
+  double sine, cosine;
+  portable::sincos(radians, sine, cosine);
+  const Solved s = solve(st, cosine, sine, side, rotation, legDirection);
   Position p;
   p.driverAngle = rotation;
   p.a = s.a;
@@ -599,8 +600,9 @@ Position atTravel(const Setup& st, const Facts& f, const Motion& m, double trave
   if (travel == 0) return st.linkage.p1;
   const Branch b = branchAt(st, f, m, travel);
   const double radians = b.travel.rotation * kRadian;
-  const Solved s = solve(st, portable::cos(radians), portable::sin(radians), b.side,
-                         b.travel.rotation, b.travel.direction);
+  double sine, cosine;
+  portable::sincos(radians, sine, cosine);
+  const Solved s = solve(st, cosine, sine, b.side, b.travel.rotation, b.travel.direction);
   return couplerPointOf(st, s);
 }
 
@@ -1262,7 +1264,9 @@ Point seenFromCoupler(const Linkage& k, const Position& p, Point fixed) {
 double assemblyDiscriminant(const Linkage& linkage, Driver driver, double driverAngle) {
   const Setup st = prepare(linkage, driver);
   const double r = driverAngle * kRadian;
-  return solve(st, portable::cos(r), portable::sin(r), 1).discriminant;
+  double sine, cosine;
+  portable::sincos(r, sine, cosine);
+  return solve(st, cosine, sine, 1).discriminant;
 }
 
 Summary analyseMotion(const Linkage& linkage, const Facts& f, const Motion& m,
@@ -1337,7 +1341,8 @@ void cosSinDegrees(double degrees, double& c, double& s) {
   const double quarters = std::floor(a / 90 + 0.5);
   const int quadrant = static_cast<int>(quarters) % 4;
   const double rest = (a - 90 * quarters) * kRadian;  // [-45, 45] degrees
-  const double c0 = portable::cos(rest), s0 = portable::sin(rest);
+  double c0, s0;
+  portable::sincos(rest, s0, c0);
   switch (quadrant) {
     case 0:
       c = c0, s = s0;

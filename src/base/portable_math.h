@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 
 namespace torvek::portable {
 
@@ -62,10 +63,14 @@ inline double reduce(double x, int& quadrant) {
     // Far out: taken back to within one turn first (fmod is exact), less accurately.
     x = std::fmod(x, 4 * kPio2High);
   }
-  const double k = std::floor(x * kTwoOverPi + 0.5);
+  // The floor and the quadrant k mod 4 in integers: |k| < 2^20 here, so both are exact, and
+  // the same as the library's floor and fmod would give, without their calls.
+  const double y = x * kTwoOverPi + 0.5;
+  const auto whole = static_cast<std::int64_t>(y);
+  const std::int64_t below = static_cast<double>(whole) > y ? whole - 1 : whole;
+  const double k = static_cast<double>(below);
   const double r = ((x - k * kPio2Part1) - k * kPio2Part2) - k * kPio2Part3;
-  const double m = std::fmod(k, 4.0);
-  quadrant = static_cast<int>(m < 0 ? m + 4 : m);
+  quadrant = static_cast<int>(below & 3);
   return r;
 }
 
@@ -124,6 +129,31 @@ inline double cos(double x) {
     default:
       return detail::sinReduced(r);
   }
+}
+
+// sin x and cos x together, each as the functions above give it, from one reduction.
+inline void sincos(double x, double& sine, double& cosine) {
+  if (!std::isfinite(x)) {
+    sine = cosine = x - x;  // NaN
+    return;
+  }
+  int q = 0;
+  const double r = detail::reduce(x, q);
+  const double s = detail::sinReduced(r), c = detail::cosReduced(r);
+  switch (q) {
+    case 0:
+      sine = s, cosine = c;
+      break;
+    case 1:
+      sine = c, cosine = -s;
+      break;
+    case 2:
+      sine = -s, cosine = -c;
+      break;
+    default:
+      sine = -c, cosine = s;
+  }
+  if (x == 0) sine = x;  // with its sign
 }
 
 // As the C function, zeros' signs and infinities included.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -101,3 +102,59 @@ TEST(PortableMath, SpecialValuesAsTheCLibrary) {
 }
 
 }  // namespace
+
+// The reduction as the library's floor and fmod give it, for the test to hold the integer one
+// to.
+double reducedWithTheLibrary(double x, int& quadrant) {
+  using namespace torvek::portable::detail;
+  if (std::fabs(x) > 1e6) x = std::fmod(x, 4 * kPio2High);
+  const double k = std::floor(x * kTwoOverPi + 0.5);
+  const double m = std::fmod(k, 4.0);
+  quadrant = static_cast<int>(m < 0 ? m + 4 : m);
+  return ((x - k * kPio2Part1) - k * kPio2Part2) - k * kPio2Part3;
+}
+
+bool sameBits(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The sine and cosine together are, bit for bit, the two functions alone; and both are the
+// series on the reduction the library's floor and fmod would give, at every scale, at the
+// half-way points of the quadrants and next to them.
+TEST(PortableMath, SineAndCosineTogetherAreEachAlone) {
+  using namespace torvek::portable::detail;
+  std::mt19937_64 random(90);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  std::vector<double> xs = {0.0,
+                            -0.0,
+                            1e-300,
+                            -1e-300,
+                            1e6,
+                            -1e6,
+                            1e6 + 1,
+                            3e9,
+                            -7e15,
+                            std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN()};
+  for (int k = -20; k <= 20; ++k) {
+    const double half = (k + 0.5) * kPio2High;
+    xs.insert(xs.end(),
+              {half, std::nextafter(half, 0.0), std::nextafter(half, 1e300), k * kPio2High});
+  }
+  for (int i = 0; i < 300000; ++i) xs.push_back(unit(random) * std::pow(10.0, i % 9 - 2));
+  for (const double x : xs) {
+    double s = 0, c = 0;
+    torvek::portable::sincos(x, s, c);
+    ASSERT_TRUE(sameBits(s, torvek::portable::sin(x)) ||
+                (std::isnan(s) && std::isnan(torvek::portable::sin(x))))
+        << x;
+    ASSERT_TRUE(sameBits(c, torvek::portable::cos(x)) ||
+                (std::isnan(c) && std::isnan(torvek::portable::cos(x))))
+        << x;
+    if (!std::isfinite(x) || x == 0) continue;
+    int quadrant = 0, expectedQuadrant = 0;
+    const double r = reduce(x, quadrant);
+    ASSERT_TRUE(sameBits(r, reducedWithTheLibrary(x, expectedQuadrant))) << x;
+    ASSERT_EQ(quadrant, expectedQuadrant) << x;
+  }
+}
