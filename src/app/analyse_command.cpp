@@ -54,12 +54,6 @@ bool looksLikeOption(const std::string& text) {
 // them costs more than it saves.
 constexpr std::int64_t kSolvedAheadFrom = 4096;
 
-// The number text takes about four times the CPU of the solving: of the cores, a quarter (one
-// to three) solve ahead beside the calling thread, and the rest are left to the formatters.
-std::size_t solvingHelpers(std::size_t cores) {
-  return cores < 2 ? 0 : std::clamp<std::size_t>(cores / 4, 1, 3);
-}
-
 constexpr double kLargestMagnitude = 1e100;
 constexpr double kSmallestSize = 1e-100;
 
@@ -701,7 +695,7 @@ int runAnalyse(int argc, char** argv) {
     // A long motion's positions are solved ahead on helper threads, the writers fed here.
     const std::unique_ptr<WorkerPool> pool =
         positionCount(report.facts, o.motion) >= kSolvedAheadFrom
-            ? WorkerPool::start(solvingHelpers(availableCores()))
+            ? WorkerPool::start(shareCores(availableCores()).solvingHelpers)
             : nullptr;
     summary = pool ? analyseMotion(o.linkage, report.facts, o.motion, sink,
                                    [&](std::size_t count, const WorkerPool::Task& task) {

@@ -21,4 +21,19 @@ inline std::size_t availableCores() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// How a long analysis shares the cores it may use: the formatting of the rows takes about four
+// times the CPU of the solving, so a quarter of the cores (one to three) solve ahead beside the
+// calling thread, and the rest (up to eight) format the rows; more threads than cores only
+// make them wait for each other.
+struct CoreShares {
+  std::size_t solvingHelpers;
+  std::size_t formatters;
+};
+
+inline CoreShares shareCores(std::size_t cores) {
+  if (cores < 2) return {0, 1};
+  const std::size_t helpers = std::clamp<std::size_t>(cores / 4, 1, 3);
+  return {helpers, std::clamp<std::size_t>(cores > helpers + 1 ? cores - helpers - 1 : 1, 1, 8)};
+}
+
 }  // namespace torvek

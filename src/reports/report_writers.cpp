@@ -392,8 +392,8 @@ class PipelinedRows {
     if (first_.size() < RowPipeline::kBatch) return;
     if (!serial_) {
       try {
-        pipeline_ = std::make_unique<RowPipeline>(out_, format_,
-                                                  std::min<std::size_t>(availableCores(), 8));
+        pipeline_ =
+            std::make_unique<RowPipeline>(out_, format_, shareCores(availableCores()).formatters);
       } catch (const std::system_error&) {
         serial_ = true;
       }
