@@ -17,22 +17,18 @@
 namespace torvek::analysis {
 namespace {
 
-constexpr double kRadian = 3.14159265358979323846 / 180;
-
-// B1 at `coupler` from A1 and `rocker` from B0, left of A1 -> B0.
+// The first position of these lengths with the crank at `crankDegrees`, open, the coupler
+// point off the coupler in its own frame.
 Linkage fromLengths(double ground, double crank, double coupler, double rocker,
                     double crankDegrees) {
-  Linkage k;
-  k.a0 = {0.5, -0.25};
-  k.b0 = {k.a0.x + ground, k.a0.y};
-  k.a1 = {k.a0.x + crank * std::cos(crankDegrees * kRadian),
-          k.a0.y + crank * std::sin(crankDegrees * kRadian)};
-  const double dx = k.b0.x - k.a1.x, dy = k.b0.y - k.a1.y, d = std::hypot(dx, dy);
-  const double along = (d * d + coupler * coupler - rocker * rocker) / (2 * d);
-  const double across = std::sqrt(coupler * coupler - along * along);
-  k.b1 = {k.a1.x + (along * dx - across * dy) / d, k.a1.y + (along * dy + across * dx) / d};
-  k.p1 = {k.a1.x + 0.7, k.a1.y + 1.1};
-  return k;
+  LengthsInput input;
+  input.lengths = {ground, crank, coupler, rocker};
+  input.crankAngle = crankDegrees;
+  input.couplerPointAs = CouplerPointAs::CouplerFrame;
+  input.couplerPoint = {0.7, 1.1};
+  const LinkageFromLengths made = linkageFromLengths(input);
+  EXPECT_TRUE(made.linkage.has_value()) << made.problem;
+  return made.linkage.value_or(Linkage{});
 }
 
 template <typename T>

@@ -543,6 +543,25 @@ class PartsBuffer : public RowPartsBuffer {
   int refuseFrom_;
 };
 
+// A long run written by the writer into a plain stream and into one that takes parts (more than
+// three calls of them), each the expected text byte for byte.
+template <typename MakeWriter>
+void expectEveryRowInTurn(MakeWriter make, const Report& report,
+                          const std::vector<Position>& positions, const std::string& expected) {
+  std::ostringstream plain;
+  PartsBuffer parts;
+  std::ostream partsStream(&parts);
+  for (std::ostream* out : {static_cast<std::ostream*>(&plain), &partsStream}) {
+    const std::unique_ptr<ReportWriter> writer = make(*out);
+    writer->begin(report);
+    for (const Position& p : positions) writer->position(p);
+    writer->end(Summary{});
+  }
+  EXPECT_TRUE(plain.str() == expected);
+  EXPECT_TRUE(parts.text == expected);
+  EXPECT_GT(parts.calls, 3);
+}
+
 // The CSV of a long run (many batches, the small first ones and the larger ones after them,
 // written by threads in parts) is, byte for byte, its header and every row written in turn,
 // into a plain stream and into one that takes parts.
@@ -564,18 +583,8 @@ TEST(ReportWriters, LongCsvIsEveryRowInTurn) {
     }
     expected += '\n';
   }
-  std::ostringstream plain;
-  PartsBuffer parts;
-  std::ostream partsStream(&parts);
-  for (std::ostream* out : {static_cast<std::ostream*>(&plain), &partsStream}) {
-    const std::unique_ptr<ReportWriter> writer = makeCsvWriter(*out);
-    writer->begin(report);
-    for (const Position& p : positions) writer->position(p);
-    writer->end(Summary{});
-  }
-  EXPECT_TRUE(plain.str() == expected);
-  EXPECT_TRUE(parts.text == expected);
-  EXPECT_GT(parts.calls, 3);
+  expectEveryRowInTurn([](std::ostream& out) { return makeCsvWriter(out); }, report, positions,
+                       expected);
 }
 
 // The table of a long run goes through the same pipeline as the CSV: its facts, then every row
@@ -598,18 +607,8 @@ TEST(ReportWriters, LongTableIsEveryRowInTurn) {
   expected.pop_back();
   for (const Position& p : positions) expected += libraryTableRow(p);
   expected += '\n';
-  std::ostringstream plain;
-  PartsBuffer parts;
-  std::ostream partsStream(&parts);
-  for (std::ostream* out : {static_cast<std::ostream*>(&plain), &partsStream}) {
-    const std::unique_ptr<ReportWriter> writer = makeTableWriter(*out);
-    writer->begin(report);
-    for (const Position& p : positions) writer->position(p);
-    writer->end(Summary{});
-  }
-  EXPECT_TRUE(plain.str() == expected);
-  EXPECT_TRUE(parts.text == expected);
-  EXPECT_GT(parts.calls, 3);
+  expectEveryRowInTurn([](std::ostream& out) { return makeTableWriter(out); }, report, positions,
+                       expected);
 }
 
 // A stream that fails in the middle of a long CSV: the failure comes out of the writer, on the
