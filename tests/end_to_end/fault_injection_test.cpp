@@ -353,6 +353,17 @@ TEST_F(FaultInjection, TheAnalysisModeWithEveryOutput) {
        {"rows.csv", "facts.csv"}});
 }
 
+// A long run: its positions solved ahead on helper threads and its rows formatted and written
+// by the pipeline's, where a failure in any thread must end the run as one in the calling
+// thread does.
+TEST_F(FaultInjection, TheAnalysisModeAsALongRunOnItsThreads) {
+  runEveryFault({"analyse-long",
+                 {"analyse", "--a0", "0,0", "--a1", "0,3", "--b0", "4,0", "--b1", "1,3", "--step",
+                  "0.05", "--output", "rows.csv"},
+                 "torvek analyse: ",
+                 {"rows.csv"}});
+}
+
 TEST_F(FaultInjection, TheSynthesisModeWithEveryOutput) {
   runEveryFault({"synthesise",
                  {"synthesise", "motion",
