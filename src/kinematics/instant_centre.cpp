@@ -123,7 +123,7 @@ PlanePoint instantCentre(const LinkageData& d, const PositionSolution& s) {
            static_cast<double>(static_cast<float>(y)) == y &&
            static_cast<double>(static_cast<float>(x)) == x && addsExactly(pa, -pb, difference);
   };
-  const float num = storeSettledSum(pa - pb, (std::fabs(pa) + std::fabs(pb)) * 0x1p-48, exact, [&] {
+  const float num = storeSettled(pa - pb, (std::fabs(pa) + std::fabs(pb)) * 0x1p-48, exact, [&] {
     return (wide(d.B0y) - wide(d.A0y)) * wide(cosBeta) -
            (wide(d.B0x) - wide(d.A0x)) * wide(sinBeta);
   });

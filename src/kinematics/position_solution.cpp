@@ -70,6 +70,15 @@ double roughArctangent(double t) {
   return (t > 0 ? kHalfPi : -kHalfPi) - a;
 }
 
+// A difference of two crank angles, each in [-180, 180] degrees, reduced to (-180, 180]: the
+// plain difference would make a crank that passes the half turn look far from where it was.
+// A float less 360 is exact in a double, as it is in extended.
+double shortWayRound(double d) {
+  if (d > 180) d -= 360;
+  if (d <= -180) d += 360;
+  return d;
+}
+
 enum class Nearer { First, Second, Unsure };
 
 // Which root's crank angle lies nearer to the previous one, from the roots' tangents of the
@@ -81,10 +90,7 @@ Nearer nearerRoughly(double tangent1, double tangent2, double previous) {
   constexpr double kDegreesPerHalfRadian = 2 * 57.29577951308232;
   constexpr double kMargin = 0.01;
   const auto distance = [previous](double angle) {
-    double d = angle - previous;  // within (-361, 361) degrees
-    if (d > 180) d -= 360;
-    if (d <= -180) d += 360;
-    return std::fabs(d);
+    return std::fabs(shortWayRound(angle - previous));  // within (-361, 361) degrees
   };
   const double d1 = distance(roughArctangent(tangent1) * kDegreesPerHalfRadian);
   const double d2 = distance(roughArctangent(tangent2) * kDegreesPerHalfRadian);
@@ -146,16 +152,6 @@ ExtendedTerms inExtended(const LinkVectors& l, float cosine, float sine) {
           wide(l.rockerVector.y),
           wide(cosine),
           wide(sine)};
-}
-
-// A difference of two crank angles, each in [-180, 180] degrees, reduced to (-180, 180]: the
-// plain difference would make a crank that passes the half turn look far from where it was.
-// A float less 360 is exact in a double, as it is in extended.
-double shortWayRound(float difference) {
-  double d = difference;
-  if (d > 180) d -= 360;
-  if (d <= -180) d += 360;
-  return d;
 }
 
 }  // namespace

@@ -20,18 +20,27 @@ namespace torvek {
 // rounds to that float too, and it is stored. Otherwise, and for a zero (whose sign the two
 // sums may give differently) or a result that does not fit a float, the extended formula is
 // evaluated as written, as it always was.
-template <typename Formula>
-inline float storeChecked(double value, double bound, Formula extended) {
+//
+// `exact` is asked only where the bound does not settle the float: true when the double result
+// is known to be the formula's exact value (see storeSum), which the extended one then is too.
+template <typename Exact, typename Formula>
+inline float storeSettled(double value, double bound, Exact exact, Formula extended) {
   // When both ends round to one float, so does the value between them; it is rounded on its
   // own, so that what follows need not wait for the ends.
   const float result = static_cast<float>(value);
   // Finite and not zero: the magnitude's bits, less one, below those of the largest float.
   const std::uint32_t magnitude = std::bit_cast<std::uint32_t>(result) & 0x7FFFFFFFu;
-  if (static_cast<float>(value - bound) == static_cast<float>(value + bound) &&
-      magnitude - 1 < 0x7F7FFFFFu) {
+  if (magnitude - 1 < 0x7F7FFFFFu &&
+      (static_cast<float>(value - bound) == static_cast<float>(value + bound) || exact())) {
     return result;
   }
   return storeFloat(extended());
+}
+
+template <typename Formula>
+inline float storeChecked(double value, double bound, Formula extended) {
+  return storeSettled(
+      value, bound, [] { return false; }, extended);
 }
 
 // A sum of terms each exact in a double (a float, or the product of two floats and a power of
@@ -71,26 +80,13 @@ inline double addInOrder(const double (&terms)[N], double& magnitude) {
   return sum;
 }
 
-// The float of the value when the bound settles it or `exact` says no addition rounded.
-template <typename Exact, typename Formula>
-inline float storeSettledSum(double value, double bound, Exact exact, Formula extended) {
-  const float result = static_cast<float>(value);
-  // Finite and not zero: the magnitude's bits, less one, below those of the largest float.
-  const std::uint32_t magnitude = std::bit_cast<std::uint32_t>(result) & 0x7FFFFFFFu;
-  if (magnitude - 1 < 0x7F7FFFFFu &&
-      (static_cast<float>(value - bound) == static_cast<float>(value + bound) || exact())) {
-    return result;
-  }
-  return storeFloat(extended());
-}
-
 // Σ terms, in order.
 template <std::size_t N, typename Formula>
 inline float storeSum(const double (&terms)[N], Formula extended) {
   static_assert(N > 0);
   double magnitude;
   const double sum = addInOrder(terms, magnitude);
-  return storeSettledSum(
+  return storeSettled(
       sum, magnitude * (static_cast<double>(N) * 0x1p-50),
       [&] {
         double exactSum;
@@ -105,7 +101,7 @@ inline float storeSum(const double (&first)[N], const double (&second)[M], Formu
   static_assert(N > 0 && M > 0);
   double firstMagnitude, secondMagnitude;
   const double a = addInOrder(first, firstMagnitude), b = addInOrder(second, secondMagnitude);
-  return storeSettledSum(
+  return storeSettled(
       a + b, (firstMagnitude + secondMagnitude) * (static_cast<double>(N + M) * 0x1p-50),
       [&] {
         double x, y, sum;
