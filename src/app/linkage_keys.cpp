@@ -2,7 +2,6 @@
 // dialogue reads back as that very float.
 #include "app/linkage_keys.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -20,14 +19,7 @@ using analysis::Point;
 std::optional<std::string> floatText(double value) {
   const float stored = static_cast<float>(value);
   if (!std::isfinite(stored)) return std::nullopt;
-#if defined(__cpp_lib_to_chars)
-  char buffer[32];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, stored).ptr;
-  return std::string(buffer, end);
-#else
-  // A library without the floating-point to_chars (the browser build's): the same text.
   return shortestText(stored);
-#endif
 }
 
 class Answers {

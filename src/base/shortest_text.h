@@ -1,8 +1,11 @@
 // The shortest text of a float or double that reads back as the same value, in the form the
-// C++ library's to_chars gives it (fixed or scientific, whichever is shorter, fixed on a tie),
-// for a library without the floating-point to_chars (the browser build's).
+// C++ library's to_chars gives it (fixed or scientific, whichever is shorter, fixed on a tie):
+// to_chars's own where the library has the floating-point one, else found with printf (the
+// browser build's library).
 #pragma once
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,8 +14,9 @@
 
 namespace torvek {
 
+// The text found with printf: the fewest digits that read back.
 template <class F>
-requires std::is_floating_point_v<F> std::string shortestText(F value) {
+requires std::is_floating_point_v<F> std::string printedShortestText(F value) {
   if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
   if (value == 0) return std::signbit(value) ? "-0" : "0";
@@ -59,6 +63,29 @@ requires std::is_floating_point_v<F> std::string shortestText(F value) {
     fixed += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + mantissa;
   }
   return fixed.size() <= scientific.size() ? fixed : scientific;
+}
+
+// The shortest text.
+template <class F>
+requires std::is_floating_point_v<F> std::string shortestText(F value) {
+#if defined(__cpp_lib_to_chars)
+  char text[32];
+  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+#else
+  return printedShortestText(value);
+#endif
+}
+
+// The same text written at `at`, which has room for 32 characters; returns its end.
+template <class F>
+requires std::is_floating_point_v<F>
+char* writeShortestText(char* at, F value) {
+#if defined(__cpp_lib_to_chars)
+  return std::to_chars(at, at + 32, value).ptr;
+#else
+  const std::string text = printedShortestText(value);
+  return std::copy(text.begin(), text.end(), at);
+#endif
 }
 
 }  // namespace torvek

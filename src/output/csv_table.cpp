@@ -1,7 +1,6 @@
 // Writing the position tables as CSV.
 #include "output/csv_table.h"
 
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,14 +9,7 @@
 namespace torvek {
 
 std::string csvNumber(float value) {
-#if defined(__cpp_lib_to_chars)
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-#else
-  // A library without the floating-point to_chars (the browser build's): the same text.
   return shortestText(value);
-#endif
 }
 
 CsvTableWriter::CsvTableWriter(OutputSink& sink) : sink_(sink) {

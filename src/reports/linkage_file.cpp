@@ -4,7 +4,6 @@
 #include "reports/linkage_file.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -285,14 +284,7 @@ PivotPoints pivotPoints(const Reader& r, Fields& f, const char* hint) {
 // A double in the shortest text that reads back as itself; whole numbers without a point.
 std::string numberText(double value) {
   if (value == 0) return "0";
-#if defined(__cpp_lib_to_chars)
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-#else
-  // A library without the floating-point to_chars (the browser build's): the same text.
   return shortestText(value);
-#endif
 }
 
 std::string pointText(Point p) {

@@ -1090,14 +1090,7 @@ char* writeNumber(char* q, double v) {
   // Fifteen significant digits by one scaling and one rounding, cheaper than the library's
   // shortest form; outside this span the library does it.
   if (a < 1e-5 || a >= 1e15) {
-#if defined(__cpp_lib_to_chars)
-    return std::to_chars(q, q + 32, v).ptr;
-#else
-    // A library without the floating-point to_chars (the browser build's): the same text.
-    const std::string text = shortestText(v);
-    for (char c : text) *q++ = c;
-    return q;
-#endif
+    return writeShortestText(q, v);
   }
   int whole = 1;  // digits before the point, 1e-5 <= a < 1e15 gives -4 .. 15
   if (a >= 1) {

@@ -27,13 +27,13 @@ TEST(ShortestText, IsTheLibrarysTextForRandomFloatsAndDoubles) {
     float f;
     std::memcpy(&f, &bits32, sizeof f);
     if (std::isfinite(f)) {
-      ASSERT_EQ(shortestText(f), libraryText(f)) << bits32;
+      ASSERT_EQ(printedShortestText(f), libraryText(f)) << bits32;
     }
     const std::uint64_t bits64 = random();
     double d;
     std::memcpy(&d, &bits64, sizeof d);
     if (std::isfinite(d)) {
-      ASSERT_EQ(shortestText(d), libraryText(d)) << bits64;
+      ASSERT_EQ(printedShortestText(d), libraryText(d)) << bits64;
     }
   }
 }
@@ -43,11 +43,11 @@ TEST(ShortestText, IsTheLibrarysTextForTheNumbersOfATable) {
       0.0f,   -0.0f,           1.0f,   360.0f, 10.0f,     29.999998f, -1.7484557e-07f,
       1e20f,  123456790.0f,    0.001f, 1e-5f,  100000.0f, 1234567.0f, 3.4028235e38f,
       1e-45f, 1.17549435e-38f, 0.1f,   -2.5f,  65504.0f,  16777216.0f};
-  for (float f : floats) EXPECT_EQ(shortestText(f), libraryText(f)) << libraryText(f);
-  for (float f : floats) EXPECT_EQ(shortestText(double{f}), libraryText(double{f}));
-  EXPECT_EQ(shortestText(std::numeric_limits<double>::max()),
+  for (float f : floats) EXPECT_EQ(printedShortestText(f), libraryText(f)) << libraryText(f);
+  for (float f : floats) EXPECT_EQ(printedShortestText(double{f}), libraryText(double{f}));
+  EXPECT_EQ(printedShortestText(std::numeric_limits<double>::max()),
             libraryText(std::numeric_limits<double>::max()));
-  EXPECT_EQ(shortestText(std::numeric_limits<double>::denorm_min()),
+  EXPECT_EQ(printedShortestText(std::numeric_limits<double>::denorm_min()),
             libraryText(std::numeric_limits<double>::denorm_min()));
 }
 
