@@ -574,9 +574,8 @@ struct Branch {
   return b;
 }
 
-// The position at a travel without its rates, for the searches.
-Position placeAt(const Setup& st, const Facts& f, const Motion& m, double travel) {
-  const Branch b = branchAt(st, f, m, travel);
+// The position at a travel on its branch, without its rates.
+Position placeOn(const Setup& st, const Branch& b, double travel) {
   Position p =
       travel == 0 ? placeFirst(st) : place(st, b.travel.rotation, b.side, b.travel.direction);
   p.travel = travel;
@@ -584,12 +583,14 @@ Position placeAt(const Setup& st, const Facts& f, const Motion& m, double travel
   return p;
 }
 
+// The position at a travel without its rates, for the searches.
+Position placeAt(const Setup& st, const Facts& f, const Motion& m, double travel) {
+  return placeOn(st, branchAt(st, f, m, travel), travel);
+}
+
 Position atTravel(const Setup& st, const Facts& f, const Motion& m, double travel) {
   const Branch b = branchAt(st, f, m, travel);
-  Position p =
-      travel == 0 ? placeFirst(st) : place(st, b.travel.rotation, b.side, b.travel.direction);
-  p.travel = travel;
-  p.branch = b.branch;
+  Position p = placeOn(st, b, travel);
   fillRates(p, st, m.speed * b.travel.direction, m.acceleration * b.travel.direction);
   return p;
 }

@@ -48,12 +48,12 @@ bool looksLikeOption(const std::string& text) {
          (text[1] == '-' || std::isalpha(static_cast<unsigned char>(text[1])));
 }
 
-// The numbers an analysis works in: coordinates, sizes and rates whose squares and products
-// stay far from the overflow and underflow of double precision (about 1e308 and 1e-308).
 // From this many positions on, the motion is solved ahead on helper threads: below it, starting
 // them costs more than it saves.
 constexpr std::int64_t kSolvedAheadFrom = 4096;
 
+// The numbers an analysis works in: coordinates, sizes and rates whose squares and products
+// stay far from the overflow and underflow of double precision (about 1e308 and 1e-308).
 constexpr double kLargestMagnitude = 1e100;
 constexpr double kSmallestSize = 1e-100;
 

@@ -9,17 +9,16 @@ WorkerPool::WorkerPool(std::size_t helpers) {
   try {
     for (std::size_t i = 0; i < helpers; ++i) threads_.emplace_back([this] { help(); });
   } catch (...) {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    work_.notify_all();
-    for (std::thread& t : threads_) t.join();
+    stop();
     throw;
   }
 }
 
 WorkerPool::~WorkerPool() {
+  stop();
+}
+
+void WorkerPool::stop() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;

@@ -33,6 +33,8 @@ class WorkerPool {
 
  private:
   void help();
+  // Ends the helpers and waits for them.
+  void stop();
   // Runs task `index` of the batch and counts it done; the lock is held on entry and on return.
   void runTask(std::unique_lock<std::mutex>& lock, const Task& task, std::size_t index);
 

@@ -17,6 +17,7 @@
 #include <random>
 #include <thread>
 
+#include "base/available_cores.h"
 #include "synthesis/synthesis.h"
 
 namespace torvek::synthesis {
@@ -259,8 +260,7 @@ PathResult synthesisePath(const PathTask& task) {
   auto elapsed = [&] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   };
-  const int threads =
-      task.threads > 0 ? task.threads : std::max(1u, std::thread::hardware_concurrency());
+  const int threads = task.threads > 0 ? task.threads : static_cast<int>(availableCores());
   std::mutex lock;
   std::vector<Candidate> candidates;
   std::vector<Found> nearest;  // the nearest designs that are not exact, best first
