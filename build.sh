@@ -23,7 +23,7 @@ packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libx11-dev li
 
 # The browser build's tools; node and npm come with nodejs unless the machine has them already.
 web_packages=(cmake ninja-build console-setup-linux python3 emscripten binaryen chromium
-  libstb-dev)
+  libstb-dev nlohmann-json3-dev libeigen3-dev)
 command -v node >/dev/null || web_packages+=(nodejs)
 command -v npm >/dev/null || web_packages+=(npm)
 
