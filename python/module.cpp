@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "analysis/analysis.h"
-#include "app/linkage_input.h"
-#include "app/option_values.h"
+#include "reports/linkage_input.h"
+#include "options/option_values.h"
 #include "base/shortest_text.h"
 #include "platform/output_files.h"
 #include "reports/columns.h"
@@ -33,7 +33,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/synthesis_writers.h"
+#include "reports/synthesis_writers.h"
 #include "synthesis/expression.h"
 #include "synthesis/synthesis.h"
 #endif
@@ -557,7 +557,7 @@ struct PyCandidate : PyLinkage {
 };
 
 PyCandidate candidateOf(const Candidate& c, std::size_t rank, const synthesis::Report& report) {
-  // The command's own document of the design (src/app/synthesis_writers.h).
+  // The command's own document of the design (src/reports/synthesis_writers.h).
   LinkageDocument d = synthesis::designDocument(c, rank, report);
   PyCandidate out;
   static_cast<PyLinkage&>(out) = resolve(std::move(d));

@@ -19,8 +19,8 @@
 #include <set>
 #include <stdexcept>
 
-#include "app/linkage_input.h"
-#include "app/worker_pool.h"
+#include "reports/linkage_input.h"
+#include "analysis/worker_pool.h"
 #include "base/available_cores.h"
 #include "base/message_text.h"
 #include "base/shortest_text.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "analysis/analysis.h"
-#include "app/option_values.h"
+#include "options/option_values.h"
 #include "reports/columns.h"
 #include "reports/formats.h"
 #include "reports/linkage_file.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/analyse_command.h"
-#include "app/linkage_input.h"
+#include "reports/linkage_input.h"
 #include "app/linkage_keys.h"
 #include "app/studio_command.h"
 #include "app/synthesise_command.h"

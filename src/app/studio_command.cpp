@@ -22,7 +22,7 @@
 #include <filesystem>
 #include <set>
 
-#include "app/linkage_input.h"
+#include "reports/linkage_input.h"
 
 #ifndef __EMSCRIPTEN__
 extern char** environ;

@@ -17,8 +17,8 @@
 #include <set>
 #include <sstream>
 
-#include "app/linkage_input.h"
-#include "app/synthesis_writers.h"
+#include "reports/linkage_input.h"
+#include "reports/synthesis_writers.h"
 #include "platform/output_files.h"
 #include "reports/linkage_file.h"
 #include "synthesis/expression.h"

@@ -8,12 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/option_values.h"
+#include "options/option_values.h"
 #include "synthesis/synthesis.h"
 
 namespace torvek::synthesis {
 
-enum class Task { Motion, Function, Path };
 enum class OutputFormat { Automatic, Table, Csv, Json };
 
 struct SynthesiseOptions {

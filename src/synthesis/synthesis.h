@@ -13,6 +13,10 @@
 
 namespace torvek::synthesis {
 
+// What is designed: a coupler through poses (motion), a follower's angle as a function of the
+// crank's (function), or a coupler point along a path.
+enum class Task { Motion, Function, Path };
+
 using analysis::Linkage;
 using analysis::Point;
 

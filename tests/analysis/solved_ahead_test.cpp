@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "analysis/analysis.h"
-#include "app/worker_pool.h"
+#include "analysis/worker_pool.h"
 
 namespace torvek::analysis {
 namespace {

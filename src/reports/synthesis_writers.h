@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/synthesise_command.h"
 #include "reports/linkage_file.h"
+#include "synthesis/synthesis.h"
 
 namespace torvek::synthesis {
 

@@ -1,4 +1,4 @@
-#include "app/option_values.h"
+#include "options/option_values.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,5 +1,5 @@
 // The writers of `torvek synthesise`.
-#include "app/synthesis_writers.h"
+#include "reports/synthesis_writers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // The helper threads of a run: every task of a batch once, task 0 on the calling thread, the
 // first failure thrown again once the whole batch has run, and batch after batch.
-#include "app/worker_pool.h"
+#include "analysis/worker_pool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/worker_pool.h"
+#include "analysis/worker_pool.h"
 
 #include <system_error>
 #include <utility>

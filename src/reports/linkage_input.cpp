@@ -1,6 +1,6 @@
 // The file is opened once, looked at through its descriptor (so that what is checked is what is
 // read), and read whole, at most one byte more than a linkage file may have.
-#include "app/linkage_input.h"
+#include "reports/linkage_input.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
