@@ -28,22 +28,26 @@ const Column kColumns[] = {
     {"step", "step", "", K::Integer, kShortWidth, kShortWidth, "0 for the first position",
      [](const Position& p) { return static_cast<double>(p.step); }, nullptr, "", T::Shown},
     {"travel_deg", "travel", "deg", K::Number, kNumberWidth, kCompactWidth,
-     "the driver's travel so far along the motion, always growing",
+     "the driver's travel so far along the motion, always growing (its turning either way "
+     "counted as positive)",
      [](const Position& p) { return p.travel; }},
     {"driver_deg", "driver", "deg", K::Number, kNumberWidth, kCompactWidth,
-     "the driver's rotation from the first position (THETA of the interactive table for the "
-     "coupler)",
+     "the driver's rotation from its direction in the first position, counter-clockwise "
+     "positive (THETA of the interactive table for the coupler)",
      [](const Position& p) { return p.driverAngle; }, nullptr, "", T::Shown},
     {"branch", "branch", "", K::Integer, kShortWidth, kShortWidth,
      "1 for the first position's assembly (its form, kept through singular positions), -1 for "
      "the other (past a limit with `--through-limits`, or past a singular position when the "
      "other form is taken there)",
      [](const Position& p) { return static_cast<double>(p.branch); }},
-    {"crank_deg", "crank", "deg", K::Number, kNumberWidth, kCompactWidth, "direction of A0→A",
+    {"crank_deg", "crank", "deg", K::Number, kNumberWidth, kCompactWidth,
+     "direction of A0→A, counter-clockwise from +x, (-180, 180]",
      [](const Position& p) { return p.crankAngle; }, nullptr, "", T::Shown},
-    {"coupler_deg", "coupler", "deg", K::Number, kNumberWidth, kCompactWidth, "direction of A→B",
+    {"coupler_deg", "coupler", "deg", K::Number, kNumberWidth, kCompactWidth,
+     "direction of A→B, counter-clockwise from +x",
      [](const Position& p) { return p.couplerAngle; }, nullptr, "", T::Shown},
-    {"rocker_deg", "rocker", "deg", K::Number, kNumberWidth, kCompactWidth, "direction of B0→B",
+    {"rocker_deg", "rocker", "deg", K::Number, kNumberWidth, kCompactWidth,
+     "direction of B0→B, counter-clockwise from +x",
      [](const Position& p) { return p.rockerAngle; }, nullptr, "", T::Shown},
     {"ax", "AX", "length", K::Number, kNumberWidth, kCompactWidth, "the moving pivot A, x",
      [](const Position& p) { return p.a.x; }},
