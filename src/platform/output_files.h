@@ -2,8 +2,8 @@
 // and written so that a failure is one clear line and never a half-written file left behind.
 // Every mode writes its outputs through this one plan.
 //
-// How a mode uses it (the interactive program in app/main.cpp, `torvek analyse` in
-// app/analyse_command.cpp):
+// How a mode uses it (the interactive program in program/interactive_program.cpp, `torvek
+// analyse` in app/analyse_command.cpp):
 //
 //   OutputPlan plan;
 //   plan.inputs.push_back({"--keys", keysPath});                    // files the run reads

@@ -1,6 +1,6 @@
 // Each number is written as the shortest text of the 32-bit float the dialogue keeps, which the
 // dialogue reads back as that very float.
-#include "app/linkage_keys.h"
+#include "program/linkage_keys.h"
 
 #include <cmath>
 #include <cstdlib>
