@@ -14,9 +14,6 @@
 #include "analysis/analysis.h"
 #include "reports/linkage_file.h"
 #include "reports/report_writers.h"
-#ifdef TORVEK_STUDIO_DESIGN
-#include "synthesis/synthesis.h"
-#endif
 
 namespace {
 
@@ -419,80 +416,5 @@ EMSCRIPTEN_KEEPALIVE const char* studio_coupler_frame(const char* request) {
   k.b1 = jsonPoint(q.at("b1"));
   return answer(pointJson(couplerFrameOf(k, jsonPoint(q.at("p1")))));
 }
-
-#ifdef TORVEK_STUDIO_DESIGN
-// A design task solved by the synthesis core (in the page's worker): {"kind":"motion",
-// "poses":[[x,y,deg],...]}, {"kind":"function","pairs":[[in,out],...],"ground":G} or
-// {"kind":"path","points":[[x,y],...],"closed":bool,"seconds":S,"seed":N}. Answers
-// {"ok":true,"method","candidates":[{"linkage":{a0,a1,b0,b1,p1},"driver","grashof",
-// "turnsFully","transmission","error","defect","origin"}], "starts"} or {"ok":false,"error"}.
-EMSCRIPTEN_KEEPALIVE const char* studio_design(const char* request) {
-  namespace syn = torvek::synthesis;
-  try {
-    const json q = json::parse(request);
-    const std::string kind = q.at("kind").get<std::string>();
-    std::vector<syn::Candidate> candidates;
-    std::string method;
-    long long starts = 0;
-    if (kind == "motion") {
-      std::vector<syn::Pose> poses;
-      for (const json& p : q.at("poses")) {
-        poses.push_back({{p.at(0).get<double>(), p.at(1).get<double>()}, p.at(2).get<double>()});
-      }
-      syn::MotionResult r = syn::synthesiseMotion(poses, {});
-      candidates = std::move(r.candidates);
-      method = r.method;
-    } else if (kind == "function") {
-      syn::FunctionTask task;
-      for (const json& p : q.at("pairs")) {
-        task.pairs.push_back({p.at(0).get<double>(), p.at(1).get<double>()});
-      }
-      task.groundLength = q.value("ground", 1.0);
-      syn::FunctionResult r = syn::synthesiseFunction(task);
-      candidates = std::move(r.candidates);
-      method = r.method;
-    } else if (kind == "path") {
-      syn::PathTask task;
-      for (const json& p : q.at("points")) {
-        task.points.push_back({{p.at(0).get<double>(), p.at(1).get<double>()}, std::nullopt});
-      }
-      task.closed = q.value("closed", false);
-      task.seconds = q.value("seconds", 0.25);
-      task.seed = q.value("seed", 1u);
-      task.threads = 1;  // no threads in the module: the page's worker runs it in slices
-      task.keep = q.value("keep", 10);
-      syn::PathResult r = syn::synthesisePath(task);
-      candidates = std::move(r.candidates);
-      method = r.method;
-      starts = r.starts;
-    } else {
-      return answer({{"ok", false}, {"error", "no design task \"" + kind + "\""}});
-    }
-    json list = json::array();
-    for (const syn::Candidate& c : candidates) {
-      const Linkage& k = c.linkage;
-      list.push_back({{"linkage",
-                       {{"a0", pointJson(k.a0)},
-                        {"a1", pointJson(k.a1)},
-                        {"b0", pointJson(k.b0)},
-                        {"b1", pointJson(k.b1)},
-                        {"p1", pointJson(k.p1)}}},
-                      {"driver", driverName(c.driver)},
-                      {"grashof", c.grashof},
-                      {"turnsFully", c.driverTurnsFully},
-                      {"transmission", c.smallestTransmission},
-                      {"error", c.error},
-                      {"defect", c.defect},
-                      {"origin", c.origin}});
-    }
-    return answer({{"ok", true}, {"method", method}, {"candidates", list}, {"starts", starts}});
-  } catch (const torvek::synthesis::TaskError& e) {
-    return answer({{"ok", false}, {"error", e.message}});
-  } catch (const std::exception& e) {
-    return answer({{"ok", false}, {"error", e.what()}});
-  }
-}
-
-#endif
 
 }  // extern "C"
