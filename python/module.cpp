@@ -21,12 +21,12 @@
 #include <vector>
 
 #include "analysis/analysis.h"
-#include "reports/linkage_input.h"
-#include "options/option_values.h"
 #include "base/shortest_text.h"
+#include "options/option_values.h"
 #include "platform/output_files.h"
 #include "reports/columns.h"
 #include "reports/linkage_file.h"
+#include "reports/linkage_input.h"
 #include "reports/report_writers.h"
 #if TORVEK_HAVE_SYNTHESIS
 #include <atomic>
@@ -60,6 +60,18 @@ void checkSignals() {
   if (PyErr_CheckSignals() != 0) throw py::error_already_set();
 }
 
+// The items of a sequence, each held for as long as it is read. A sequence may make an item
+// only when it is asked for it (a NumPy array makes a new object for each row and number), so
+// a borrowed handle to an item would outlive the item.
+std::vector<py::object> itemsOf(const py::handle& value) {
+  const auto sequence = value.cast<py::sequence>();
+  const py::ssize_t count = static_cast<py::ssize_t>(py::len(sequence));
+  std::vector<py::object> items;
+  items.reserve(static_cast<std::size_t>(count));
+  for (py::ssize_t i = 0; i < count; ++i) items.emplace_back(sequence[i]);
+  return items;
+}
+
 // A sequence of numbers as the command line would give it ("1,2,3"), for messages that quote
 // the option's text; anything else as Python shows it.
 std::string givenSequence(const py::handle& value) {
@@ -68,7 +80,7 @@ std::string givenSequence(const py::handle& value) {
   }
   std::string text = "\"";
   bool first = true;
-  for (const py::handle item : value.cast<py::sequence>()) {
+  for (const py::object& item : itemsOf(value)) {
     if (!first) text += ",";
     text += py::str(item).cast<std::string>();
     first = false;
@@ -93,7 +105,7 @@ Point pointFrom(const char* option, const py::handle& value) {
       py::len(value) != 2) {
     throw InputError{std::string(option) + " wants two numbers X,Y, not " + givenSequence(value)};
   }
-  const auto xy = value.cast<py::sequence>();
+  const std::vector<py::object> xy = itemsOf(value);
   double c[2];
   for (int i = 0; i < 2; ++i) {
     try {
@@ -431,7 +443,7 @@ ColumnList columnsFrom(const py::object& columns) {
   if (py::isinstance<py::str>(columns)) {
     text = columns.cast<std::string>();
   } else {
-    for (const py::handle name : columns.cast<py::sequence>()) {
+    for (const py::object& name : itemsOf(columns)) {
       text += (text.empty() ? "" : ",") + py::str(name).cast<std::string>();
     }
   }
@@ -604,7 +616,7 @@ std::vector<double> numbersFrom(const char* option, const py::handle& value, std
     throw InputError{std::string(option) + " wants " + form + ", not " + givenSequence(value)};
   }
   std::vector<double> v;
-  for (const py::handle item : value.cast<py::sequence>()) v.push_back(numberFrom(option, item));
+  for (const py::object& item : itemsOf(value)) v.push_back(numberFrom(option, item));
   return v;
 }
 
@@ -618,7 +630,7 @@ std::shared_ptr<Designs> synthesiseMotionGiven(const py::object& poses, const py
                                                const py::object& b0, const py::object& keep,
                                                bool keepDefective) {
   std::vector<synthesis::Pose> list;
-  for (const py::handle pose : poses.cast<py::sequence>()) {
+  for (const py::object& pose : itemsOf(poses)) {
     const auto v = numbersFrom("--pose", pose, 3, 3, "X,Y,DEG");
     list.push_back({{v[0], v[1]}, v[2]});
   }
@@ -650,7 +662,7 @@ std::shared_ptr<Designs> synthesiseFunctionGiven(
   const bool byFunction =
       !function.is_none() || !x.is_none() || !inputRange.is_none() || !outputRange.is_none();
   if (!pairs.is_none()) {
-    for (const py::handle pair : pairs.cast<py::sequence>()) {
+    for (const py::object& pair : itemsOf(pairs)) {
       const auto v = numbersFrom("--pair", pair, 2, 2, "IN,OUT in degrees");
       task.pairs.push_back({v[0], v[1]});
     }
@@ -714,7 +726,7 @@ std::shared_ptr<Designs> synthesisePathGiven(const py::object& points, bool clos
                                              const py::object& seed, const py::object& keep,
                                              bool keepDefective) {
   synthesis::PathTask task;
-  for (const py::handle point : points.cast<py::sequence>()) {
+  for (const py::object& point : itemsOf(points)) {
     const auto v = numbersFrom("--point", point, 2, 3, "X,Y or X,Y,DEG");
     synthesis::PathPoint p{{v[0], v[1]}, std::nullopt};
     if (v.size() == 3) p.crankDegrees = v[2];
