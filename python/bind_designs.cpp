@@ -1,0 +1,158 @@
+// The binders of torvek.Candidate and torvek.Designs: the synthesis's designs with what the
+// analysis found each does, and the command's writers of them.
+#if TORVEK_HAVE_SYNTHESIS
+#include <pybind11/pybind11.h>
+
+#include <cstddef>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "bindings.h"
+#include "conversions.h"
+#include "designs.h"
+
+namespace torvek::python {
+
+using namespace torvek::analysis;
+using namespace pybind11::literals;
+using synthesis::Candidate;
+
+namespace {
+
+PyCandidate candidateOf(const Candidate& c, std::size_t rank, const synthesis::Report& report) {
+  // The command's own document of the design (src/reports/synthesis_writers.h).
+  LinkageDocument d = synthesis::designDocument(c, rank, report);
+  PyCandidate out;
+  static_cast<PyLinkage&>(out) = resolve(std::move(d));
+  out.candidate = c;
+  return out;
+}
+
+std::string reportText(const synthesis::Report& report,
+                       void (*write)(std::ostream&, const synthesis::Report&)) {
+  std::ostringstream out;
+  write(out, report);
+  return std::move(out).str();
+}
+
+}  // namespace
+
+std::shared_ptr<Designs> shown(synthesis::Report report, int keep, bool keepDefective) {
+  auto designs = std::make_shared<Designs>();
+  std::vector<Candidate> kept;
+  std::size_t defective = 0;
+  for (Candidate& c : report.candidates) {
+    defective += !c.defect.empty();
+    if (c.defect.empty() || keepDefective) kept.push_back(std::move(c));
+  }
+  report.tried = report.candidates.size();
+  report.defective = defective;
+  if (kept.size() > static_cast<std::size_t>(keep)) kept.resize(static_cast<std::size_t>(keep));
+  report.candidates = std::move(kept);
+  for (std::size_t i = 0; i < report.candidates.size(); ++i) {
+    designs->candidates.push_back(candidateOf(report.candidates[i], i + 1, report));
+  }
+  designs->report = std::move(report);
+  return designs;
+}
+
+void bindDesigns(py::module_& m) {
+  py::class_<PyCandidate, PyLinkage>(m, "Candidate", R"(A synthesised design: a Linkage in its
+first position at the first target, with P1 the coupler point, and with what the analysis found
+it does. Its motion (Linkage.motion) is its driver's from the first target to the last, so
+that candidate.analyse(**candidate.motion) runs through the targets.)")
+      .def_property_readonly(
+          "driver", [](const PyCandidate& c) { return driverName(c.candidate.driver); },
+          "The driven link: \"crank\" (A0A1) or \"rocker\" (B0B1).")
+      .def_property_readonly(
+          "clockwise", [](const PyCandidate& c) { return c.candidate.clockwise; },
+          "Whether the driver turns clockwise from target to target.")
+      .def_property_readonly(
+          "driver_travel", [](const PyCandidate& c) { return listOf(c.candidate.driverTravel); },
+          "The driver's travel from the first target to each, degrees.")
+      .def_property_readonly(
+          "driver_turns_fully", [](const PyCandidate& c) { return c.candidate.driverTurnsFully; },
+          "Whether the driver is a crank (turns fully) rather than a rocker.")
+      .def_property_readonly(
+          "grashof", [](const PyCandidate& c) { return c.candidate.grashof; },
+          "The Grashof type, e.g. \"crank-rocker\".")
+      .def_property_readonly(
+          "smallest_transmission",
+          [](const PyCandidate& c) { return c.candidate.smallestTransmission; },
+          "The smallest transmission angle over the motion, min(mu, 180 - mu), degrees.")
+      .def_property_readonly(
+          "errors", [](const PyCandidate& c) { return listOf(c.candidate.errors); },
+          "The error at each target, in the task's own measure.")
+      .def_property_readonly(
+          "error", [](const PyCandidate& c) { return c.candidate.error; },
+          "The largest of the errors.")
+      .def_property_readonly(
+          "defect",
+          [](const PyCandidate& c) -> py::object {
+            if (c.candidate.defect.empty()) return py::none();
+            return py::str(c.candidate.defect);
+          },
+          "None, or the defect the analysis found (\"order defect\", \"branch defect\", ...).")
+      .def_property_readonly(
+          "origin", [](const PyCandidate& c) { return c.candidate.origin; },
+          "How the design was found, in words.")
+      .def("__repr__", [](const PyCandidate& c) {
+        return "<torvek.Candidate " + std::string(driverName(c.candidate.driver)) + " driven, " +
+               c.candidate.grashof + ", error " +
+               torvek::synthesis::shortNumber(c.candidate.error) +
+               (c.candidate.defect.empty() ? "" : ", " + c.candidate.defect) + ">";
+      });
+
+  py::class_<Designs, std::shared_ptr<Designs>>(m, "Designs", R"(The candidates of a task, best
+first (defect-free ones first, then by error, then by transmission angle), as the command
+shows them: a sequence of Candidate.)")
+      .def("__len__", [](const Designs& d) { return d.candidates.size(); })
+      .def(
+          "__getitem__",
+          [](const Designs& d, py::ssize_t i) {
+            const auto n = static_cast<py::ssize_t>(d.candidates.size());
+            if (i < 0) i += n;
+            if (i < 0 || i >= n) throw py::index_error("candidate index out of range");
+            return d.candidates[static_cast<std::size_t>(i)];
+          },
+          "i"_a)
+      .def(
+          "__iter__",
+          [](const Designs& d) {
+            return py::make_iterator(d.candidates.begin(), d.candidates.end());
+          },
+          py::keep_alive<0, 1>())
+      .def_property_readonly(
+          "method", [](const Designs& d) { return d.report.method; }, "What was done, in words.")
+      .def_property_readonly(
+          "tried", [](const Designs& d) { return d.report.tried; },
+          "How many designs the analysis checked.")
+      .def_property_readonly(
+          "defective", [](const Designs& d) { return d.report.defective; },
+          "How many of them had a defect.")
+      .def(
+          "to_csv",
+          [](const Designs& d, const py::object& path) -> py::object {
+            const std::string text = reportText(d.report, &torvek::synthesis::writeCsv);
+            if (path.is_none()) return py::str(text);
+            writeOutput(pathText(path), torvek::OutputKind::File,
+                        [&](torvek::OutputFile& file) { file.write(text); });
+            return py::none();
+          },
+          "path"_a = py::none(),
+          "The candidates as `torvek synthesise ... --format csv` writes them, as text or to a "
+          "file.")
+      .def(
+          "plot_svg",
+          [](const Designs& d) { return reportText(d.report, &torvek::synthesis::writeSvg); },
+          "The targets and each candidate at them, as `torvek synthesise ... --plot` draws them.")
+      .def("__repr__", [](const Designs& d) {
+        return "<torvek.Designs: " + std::to_string(d.candidates.size()) + " candidates, " +
+               d.report.method + ">";
+      });
+}
+
+}  // namespace torvek::python
+#endif

@@ -1,0 +1,222 @@
+// The binder of torvek.synthesise: the three tasks (motion, function, path), each read as the
+// command reads its options and run by the synthesis core.
+#if TORVEK_HAVE_SYNTHESIS
+#include <pybind11/pybind11.h>
+
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "bindings.h"
+#include "conversions.h"
+#include "designs.h"
+#include "options/option_values.h"
+#include "synthesis/expression.h"
+
+namespace torvek::python {
+
+using namespace torvek::analysis;
+using namespace pybind11::literals;
+
+namespace {
+
+// Each task reads all its keywords, in the command's words for its options, and nothing else
+// reads them.
+
+// synthesise.motion(poses, ...), as `synthesise motion --pose ... --a1 ... --keep ...`.
+std::shared_ptr<Designs> synthesiseMotionGiven(const py::object& poses, const py::object& a1,
+                                               const py::object& b1, const py::object& a0,
+                                               const py::object& b0, const py::object& keep,
+                                               bool keepDefective) {
+  std::vector<synthesis::Pose> list;
+  for (const py::object& pose : itemsOf(poses)) {
+    const auto v = numbersFrom("--pose", pose, 3, 3, "X,Y,DEG");
+    list.push_back({{v[0], v[1]}, v[2]});
+  }
+  synthesis::MotionChoices choices;
+  choices.a1 = optionalPoint("--a1", a1);
+  choices.b1 = optionalPoint("--b1", b1);
+  choices.a0 = optionalPoint("--a0", a0);
+  choices.b0 = optionalPoint("--b0", b0);
+  const int most = countFrom("--keep", keep, 1, 1000);
+  synthesis::Report report;
+  report.task = synthesis::Task::Motion;
+  {
+    py::gil_scoped_release free;
+    synthesis::MotionResult r = synthesis::synthesiseMotion(list, choices);
+    report.method = r.method;
+    report.candidates = std::move(r.candidates);
+    report.motion = std::move(r);
+    report.poses = list;
+  }
+  return shown(std::move(report), most, keepDefective);
+}
+
+// synthesise.function(pairs, ...), as `synthesise function --pair ... | --function ...`.
+std::shared_ptr<Designs> synthesiseFunctionGiven(
+    const py::object& pairs, const py::object& function, const py::object& x,
+    const py::object& inputRange, const py::object& outputRange, const py::object& inputStart,
+    const py::object& outputStart, const py::object& points, const py::object& groundLength,
+    const py::object& keep, bool keepDefective) {
+  synthesis::FunctionTask task;
+  const bool byFunction =
+      !function.is_none() || !x.is_none() || !inputRange.is_none() || !outputRange.is_none();
+  if (!pairs.is_none()) {
+    for (const py::object& pair : itemsOf(pairs)) {
+      const auto v = numbersFrom("--pair", pair, 2, 2, "IN,OUT in degrees");
+      task.pairs.push_back({v[0], v[1]});
+    }
+  }
+  if (byFunction && !task.pairs.empty()) {
+    throw InputError{torvek::kPairsOrFunction};
+  }
+  if (byFunction) {
+    const std::pair<const char*, const py::object*> needed[] = {{"--function", &function},
+                                                                {"--x", &x},
+                                                                {"--input-range", &inputRange},
+                                                                {"--output-range", &outputRange}};
+    for (const auto& [option, value] : needed) {
+      if (value->is_none()) throw InputError{torvek::functionNeeds(option)};
+    }
+    const auto range = numbersFrom("--x", x, 2, 2, "X0,X1");
+    task.x0 = range[0];
+    task.x1 = range[1];
+    task.inputRange = numberFrom("--input-range", inputRange);
+    task.outputRange = numberFrom("--output-range", outputRange);
+  } else if (!points.is_none() || !inputStart.is_none() || !outputStart.is_none()) {
+    throw InputError{torvek::kOnlyWithFunction};
+  }
+  if (!inputStart.is_none()) task.inputStart = numberFrom("--input-start", inputStart);
+  if (!outputStart.is_none()) task.outputStart = numberFrom("--output-start", outputStart);
+  if (!points.is_none()) task.points = countFrom("--points", points, 3, 1000);
+  if (!groundLength.is_none()) {
+    task.groundLength =
+        torvek::positiveValue("--ground-length", numberFrom("--ground-length", groundLength));
+  }
+  const int most = countFrom("--keep", keep, 1, 1000);
+  if (byFunction) {
+    if (py::isinstance<py::str>(function)) {
+      // An expression in x, as the command's --function takes it.
+      task.function = synthesis::compileExpression(function.cast<std::string>());
+    } else if (PyCallable_Check(function.ptr())) {
+      // A Python function of x, called with the GIL held.
+      task.function = [function](double value) {
+        py::gil_scoped_acquire hold;
+        return function(value).cast<double>();
+      };
+    } else {
+      throw InputError{"the function must be an expression in x (text) or a callable, not " +
+                       py::repr(function).cast<std::string>()};
+    }
+  }
+  synthesis::Report report;
+  report.task = synthesis::Task::Function;
+  {
+    py::gil_scoped_release free;
+    synthesis::FunctionResult r = synthesis::synthesiseFunction(task);
+    report.method = r.method;
+    report.candidates = std::move(r.candidates);
+    report.function = std::move(r);
+  }
+  return shown(std::move(report), most, keepDefective);
+}
+
+// synthesise.path(points, ...), as `synthesise path --point ... --time ...`.
+std::shared_ptr<Designs> synthesisePathGiven(const py::object& points, bool closed,
+                                             const py::object& time, const py::object& threads,
+                                             const py::object& seed, const py::object& keep,
+                                             bool keepDefective) {
+  synthesis::PathTask task;
+  for (const py::object& point : itemsOf(points)) {
+    const auto v = numbersFrom("--point", point, 2, 3, "X,Y or X,Y,DEG");
+    synthesis::PathPoint p{{v[0], v[1]}, std::nullopt};
+    if (v.size() == 3) p.crankDegrees = v[2];
+    task.points.push_back(p);
+  }
+  task.closed = closed;
+  task.seconds =
+      torvek::secondsValue("--time", numberFrom("--time", time), py::str(time).cast<std::string>());
+  if (!threads.is_none()) task.threads = countFrom("--threads", threads, 1, 1024);
+  task.seed = static_cast<unsigned>(countFrom("--seed", seed, 0, 2147483647));
+  task.keep = countFrom("--keep", keep, 1, 1000);
+  std::atomic<bool> stop{false};
+  task.stop = &stop;
+  synthesis::Report report;
+  report.task = synthesis::Task::Path;
+  {
+    // The search runs beside this thread, which looks for Ctrl+C (signals reach only the main
+    // thread) and stops the search when one comes.
+    py::gil_scoped_release free;
+    synthesis::PathResult r;
+    std::exception_ptr failure;
+    std::atomic<bool> done{false};
+    std::thread search([&] {
+      try {
+        r = synthesis::synthesisePath(task);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      done = true;
+    });
+    std::optional<py::error_already_set> interrupted;
+    while (!done) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (!interrupted) {
+        py::gil_scoped_acquire hold;
+        if (PyErr_CheckSignals() != 0) {
+          interrupted.emplace();
+          stop = true;
+        }
+      }
+    }
+    search.join();
+    if (interrupted) throw *interrupted;
+    if (failure) std::rethrow_exception(failure);
+    report.method = r.method;
+    report.candidates = std::move(r.candidates);
+    report.points = task.points;
+    report.path = std::move(r);
+  }
+  return shown(std::move(report), task.keep, keepDefective);
+}
+
+}  // namespace
+
+void bindSynthesise(py::module_& m) {
+  py::module_ synthesise = m.def_submodule(
+      "synthesise", "Four-bars designed from their task, every design checked by the analysis.");
+  synthesise.def("motion", &synthesiseMotionGiven, "poses"_a, py::kw_only(), "a1"_a = py::none(),
+                 "b1"_a = py::none(), "a0"_a = py::none(), "b0"_a = py::none(), "keep"_a = 10,
+                 "keep_defective"_a = false,
+                 R"(A four-bar whose coupler passes through 2 to 5 poses, each (x, y, degrees): a
+point of the coupler and the direction of a line on it. With 2 or 3 poses the moving pivots a1
+and b1 (in the first pose), or the fixed pivots a0 and b0, may be chosen. As
+`torvek synthesise motion --pose X,Y,DEG ...`; returns Designs.)");
+  synthesise.def("function", &synthesiseFunctionGiven, "pairs"_a = py::none(), py::kw_only(),
+                 "function"_a = py::none(), "x"_a = py::none(), "input_range"_a = py::none(),
+                 "output_range"_a = py::none(), "input_start"_a = py::none(),
+                 "output_start"_a = py::none(), "points"_a = py::none(),
+                 "ground_length"_a = py::none(), "keep"_a = 10, "keep_defective"_a = false,
+                 R"(A four-bar whose follower's angle is a function of the crank's: the precision
+pairs (input, output) in degrees from the ground line, or a function of x over x=(x0, x1),
+mapped onto the crank's input_range (from input_start) and the follower's output_range (from
+output_start) at `points` Chebyshev-spaced precision points. The function is an expression in
+x as the command takes it, such as log10(x), or a Python callable. As
+`torvek synthesise function ...`; returns Designs.)");
+  synthesise.def("path", &synthesisePathGiven, "points"_a, py::kw_only(), "closed"_a = false,
+                 "time"_a = 3.0, "threads"_a = py::none(), "seed"_a = 1, "keep"_a = 10,
+                 "keep_defective"_a = false,
+                 R"(A four-bar whose coupler point passes through 3 or more points, each (x, y) or
+(x, y, crank degrees) for a timed path; closed: the path closes and the crank turns fully. The
+search takes at most `time` seconds on `threads` threads (every core by default) from `seed`,
+and ends early once `keep` exact designs are found; Ctrl+C stops it (KeyboardInterrupt). As
+`torvek synthesise path --point X,Y ...`; returns Designs.)");
+}
+
+}  // namespace torvek::python
+#endif

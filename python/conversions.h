@@ -1,0 +1,79 @@
+// What every binder of the Python module shares: the errors it raises, Python's values read as
+// the command line's (numbers, points, sequences, paths), and files written through the
+// program's one output plan.
+#pragma once
+
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis.h"
+#include "options/option_values.h"
+#include "platform/output_files.h"
+
+namespace torvek::python {
+
+namespace py = pybind11;
+
+// Bad input, with the message the command gives for it (a ValueError in Python).
+using InputError = torvek::OptionError;
+// A linkage that does not assemble in its first position (torvek.CannotAssemble).
+struct AssemblyError {
+  std::string message;
+};
+
+// How often long work looks for Ctrl+C (and any other pending signal): every this many rows.
+constexpr std::int64_t kSignalCheckRows = 1 << 15;
+
+// With the GIL released: takes it back for a moment and raises what a signal handler raised.
+void checkSignals();
+
+// The items of a sequence, each held for as long as it is read. A sequence may make an item
+// only when it is asked for it (a NumPy array makes a new object for each row and number), so
+// a borrowed handle to an item would outlive the item.
+std::vector<py::object> itemsOf(const py::handle& value);
+
+// A sequence of numbers as the command line would give it ("1,2,3"), for messages that quote
+// the option's text; anything else as Python shows it.
+std::string givenSequence(const py::handle& value);
+
+// A number as the user gave it, for messages that quote the option's text.
+std::string givenText(double value);
+
+double finite(const char* option, double value);
+double numberFrom(const char* option, const py::handle& value);
+analysis::Point pointFrom(const char* option, const py::handle& value);
+std::optional<analysis::Point> optionalPoint(const char* option, const py::object& value);
+// Between `least` and `most` numbers; `form` names them in the refusal ("X,Y,DEG").
+std::vector<double> numbersFrom(const char* option, const py::handle& value, std::size_t least,
+                                std::size_t most, const char* form);
+int countFrom(const char* option, const py::handle& value, int least, int most);
+
+py::tuple tupleOf(analysis::Point p);
+py::list listOf(const std::vector<double>& values);
+
+// A path as os.fspath gives it.
+std::string pathText(const py::object& path);
+
+// Writes through the program's one output plan: checked before anything is written, a text
+// file cut back to its last whole line and a whole file removed when the writing fails or is
+// interrupted. `write` is given the file; an OutputError becomes an OSError.
+template <typename Write>
+void writeOutput(const std::string& path, torvek::OutputKind kind, Write write) {
+  torvek::OutputPlan plan;
+  plan.outputs.push_back({"path", path, kind});
+  torvek::Outputs outputs = torvek::Outputs::open(plan);
+  try {
+    write(*outputs.file("path"));
+    outputs.close();
+  } catch (...) {
+    outputs.flushWholeLines();
+    throw;
+  }
+}
+
+}  // namespace torvek::python

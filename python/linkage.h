@@ -1,0 +1,62 @@
+// The linkage as the Python module keeps it, and its motion run into the command's writers:
+// what the binders of Linkage, Result and Candidate share.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "analysis/analysis.h"
+#include "reports/linkage_file.h"
+#include "reports/report_writers.h"
+
+namespace torvek::python {
+
+namespace py = pybind11;
+
+// A linkage in its first position, kept as the document of its linkage file so that what was
+// loaded is saved again whole (name, notes, unit, motion), and as the points it stands for.
+struct PyLinkage {
+  analysis::LinkageDocument document;
+  analysis::Linkage resolved;
+
+  const analysis::Linkage& points() const { return resolved; }
+  bool couplerPointGiven() const {
+    return document.couplerPoint.form != analysis::CouplerPointForm::Middle;
+  }
+};
+
+// The document's first position as points, as the command finds it: a linkage given by its
+// lengths is closed by the core (CannotAssemble when it cannot be).
+PyLinkage resolve(analysis::LinkageDocument document);
+
+struct MotionRequest {
+  analysis::Motion motion;
+  bool rangeGiven = false;
+};
+
+// The keywords of analyse(), checked as the command checks its options.
+MotionRequest motionFrom(const std::string& driver, const py::object& range, double step,
+                         double speed, double acceleration, bool throughLimits);
+
+// The report of a motion, with the command's checks made in the command's order; `count` is
+// the number of positions it will have.
+analysis::Report prepareReport(const PyLinkage& l, const MotionRequest& request,
+                               std::int64_t& count);
+
+// Runs the motion into a writer, as the command feeds it during its run.
+analysis::Summary feed(const analysis::Report& report, analysis::ReportWriter& writer);
+
+using MakeWriter = std::function<std::unique_ptr<analysis::ReportWriter>(std::ostream&)>;
+
+// What the writer writes for the motion, as text (with the GIL released while it runs).
+std::string writerText(const analysis::Report& report, MakeWriter make);
+
+// The facts file that the command writes (`--facts`) for the motion, as a dict.
+py::dict factsOf(const analysis::Report& report);
+
+}  // namespace torvek::python
