@@ -129,6 +129,25 @@ analysis::Assembly parseAssembly(const std::string& option, const std::string& t
   return parseWord(option, text, kAssemblyWords);
 }
 
+namespace {
+
+template <typename T, std::size_t N>
+std::vector<std::string> wordsOf(const std::pair<const char*, T> (&words)[N]) {
+  std::vector<std::string> out;
+  for (const auto& w : words) out.emplace_back(w.first);
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> driverWords() {
+  return wordsOf(kDriverWords);
+}
+
+std::vector<std::string> assemblyWords() {
+  return wordsOf(kAssemblyWords);
+}
+
 std::optional<std::string> positionCountProblem(double stepDegrees, std::int64_t count) {
   using analysis::kMaxPositions;
   if (count <= kMaxPositions) return std::nullopt;

@@ -49,6 +49,9 @@ analysis::LinkLengths lengthsValue(const std::string& option, const std::vector<
 // The words --driver and --assembly take (coupler, crank, rocker; open, crossed).
 analysis::Driver parseDriver(const std::string& option, const std::string& text);
 analysis::Assembly parseAssembly(const std::string& option, const std::string& text);
+// Those words, in the order their refusals list them.
+std::vector<std::string> driverWords();
+std::vector<std::string> assemblyWords();
 
 // A length that must be greater than zero (--ground-length).
 double positiveValue(const std::string& option, double value);

@@ -1,0 +1,356 @@
+// `torvek analyse`'s table of options, the command line read by it and its --help.
+#include "app/analyse_options.h"
+
+#include <cstdio>
+#include <stdexcept>
+#include <utility>
+
+#include "reports/linkage_input.h"
+
+namespace torvek::analysis {
+
+namespace {
+
+AnalyseError error(const std::string& message) {
+  return AnalyseError{message};
+}
+
+using Row = OptionRow<AnalyseArguments>;
+using Value = OptionValue;
+using A = AnalyseArguments;
+
+// The formats of the rows, as --format takes them.
+std::vector<std::string> rowsFormatNames() {
+  std::vector<std::string> names;
+  for (const OutputFormat& f : outputFormats()) {
+    if (f.option && std::string_view(f.option) == "--output") names.emplace_back(f.name);
+  }
+  return names;
+}
+
+std::string fileOf(const char* option) {
+  return std::string("FILE") + formatOf(option)->extension;
+}
+
+void throughLimits(A& a, bool through) {
+  if (a.given.throughLimits == !through) {
+    throw error("--through-limits and --stop-at-limits disagree");
+  }
+  a.given.throughLimits = through;
+}
+
+std::vector<Row> makeTable() {
+  const std::string points = "points", lengths = "lengths";
+  return {
+      // The first position: the points, as on the dialogue ...
+      {{"--a0", ValueRule::point(), "X,Y", "", "", "the first fixed pivot A0"},
+       [](A& a, const Value& v) { a.given.a0 = v.point; }},
+      {{"--a1", ValueRule::point(), "X,Y", "", points, "the first moving pivot A1"},
+       [](A& a, const Value& v) { a.given.a1 = v.point; }},
+      {{"--b0", ValueRule::point(), "X,Y", "", points, "the second fixed pivot B0"},
+       [](A& a, const Value& v) { a.given.b0 = v.point; }},
+      {{"--b1", ValueRule::point(), "X,Y", "", points, "the second moving pivot B1"},
+       [](A& a, const Value& v) { a.given.b1 = v.point; }},
+      // ... or the lengths, as a textbook gives them.
+      {{"--lengths", ValueRule::lengths(), "GROUND,CRANK,COUPLER,ROCKER", "", lengths,
+        "the first position by the four link lengths"},
+       [](A& a, const Value& v) { a.given.lengths = v.lengths; }},
+      {{"--crank-angle", ValueRule::number(), "DEG", "0", lengths,
+        "the crank's direction, counter-clockwise from the ground line A0->B0"},
+       [](A& a, const Value& v) { a.given.crankAngle = v.number; }},
+      {{"--assembly", ValueRule::word(assemblyWords()), "", "open", lengths,
+        "which of the two ways the lengths close"},
+       [](A& a, const Value& v) { a.given.assembly = parseAssembly("--assembly", v.text); }},
+      {{"--ground-angle", ValueRule::number(), "DEG", "0", lengths,
+        "the direction of A0->B0, counter-clockwise from +x"},
+       [](A& a, const Value& v) { a.given.groundAngle = v.number; }},
+      // The coupler point, in the fixed plane or in the coupler's frame.
+      {{"--p1", ValueRule::point(), "X,Y", "", "", "the coupler point in the first position"},
+       [](A& a, const Value& v) { a.given.p1 = v.point; }},
+      {{"--coupler-point", ValueRule::point(), "U,V", "", "",
+        "the coupler point in the coupler's frame: origin A1, u along A1->B1"},
+       [](A& a, const Value& v) { a.given.couplerPoint = v.point; }},
+      {{"--unit", ValueRule::text(), "NAME", "", "", "the name of the length unit"},
+       [](A& a, const Value& v) {
+         if (!isUsableUnitName(v.text)) {
+           throw error(
+               "--unit wants a short name (1 to 16 characters, none of , \" \\ < > &), not \"" +
+               v.text + "\"");
+         }
+         a.given.unit = v.text;
+       }},
+      // The motion.
+      {{"--driver", ValueRule::word(driverWords()), "", "coupler", "", "the driven link"},
+       [](A& a, const Value& v) { a.given.driver = parseDriver("--driver", v.text); }},
+      {{"--range", ValueRule::number(), "DEG", "360", "", "how far the driver turns"},
+       [](A& a, const Value& v) { a.given.range = v.number; }},
+      {{"--step", ValueRule::step(), "DEG", "10", "",
+        "the driver's step; its sign gives the direction"},
+       [](A& a, const Value& v) { a.given.step = v.number; }},
+      {{"--speed", ValueRule::number(), "W", "1", "",
+        "the driver's angular velocity along the motion, rad/s"},
+       [](A& a, const Value& v) { a.given.speed = v.number; }},
+      {{"--acceleration", ValueRule::number(), "E", "0", "",
+        "the driver's angular acceleration along the motion, rad/s2"},
+       [](A& a, const Value& v) { a.given.acceleration = v.number; }},
+      {{"--through-limits", ValueRule::flag(), "", "", "",
+        "at a limit, go on along the other assembly with the driver turning back"},
+       [](A& a, const Value&) { throughLimits(a, true); }},
+      // The other way, for a linkage file that goes through them.
+      {{"--stop-at-limits", ValueRule::flag(), "", "", "",
+        "stop before a limit (undoes a linkage file's through_limits)"},
+       [](A& a, const Value&) { throughLimits(a, false); }},
+      // Through a singular position the form is kept by continuity; this takes the other one.
+      {{"--other-form", ValueRule::flag(), "", "", "",
+        "take the other form at each singular position"},
+       [](A& a, const Value&) { a.given.otherForm = true; }},
+      // The outputs.
+      {{"--format", ValueRule::word(rowsFormatNames(), ", "), "", "", "",
+        "the rows' format (default: from --output's name, a table at a terminal, else CSV)"},
+       [](A& a, const Value& v) { a.options.format = rowsFormat(v.text); }},
+      {{"--columns", ValueRule::text(), "NAME,...|all", "", "",
+        "the columns of the rows, in this order"},
+       [](A& a, const Value& v) {
+         if (v.text == "all") {
+           a.options.columns = defaultColumns();
+           return;
+         }
+         try {
+           a.options.columns = parseColumnList(v.text);
+         } catch (const std::invalid_argument& e) {
+           throw error("--columns: " + std::string(e.what()));
+         }
+       }},
+      {{"--output", ValueRule::outputFile(), "FILE", "", "",
+        "the rows' file (default: standard output)"},
+       [](A& a, const Value& v) { a.options.outputPath = v.text; }},
+      {{"--facts", ValueRule::outputFile(), fileOf("--facts"), "", "",
+        "the linkage's facts as name, value and unit"},
+       [](A& a, const Value& v) { a.options.factsPath = v.text; }},
+      {{"--plot", ValueRule::outputFile(), fileOf("--plot"), "", "",
+        "the coupler curve, the centrodes and the limit positions as a picture"},
+       [](A& a, const Value& v) { a.options.plotPath = v.text; }},
+      {{"--charts", ValueRule::outputFile(), fileOf("--charts"), "", "",
+        "the quantities against the driver's travel, a panel each"},
+       [](A& a, const Value& v) { a.options.chartsPath = v.text; }},
+      {{"--save", ValueRule::outputFile(), "FILE", "", "",
+        "the linkage and motion as given, as a linkage file"},
+       [](A& a, const Value& v) { a.options.savePath = v.text; }},
+  };
+}
+
+// The file's linkage and motion (or none) with the command line's options over them.
+LinkageDocument combined(LinkageDocument d, const GivenOptions& g, bool fromFile) {
+  const bool pointGiven = g.a1 || g.b0 || g.b1;
+  if (g.lengths && pointGiven) {
+    throw error(std::string(g.a1   ? "--a1"
+                            : g.b0 ? "--b0"
+                                   : "--b1") +
+                " and --lengths are two first positions: give the points or the lengths");
+  }
+  if (g.lengths && !d.byLengths) {
+    d.byLengths = true;
+    d.lengths = {};
+    d.lengths.a0 = d.points.a0;  // a file's A0 stays where it was
+  } else if (pointGiven && d.byLengths) {
+    // The file's lengths give way to the points given here, over the points the lengths came
+    // out as when the file has them.
+    d.byLengths = false;
+    fromFile = d.cameOutAs.has_value();
+    d.points = d.cameOutAs.value_or(PivotPoints{});
+    d.cameOutAs.reset();
+  }
+  if (d.byLengths) {
+    LengthsForm& l = d.lengths;
+    if (g.lengths) l.lengths = *g.lengths;
+    if (g.a0) l.a0 = *g.a0;
+    if (g.crankAngle) l.crankAngle = *g.crankAngle;
+    if (g.groundAngle) l.groundAngle = *g.groundAngle;
+    if (g.assembly) l.assembly = *g.assembly;
+    // Points given with the file are those of the file's lengths; these may differ now.
+    if (g.lengths || g.a0 || g.crankAngle || g.groundAngle || g.assembly) d.cameOutAs.reset();
+  } else {
+    for (const char* lengthsOnly : {"--crank-angle", "--ground-angle", "--assembly"}) {
+      const bool given = lengthsOnly[2] == 'c'   ? g.crankAngle.has_value()
+                         : lengthsOnly[2] == 'g' ? g.groundAngle.has_value()
+                                                 : g.assembly.has_value();
+      if (given) {
+        throw error(std::string(lengthsOnly) + " goes with --lengths GROUND,CRANK,COUPLER,ROCKER");
+      }
+    }
+    const std::pair<const char*, const std::optional<Point>*> pivots[] = {
+        {"--a0", &g.a0}, {"--a1", &g.a1}, {"--b0", &g.b0}, {"--b1", &g.b1}};
+    const char* meanings[] = {"the first fixed pivot", "the first moving pivot",
+                              "the second fixed pivot", "the second moving pivot"};
+    Point* points[] = {&d.points.a0, &d.points.a1, &d.points.b0, &d.points.b1};
+    for (int n = 0; n < 4; ++n) {
+      if (*pivots[n].second) {
+        *points[n] = **pivots[n].second;
+      } else if (!fromFile) {
+        throw error(std::string(pivots[n].first) + " is missing: give " + meanings[n] + " as " +
+                    pivots[n].first +
+                    " X,Y (or the linkage as --lengths GROUND,CRANK,COUPLER,ROCKER, or a file)");
+      }
+    }
+  }
+  if (g.p1 && g.couplerPoint) {
+    throw error(kTwoCouplerPoints);
+  }
+  if (g.p1) d.couplerPoint = {CouplerPointForm::Fixed, *g.p1};
+  if (g.couplerPoint) d.couplerPoint = {CouplerPointForm::Frame, *g.couplerPoint};
+  if (g.unit) d.unit = *g.unit;
+  Motion& m = d.motion;
+  if (g.driver) m.driver = *g.driver;
+  if (g.range) {
+    m.rangeDegrees = *g.range;
+    d.rangeGiven = true;
+  }
+  if (g.step) m.stepDegrees = *g.step;
+  if (g.speed) m.speed = *g.speed;
+  if (g.acceleration) m.acceleration = *g.acceleration;
+  if (g.throughLimits) m.throughLimits = *g.throughLimits;
+  if (g.otherForm) m.otherFormAtSingular = *g.otherForm;
+  m.wholeCircuit = m.throughLimits && !d.rangeGiven;
+  return d;
+}
+
+// Every output file's name against what its option writes; the rows' format taken from
+// --output's name when --format does not give it.
+void checkExtensions(AnalyseOptions& o) {
+  if (!o.outputPath.empty()) {
+    const OutputFormat* named = formatOfPath(o.outputPath);
+    if (!o.format && named && named->option && std::string_view(named->option) == "--output") {
+      o.format = named;
+    }
+    const OutputFormat& writes = o.format ? *o.format : *rowsFormat("csv");
+    if (auto problem = extensionProblem("--output", o.outputPath, writes)) throw error(*problem);
+  }
+  const std::pair<const char*, const std::string*> files[] = {
+      {"--facts", &o.factsPath}, {"--plot", &o.plotPath}, {"--charts", &o.chartsPath}};
+  for (const auto& [option, path] : files) {
+    if (path->empty()) continue;
+    if (auto problem = extensionProblem(option, *path, *formatOf(option))) throw error(*problem);
+  }
+}
+
+// The outputs and what each writes, from the table of formats.
+std::string formatsHelp() {
+  std::string text =
+      "The outputs (the rows' format from --output's name when --format is not given; a file\n"
+      "named for another format is refused):\n";
+  for (const OutputFormat& f : outputFormats()) {
+    if (!f.option) continue;
+    const bool rows = std::string_view(f.option) == "--output";
+    const std::string how =
+        rows ? std::string("--format ") + f.name : std::string(f.option) + " FILE" + f.extension;
+    char line[160];
+    std::snprintf(line, sizeof line, "  %-18s %s%s%s%s\n", how.c_str(), f.help,
+                  rows ? " (FILE" : "", rows ? f.extension : "", rows ? ")" : "");
+    text += line;
+  }
+  return text;
+}
+
+// A comma-separated list broken after its commas into lines of at most `width`, indented.
+std::string wrapped(const std::string& list, int indent, std::size_t width) {
+  std::string text, line(indent, ' ');
+  std::size_t from = 0;
+  while (from < list.size()) {
+    std::size_t comma = list.find(',', from);
+    const std::size_t end = comma == std::string::npos ? list.size() : comma + 1;
+    const std::string word = list.substr(from, end - from);
+    if (line.size() + word.size() > width && line.size() > static_cast<std::size_t>(indent)) {
+      text += line + "\n";
+      line.assign(indent, ' ');
+    }
+    line += word;
+    from = end;
+  }
+  return text + line + "\n";
+}
+
+// Where each row stands in the synopsis.
+constexpr const char kSynopsis[] =
+    "usage: torvek analyse {--a0} {--a1} {--b0} {--b1} [{--p1}]\n"
+    "         [{--driver}] [{--range}] [{--step}]\n"
+    "         [{--speed}] [{--acceleration}] [{--through-limits}|{--stop-at-limits}]\n"
+    "         [{--other-form}]\n"
+    "         [{--format}] [{--columns}] [{--output}]\n"
+    "         [{--facts}] [{--plot}] [{--charts}]\n"
+    "         [{--unit}] [{--save}]\n"
+    "   or: torvek analyse {--lengths} [{--crank-angle}]\n"
+    "         [{--assembly}] [{--a0}] [{--ground-angle}]\n"
+    "         [{--p1} | {--coupler-point}] [the options above]\n"
+    "   or: torvek analyse FILE [the options above, over the linkage file's]\n";
+
+}  // namespace
+
+const std::vector<OptionRow<AnalyseArguments>>& analyseOptionTable() {
+  static const std::vector<Row> table = makeTable();
+  return table;
+}
+
+std::string analyseOptionsJson() {
+  return optionTableJson(specsOf(analyseOptionTable()));
+}
+
+AnalyseOptions parseAnalyseOptions(const std::vector<std::string>& arguments) {
+  AnalyseArguments a;
+  AnalyseOptions& o = a.options;
+  OptionDialect dialect;
+  dialect.command = "analyse";
+  dialect.helpAndEndOfOptions = true;
+  dialect.operands = true;
+  dialect.valueNotAnOption = true;
+  // The one argument that is not an option: the linkage file.
+  const auto linkageFile = [&o](const std::string& name) {
+    if (!o.linkagePath.empty()) {
+      throw error("\"" + name + "\" is a second linkage file after \"" + o.linkagePath + "\"");
+    }
+    o.linkagePath = name;
+  };
+  o.help = parseOptionRows(analyseOptionTable(), dialect, arguments, 0, "", a, linkageFile).help;
+  if (o.help) return o;
+  LinkageDocument fromFile;
+  if (!o.linkagePath.empty()) {
+    try {
+      fromFile = readLinkageFile(o.linkagePath);
+    } catch (const LinkageInputError& e) {
+      throw error(e.message);
+    }
+  }
+  o.input = combined(std::move(fromFile), a.given, !o.linkagePath.empty());
+  o.motion = o.input.motion;
+  o.couplerPointGiven = o.input.couplerPoint.form != CouplerPointForm::Middle;
+  if (!o.input.byLengths) o.linkage = *firstPositionOf(o.input).linkage;
+  checkExtensions(o);
+  return o;
+}
+
+std::string analyseSynopsis() {
+  return synopsisText(specsOf(analyseOptionTable()), kSynopsis);
+}
+
+std::string analyseUsageText() {
+  return analyseSynopsis() +
+         "(torvek analyze is the same.) With --lengths, A0 is at the origin (or --a0), B0 along\n"
+         "+x (or --ground-angle), the crank at --crank-angle from A0->B0; open: B1 left of the\n"
+         "line A1->B0, crossed: mirrored in it. --coupler-point U,V: origin A1, u along A1->B1,\n"
+         "v to its left. --save writes the linkage and motion as given as a linkage file;\n"
+         "--stop-at-limits undoes a linkage file's through_limits.\n"
+         "--speed and --acceleration are the driver's along the motion: with a negative step\n"
+         "it turns clockwise, so its own angular velocity is -W.\n"
+         "At a singular position (a change point's, where the driven dyad lies in line and its\n"
+         "two forms meet) the motion keeps its form by continuity: a parallelogram stays a\n"
+         "parallelogram; --other-form takes the other form there. Rows at singular positions\n"
+         "and at limits give no rates (empty in CSV, null in JSON, \"singular\" in a table).\n"
+         "Turns the driver through the range and reports, per position, the angles, pivots,\n"
+         "coupler point, instant centre, transmission angle and the rates of every link, with\n"
+         "the linkage's Grashof type, limit positions and transmission extremes.\n" +
+         formatsHelp() +
+         "--columns chooses the columns of the rows and their order (all: every one, the\n"
+         "default except in a table at a terminal, which shows those that fit). The columns:\n" +
+         wrapped(columnNames(), 2, 88);
+}
+
+}  // namespace torvek::analysis

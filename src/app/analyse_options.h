@@ -1,0 +1,75 @@
+// The options of `torvek analyse` as one table: the command line read by it (with the linkage
+// file, if any, under it), its synopsis in --help, and the table as JSON.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis.h"
+#include "options/option_table.h"
+#include "options/option_values.h"
+#include "reports/columns.h"
+#include "reports/formats.h"
+#include "reports/linkage_file.h"
+
+namespace torvek::analysis {
+
+struct AnalyseOptions {
+  // The linkage and motion as given: the linkage file's, with the command line's options over
+  // them. This is what --save writes.
+  LinkageDocument input;
+  // The first position as points (given by lengths: filled in by resolveFirstPosition).
+  Linkage linkage;
+  bool couplerPointGiven = false;
+  Motion motion;
+  // The rows' format; nullptr: from --output's name, else a table at a terminal and CSV
+  // elsewhere.
+  const OutputFormat* format = nullptr;
+  std::string outputPath;   // empty: standard output
+  std::string plotPath;     // empty: no plot
+  std::string factsPath;    // empty: no facts file
+  std::string chartsPath;   // empty: no charts
+  ColumnList columns;       // empty: every column, or those that fit a terminal
+  std::string linkagePath;  // the linkage file read, "" for none
+  std::string savePath;     // empty: nothing saved
+  bool help = false;
+};
+
+using AnalyseError = OptionError;
+
+// The options as the command line gives them, before the linkage file (if any) is taken under
+// them: each is set only when it was given.
+struct GivenOptions {
+  std::optional<Point> a0, a1, b0, b1, p1, couplerPoint;
+  std::optional<LinkLengths> lengths;
+  std::optional<double> crankAngle, groundAngle;
+  std::optional<Assembly> assembly;
+  std::optional<Driver> driver;
+  std::optional<double> range, step, speed, acceleration;
+  std::optional<bool> throughLimits;
+  std::optional<bool> otherForm;
+  std::optional<std::string> unit;
+};
+
+// What the table's rows set: the options given, and the outputs straight into the options.
+struct AnalyseArguments {
+  GivenOptions given;
+  AnalyseOptions options;
+};
+
+const std::vector<OptionRow<AnalyseArguments>>& analyseOptionTable();
+
+// The table as JSON (see optionTableJson), for the studio's fields.
+std::string analyseOptionsJson();
+
+// The arguments after "analyse". Throws AnalyseError for a missing or malformed option, a zero
+// step, a non-finite number or two outputs on one file.
+AnalyseOptions parseAnalyseOptions(const std::vector<std::string>& arguments);
+
+// The synopsis of --help, from the table.
+std::string analyseSynopsis();
+
+std::string analyseUsageText();
+
+}  // namespace torvek::analysis

@@ -1,0 +1,296 @@
+// `torvek synthesise`'s table of options, the command line read by it and its --help.
+#include "app/synthesise_options.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <set>
+
+#include "reports/linkage_file.h"
+#include "reports/linkage_input.h"
+
+namespace torvek::synthesis {
+
+namespace {
+
+SynthesiseError error(const std::string& message) {
+  return SynthesiseError{message};
+}
+
+// A small CSV of numbers, a row per target; a first row that does not start with a number is a
+// header. Blank lines and lines starting with # are skipped.
+std::vector<std::vector<double>> readRows(const std::string& option, const std::string& path,
+                                          std::size_t least, std::size_t most, const char* form) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw error(option + ": cannot read " + path + ": " + std::strerror(errno));
+  std::vector<std::vector<double>> rows;
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line[start] == '#') continue;
+    std::string compact;
+    for (char c : line) {
+      if (c != ' ' && c != '\t') compact += c;
+    }
+    if (rows.empty() && number == 1 && !compact.empty() &&
+        !(std::isdigit(static_cast<unsigned char>(compact[0])) || compact[0] == '-' ||
+          compact[0] == '+' || compact[0] == '.')) {
+      continue;  // the header
+    }
+    try {
+      rows.push_back(parseNumbers(option, compact, least, most, form));
+    } catch (const SynthesiseError& e) {
+      throw error(path + ":" + std::to_string(number) + ": " + e.message);
+    }
+    if (rows.size() > 100000) throw error(option + ": " + path + " has too many rows");
+  }
+  if (in.bad()) throw error(option + ": cannot read " + path + ": " + std::strerror(errno));
+  return rows;
+}
+
+// A file whose first character that is not blank is a brace: JSON, a linkage file.
+bool looksLikeJson(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char c = 0;
+  while (in.get(c)) {
+    if (!std::isspace(static_cast<unsigned char>(c))) return c == '{';
+  }
+  return false;
+}
+
+void readPoses(SynthesiseOptions& o, const std::string& path) {
+  o.inputs.push_back({"--poses", path});
+  if (looksLikeJson(path)) {
+    // A linkage file with its task's poses, as --save-dir writes them.
+    analysis::LinkageDocument d;
+    try {
+      d = readLinkageFile(path);
+    } catch (const LinkageInputError& e) {
+      throw error(e.message);
+    }
+    if (d.taskPoses.empty()) throw error(path + ": the linkage file has no task poses");
+    for (const analysis::TaskPose& p : d.taskPoses) o.poses.push_back({p.point, p.angleDegrees});
+  } else {
+    for (const auto& row : readRows("--poses", path, 3, 3, "x,y,angle")) {
+      o.poses.push_back({{row[0], row[1]}, row[2]});
+    }
+  }
+}
+
+PathPoint pathPoint(const std::vector<double>& v) {
+  PathPoint p{{v[0], v[1]}, std::nullopt};
+  if (v.size() == 3) p.crankDegrees = v[2];
+  return p;
+}
+
+using Row = OptionRow<SynthesiseOptions>;
+using Value = OptionValue;
+using S = SynthesiseOptions;
+
+std::vector<Row> makeTable() {
+  const std::string motion = "motion", function = "function", path = "path";
+  return {
+      // Motion: the poses, and the pivots chosen.
+      {{"--pose", ValueRule::numbers(3, 3, "X,Y,DEG"), "X,Y,DEG", "", motion,
+        "a pose of the coupler: its point and direction", true},
+       [](S& o, const Value& v) {
+         o.poses.push_back({{v.numbers[0], v.numbers[1]}, v.numbers[2]});
+       }},
+      {{"--poses", ValueRule::inputFile(), "FILE.csv", "", motion,
+        "the poses as rows x,y,angle, or a linkage file's task poses"},
+       [](S& o, const Value& v) { readPoses(o, v.text); }},
+      {{"--a1", ValueRule::point(), "X,Y", "", motion, "the first moving pivot, in the first pose"},
+       [](S& o, const Value& v) { o.choices.a1 = v.point; }},
+      {{"--b1", ValueRule::point(), "X,Y", "", motion,
+        "the second moving pivot, in the first pose"},
+       [](S& o, const Value& v) { o.choices.b1 = v.point; }},
+      {{"--a0", ValueRule::point(), "X,Y", "", motion, "the first fixed pivot"},
+       [](S& o, const Value& v) { o.choices.a0 = v.point; }},
+      {{"--b0", ValueRule::point(), "X,Y", "", motion, "the second fixed pivot"},
+       [](S& o, const Value& v) { o.choices.b0 = v.point; }},
+      // Function: precision pairs, or a function over a range.
+      {{"--pair", ValueRule::numbers(2, 2, "IN,OUT in degrees"), "IN,OUT", "", function,
+        "a precision pair: the crank's and the follower's direction", true},
+       [](S& o, const Value& v) {
+         o.function.pairs.push_back({v.numbers[0], v.numbers[1]});
+       }},
+      {{"--function", ValueRule::text(), "EXPR", "", function, "the function of x"},
+       [](S& o, const Value& v) { o.expression = v.text; }},
+      {{"--x", ValueRule::numbers(2, 2, "X0,X1"), "X0,X1", "", function, "the range of x"},
+       [](S& o, const Value& v) {
+         o.function.x0 = v.numbers[0];
+         o.function.x1 = v.numbers[1];
+       }},
+      {{"--input-range", ValueRule::number(), "DEG", "", function,
+        "how far the crank turns over the range of x"},
+       [](S& o, const Value& v) { o.function.inputRange = v.number; }},
+      {{"--output-range", ValueRule::number(), "DEG", "", function,
+        "how far the follower turns over the function's range"},
+       [](S& o, const Value& v) { o.function.outputRange = v.number; }},
+      {{"--input-start", ValueRule::number(), "DEG", "0", function,
+        "the crank's direction at x0, from the ground line"},
+       [](S& o, const Value& v) { o.function.inputStart = v.number; }},
+      {{"--output-start", ValueRule::number(), "DEG", "0", function,
+        "the follower's direction at x0, from the ground line"},
+       [](S& o, const Value& v) { o.function.outputStart = v.number; }},
+      {{"--points", ValueRule::count(3, 1000), "N", "3", function,
+        "the precision points, at Chebyshev's spacing"},
+       [](S& o, const Value& v) { o.function.points = v.count; }},
+      {{"--ground-length", ValueRule::positive(), "L", "1", function, "the length A0B0"},
+       [](S& o, const Value& v) { o.function.groundLength = v.number; }},
+      // Path: the points, and the search.
+      {{"--point", ValueRule::numbers(2, 3, "X,Y or X,Y,DEG"), "X,Y[,DEG]", "", path,
+        "a point of the path, with the crank's rotation from the first for timing", true},
+       [](S& o, const Value& v) { o.path.points.push_back(pathPoint(v.numbers)); }},
+      {{"--points-file", ValueRule::inputFile(), "FILE.csv", "", path,
+        "the points as rows x,y or x,y,crank"},
+       [](S& o, const Value& v) {
+         o.inputs.push_back({"--points-file", v.text});
+         for (const auto& row : readRows("--points-file", v.text, 2, 3, "x,y or x,y,crank")) {
+           o.path.points.push_back(pathPoint(row));
+         }
+       }},
+      {{"--closed", ValueRule::flag(), "", "", path, "the path closes: the crank turns fully"},
+       [](S& o, const Value&) { o.path.closed = true; }},
+      {{"--time", ValueRule::seconds(), "S", "3", path, "the search's time budget in seconds"},
+       [](S& o, const Value& v) { o.path.seconds = v.number; }},
+      {{"--threads", ValueRule::count(1, 1024), "N", "", path,
+        "the search's threads (default: every core)"},
+       [](S& o, const Value& v) { o.path.threads = v.count; }},
+      {{"--seed", ValueRule::count(0, 2147483647), "N", "1", path,
+        "the random starts' seed, for a repeatable run with one thread"},
+       [](S& o, const Value& v) { o.path.seed = static_cast<unsigned>(v.count); }},
+      // Every task: the designs kept and the outputs.
+      {{"--keep", ValueRule::count(1, 1000), "N", "10", "", "how many designs are shown"},
+       [](S& o, const Value& v) { o.keep = v.count; }},
+      {{"--keep-defective", ValueRule::flag(), "", "", "",
+        "show the designs with a branch, circuit or order defect, marked"},
+       [](S& o, const Value&) { o.keepDefective = true; }},
+      {{"--format", ValueRule::word({"table", "csv", "json"}), "", "", "",
+        "the designs' format (default: a table at a terminal, else CSV)"},
+       [](S& o, const Value& v) {
+         const OutputFormat formats[] = {OutputFormat::Table, OutputFormat::Csv,
+                                         OutputFormat::Json};
+         o.format = formats[v.word];
+       }},
+      {{"--output", ValueRule::outputFile(), "FILE", "", "",
+        "the designs' file (default: standard output)"},
+       [](S& o, const Value& v) { o.outputPath = v.text; }},
+      {{"--plot", ValueRule::outputFile(), "FILE.svg", "", "",
+        "the targets and every design at them, as a picture"},
+       [](S& o, const Value& v) { o.plotPath = v.text; }},
+      {{"--save-dir", ValueRule::outputFile(), "DIR", "", "",
+        "each design as a linkage file, 001.json the best"},
+       [](S& o, const Value& v) { o.saveDir = v.text; }},
+      {{"--curves", ValueRule::outputFile(), "FILE.csv", "", "",
+        "the Burmester curves or points (motion), the structural error (function)"},
+       [](S& o, const Value& v) { o.curvesPath = v.text; }},
+      {{"--help", ValueRule::flag(), "", "", "", "this text", false, "-h", false},
+       [](S& o, const Value&) { o.help = true; }},
+  };
+}
+
+// Where each row stands in the synopsis.
+constexpr const char kSynopsis[] =
+    "usage: torvek synthesise motion {--pose} | {--poses}\n"
+    "                 [{--a1} {--b1} | {--a0} {--b0}]   (2 or 3 poses)\n"
+    "       torvek synthesise function {--pair} |\n"
+    "                 {--function} {--x} {--input-range} {--output-range}\n"
+    "                 [{--input-start}] [{--output-start}] [{--points}]\n"
+    "                 [{--ground-length}]\n"
+    "       torvek synthesise path {--point} | {--points-file}\n"
+    "                 [{--closed}] [{--time}] [{--threads}] [{--seed}]\n"
+    "   and for every task: [{--keep}] [{--keep-defective}] [{--format}]\n"
+    "                 [{--output}] [{--plot}] [{--save-dir}] [{--curves}]\n";
+
+// The checks on options given together.
+void checkTogether(SynthesiseOptions& o, const std::set<std::string>& seen) {
+  if (o.task == Task::Function) {
+    const bool byFunction = !o.expression.empty() || seen.count("--x") ||
+                            seen.count("--input-range") || seen.count("--output-range");
+    if (byFunction && !o.function.pairs.empty()) {
+      throw error(kPairsOrFunction);
+    }
+    if (byFunction) {
+      for (const char* needed : {"--function", "--x", "--input-range", "--output-range"}) {
+        if (!seen.count(needed)) throw error(functionNeeds(needed));
+      }
+    } else if (seen.count("--points") || seen.count("--input-start") ||
+               seen.count("--output-start")) {
+      throw error(kOnlyWithFunction);
+    }
+  }
+  if (o.task == Task::Path && seen.count("--point") && seen.count("--points-file")) {
+    throw error("give the points with --point or with --points-file, not both");
+  }
+  if (!o.curvesPath.empty() && o.task == Task::Path) {
+    throw error(
+        "--curves is for motion (the Burmester curves) and function (the structural "
+        "error)");
+  }
+  if (!o.curvesPath.empty() && o.task == Task::Motion && o.poses.size() != 4 &&
+      o.poses.size() != 5) {
+    throw error("--curves writes the Burmester curves of 4 poses or the points of 5");
+  }
+}
+
+}  // namespace
+
+const std::vector<OptionRow<SynthesiseOptions>>& synthesiseOptionTable() {
+  static const std::vector<Row> table = makeTable();
+  return table;
+}
+
+std::string synthesiseOptionsJson() {
+  return optionTableJson(specsOf(synthesiseOptionTable()));
+}
+
+SynthesiseOptions parseSynthesiseOptions(const std::vector<std::string>& arguments) {
+  SynthesiseOptions o;
+  if (arguments.empty()) throw error("give the task: motion, function or path (see --help)");
+  const std::string& task = arguments[0];
+  if (task == "--help" || task == "-h") {
+    o.help = true;
+    return o;
+  }
+  if (task.rfind("-", 0) == 0)
+    throw error("give the task first: motion, function or path (see --help)");
+  if (task == "motion") {
+    o.task = Task::Motion;
+  } else if (task == "function") {
+    o.task = Task::Function;
+  } else if (task == "path") {
+    o.task = Task::Path;
+  } else {
+    throw error("the task is motion, function or path, not \"" + task + "\"");
+  }
+  OptionDialect dialect;
+  dialect.command = "synthesise";
+  dialect.flagsOnce = true;
+  const ParsedOptions parsed =
+      parseOptionRows(synthesiseOptionTable(), dialect, arguments, 1, task, o);
+  if (o.help) return o;
+  checkTogether(o, parsed.given);
+  o.path.keep = o.keep;
+  return o;
+}
+
+std::string synthesiseSynopsis() {
+  return synopsisText(specsOf(synthesiseOptionTable()), kSynopsis);
+}
+
+std::string synthesiseUsageText() {
+  return synthesiseSynopsis() +
+         "Designs a four-bar for the task: the coupler through 2 to 5 poses (motion), the\n"
+         "follower's angle as a function of the crank's (function), or the coupler point through\n"
+         "points (path). Every design is checked by the analysis: it must reach the targets in\n"
+         "order on one branch with its driver turning one way; designs with a defect are left\n"
+         "out unless --keep-defective. --save-dir writes each design as a linkage file\n"
+         "(001.json, best first) that `torvek analyse FILE` opens.\n";
+}
+
+}  // namespace torvek::synthesis

@@ -1,0 +1,52 @@
+// The options of `torvek synthesise` as one table, a row per option with the task it belongs
+// to (motion, function, path, or every task): the command line read by it, its synopsis in
+// --help, and the table as JSON.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "options/option_table.h"
+#include "options/option_values.h"
+#include "synthesis/synthesis.h"
+
+namespace torvek::synthesis {
+
+enum class OutputFormat { Automatic, Table, Csv, Json };
+
+struct SynthesiseOptions {
+  Task task = Task::Motion;
+  std::vector<Pose> poses;
+  MotionChoices choices;
+  FunctionTask function;
+  std::string expression;  // the function's text, when given
+  PathTask path;
+  int keep = 10;
+  bool keepDefective = false;
+  OutputFormat format = OutputFormat::Automatic;
+  std::string outputPath;  // empty: standard output
+  std::string plotPath;
+  std::string saveDir;
+  std::string curvesPath;  // the Burmester curves (4 poses) or the structural error (function)
+  std::vector<std::pair<std::string, std::string>> inputs;  // option and path of files read
+  bool help = false;
+};
+
+using SynthesiseError = OptionError;
+
+const std::vector<OptionRow<SynthesiseOptions>>& synthesiseOptionTable();
+
+// The table as JSON (see optionTableJson), for the studio's task fields.
+std::string synthesiseOptionsJson();
+
+// The arguments after "synthesise". Throws SynthesiseError for a wrong option or value (files of
+// poses or points are read here too).
+SynthesiseOptions parseSynthesiseOptions(const std::vector<std::string>& arguments);
+
+// The synopsis of --help, from the table.
+std::string synthesiseSynopsis();
+
+std::string synthesiseUsageText();
+
+}  // namespace torvek::synthesis

@@ -1,0 +1,255 @@
+#include "options/option_table.h"
+
+#include <cctype>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+namespace torvek {
+
+namespace {
+
+// An argument that reads as an option rather than a value: "--name", or "-" and a letter. A
+// negative number ("-1,0", "-.5") is a value.
+bool looksLikeOption(const std::string& text) {
+  return text.size() > 1 && text[0] == '-' &&
+         (text[1] == '-' || std::isalpha(static_cast<unsigned char>(text[1])));
+}
+
+std::size_t chosenWord(const ValueRule& rule, const std::string& option, const std::string& text) {
+  std::string list;
+  const std::size_t n = rule.words.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (text == rule.words[i]) return i;
+    list += (i == 0 ? "" : i + 1 == n ? rule.lastSeparator : ", ") + rule.words[i];
+  }
+  throw OptionError{option + " wants " + list + ", not \"" + text + "\""};
+}
+
+std::string joined(const std::vector<std::string>& words, const char* separator) {
+  std::string text;
+  for (const std::string& w : words) text += (text.empty() ? "" : separator) + w;
+  return text;
+}
+
+}  // namespace
+
+const char* valueKindName(ValueKind kind) {
+  switch (kind) {
+    case ValueKind::Flag:
+      return "flag";
+    case ValueKind::Number:
+      return "number";
+    case ValueKind::Count:
+      return "count";
+    case ValueKind::Seconds:
+      return "seconds";
+    case ValueKind::Step:
+      return "step";
+    case ValueKind::Positive:
+      return "positive";
+    case ValueKind::Point:
+      return "point";
+    case ValueKind::Numbers:
+      return "numbers";
+    case ValueKind::Lengths:
+      return "lengths";
+    case ValueKind::Word:
+      return "word";
+    case ValueKind::OutputFile:
+      return "output-file";
+    case ValueKind::InputFile:
+      return "input-file";
+    case ValueKind::Text:
+      return "text";
+  }
+  return "text";
+}
+
+OptionValue checkOptionNumber(const ValueRule& rule, const std::string& option, double value,
+                              const std::string& text) {
+  OptionValue v;
+  v.text = text;
+  switch (rule.kind) {
+    case ValueKind::Number:
+      v.number = value;
+      break;
+    case ValueKind::Count:
+      v.count = countValue(option, value, text, rule.least, rule.most);
+      v.number = v.count;
+      break;
+    case ValueKind::Seconds:
+      v.number = secondsValue(option, value, text);
+      break;
+    case ValueKind::Step:
+      v.number = stepValue(option, value);
+      break;
+    case ValueKind::Positive:
+      v.number = positiveValue(option, value);
+      break;
+    default:
+      throw std::logic_error(option + " does not take a single number");
+  }
+  return v;
+}
+
+OptionValue checkOptionValue(const ValueRule& rule, const std::string& option,
+                             const std::string& text) {
+  OptionValue v;
+  v.text = text;
+  switch (rule.kind) {
+    case ValueKind::Number:
+    case ValueKind::Count:
+    case ValueKind::Seconds:
+    case ValueKind::Step:
+    case ValueKind::Positive:
+      return checkOptionNumber(rule, option, parseNumber(option, text), text);
+    case ValueKind::Point:
+      v.point = parsePoint(option, text);
+      break;
+    case ValueKind::Numbers:
+      v.numbers = parseNumbers(option, text, static_cast<std::size_t>(rule.least),
+                               static_cast<std::size_t>(rule.most), rule.form.c_str());
+      break;
+    case ValueKind::Lengths: {
+      std::vector<double> values;
+      for (const std::string& field : commaFields(text)) {
+        values.push_back(parseNumber(option, field));
+      }
+      v.lengths = lengthsValue(option, values, text);
+      break;
+    }
+    case ValueKind::Word:
+      v.word = chosenWord(rule, option, text);
+      break;
+    case ValueKind::OutputFile:
+      if (text.empty()) throw OptionError{option + " needs a file name"};
+      break;
+    case ValueKind::Flag:
+    case ValueKind::InputFile:
+    case ValueKind::Text:
+      break;
+  }
+  return v;
+}
+
+const OptionSpec* findOption(const OptionSpecs& specs, const std::string& name) {
+  for (const OptionSpec* spec : specs) {
+    if (name == spec->name || (!spec->alias.empty() && name == spec->alias)) return spec;
+  }
+  return nullptr;
+}
+
+ParsedOptions readOptions(const OptionSpecs& specs, const OptionDialect& dialect,
+                          const std::vector<std::string>& arguments, std::size_t first,
+                          const std::string& task,
+                          const std::function<void(std::size_t, const OptionValue&)>& apply,
+                          const std::function<void(const std::string&)>& operand) {
+  ParsedOptions parsed;
+  std::set<std::string> typed;  // the names as given, for "given twice"
+  bool optionsEnded = false;    // after "--" every argument is an operand
+  for (std::size_t i = first; i < arguments.size(); ++i) {
+    std::string name = arguments[i], value;
+    if (dialect.helpAndEndOfOptions && !optionsEnded) {
+      if (name == "--") {
+        optionsEnded = true;
+        continue;
+      }
+      if (name == "--help" || name == "-h") {
+        parsed.help = true;
+        continue;
+      }
+    }
+    if (dialect.operands && (optionsEnded || name.empty() || name[0] != '-' || name == "-")) {
+      operand(name);
+      continue;
+    }
+    const bool inline_ = name.rfind("--", 0) == 0 && name.find('=') != std::string::npos;
+    if (inline_) {
+      value = name.substr(name.find('=') + 1);
+      name = name.substr(0, name.find('='));
+    }
+    const OptionSpec* spec = findOption(specs, name);
+    if (!spec) throw OptionError{"unknown option \"" + arguments[i] + "\""};
+    if (!task.empty() && !spec->group.empty() && spec->group != task) {
+      throw OptionError{name + " is not an option of the " + task + " task"};
+    }
+    const bool flag = spec->value.kind == ValueKind::Flag;
+    if (!spec->repeats && (!flag || dialect.flagsOnce) && !typed.insert(name).second) {
+      throw OptionError{name + " is given twice"};
+    }
+    parsed.given.insert(spec->name);
+    std::size_t row = 0;
+    while (specs[row] != spec) ++row;
+    if (flag) {
+      if (inline_) throw OptionError{name + " takes no value"};
+      apply(row, OptionValue{});
+      continue;
+    }
+    if (!inline_) {
+      if (i + 1 >= arguments.size()) throw OptionError{name + " needs a value"};
+      value = arguments[++i];
+      if (dialect.valueNotAnOption && looksLikeOption(value)) {
+        throw OptionError{name + " needs a value, not the option \"" + value +
+                          "\" (a file of that name is " + name + "=./" + value + ")"};
+      }
+    }
+    apply(row, checkOptionValue(spec->value, name, value));
+  }
+  return parsed;
+}
+
+std::vector<std::string> synopsisNames(const std::string& layout) {
+  std::vector<std::string> names;
+  for (std::size_t at = layout.find('{'); at != std::string::npos; at = layout.find('{', at)) {
+    const std::size_t end = layout.find('}', at);
+    if (end == std::string::npos) throw std::logic_error("a synopsis name is not closed");
+    names.push_back(layout.substr(at + 1, end - at - 1));
+    at = end;
+  }
+  return names;
+}
+
+std::string synopsisText(const OptionSpecs& specs, const std::string& layout) {
+  std::string text;
+  std::size_t from = 0;
+  for (const std::string& name : synopsisNames(layout)) {
+    const std::size_t at = layout.find('{', from);
+    text += layout.substr(from, at - from);
+    const OptionSpec* spec = findOption(specs, name);
+    if (!spec) throw std::logic_error("the synopsis names " + name + ", which is no option");
+    std::string placeholder = spec->placeholder;
+    if (placeholder.empty() && spec->value.kind == ValueKind::Word) {
+      placeholder = joined(spec->value.words, "|");
+    }
+    text +=
+        spec->name + (placeholder.empty() ? "" : " " + placeholder) + (spec->repeats ? " ..." : "");
+    from = layout.find('}', at) + 1;
+  }
+  return text + layout.substr(from);
+}
+
+std::string optionTableJson(const OptionSpecs& specs) {
+  nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+  auto orNull = [](const std::string& text) {
+    return text.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(text);
+  };
+  for (const OptionSpec* spec : specs) {
+    nlohmann::ordered_json row;
+    row["name"] = spec->name;
+    row["kind"] = valueKindName(spec->value.kind);
+    row["placeholder"] = orNull(spec->placeholder);
+    row["default"] = orNull(spec->defaultText);
+    row["group"] = orNull(spec->group);
+    row["help"] = spec->help;
+    row["repeats"] = spec->repeats;
+    if (spec->value.kind == ValueKind::Count || spec->value.kind == ValueKind::Numbers) {
+      row["least"] = spec->value.least;
+      row["most"] = spec->value.most;
+    }
+    if (spec->value.kind == ValueKind::Word) row["words"] = spec->value.words;
+    rows.push_back(std::move(row));
+  }
+  return rows.dump(1) + "\n";
+}
+
+}  // namespace torvek
