@@ -298,7 +298,6 @@ AnalyseOptions parseAnalyseOptions(const std::vector<std::string>& arguments) {
   AnalyseArguments a;
   AnalyseOptions& o = a.options;
   OptionDialect dialect;
-  dialect.command = "analyse";
   dialect.helpAndEndOfOptions = true;
   dialect.operands = true;
   dialect.valueNotAnOption = true;

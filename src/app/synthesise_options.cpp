@@ -269,7 +269,6 @@ SynthesiseOptions parseSynthesiseOptions(const std::vector<std::string>& argumen
     throw error("the task is motion, function or path, not \"" + task + "\"");
   }
   OptionDialect dialect;
-  dialect.command = "synthesise";
   dialect.flagsOnce = true;
   const ParsedOptions parsed =
       parseOptionRows(synthesiseOptionTable(), dialect, arguments, 1, task, o);

@@ -129,7 +129,6 @@ OptionValue checkOptionNumber(const ValueRule& rule, const std::string& option, 
 
 // How a command reads its arguments where commands differ.
 struct OptionDialect {
-  std::string command;  // "analyse", for nothing but its refusals' context
   // "--" ends the options; "--help" and "-h" anywhere before it ask for help (the table then
   // has no row for them).
   bool helpAndEndOfOptions = false;
