@@ -63,6 +63,8 @@ OutputPlan outputPlan(const SynthesiseOptions& o) {
     plan.outputs.push_back({"--output", o.outputPath, OutputKind::File});
   }
   if (!o.plotPath.empty()) plan.outputs.push_back({"--plot", o.plotPath, OutputKind::WholeFile});
+  if (!o.plotAllPath.empty())
+    plan.outputs.push_back({"--plot-all", o.plotAllPath, OutputKind::WholeFile});
   if (!o.curvesPath.empty()) plan.outputs.push_back({"--curves", o.curvesPath, OutputKind::File});
   if (!o.saveDir.empty()) plan.outputs.push_back({"--save-dir", o.saveDir, OutputKind::Folder});
   return plan;
@@ -214,6 +216,11 @@ int runSynthesise(int argc, char** argv) {
     if (OutputFile* file = outputs.file("--plot")) {
       OutputFileStream plot(*file);
       writeSvg(plot, report);
+      plot.flush();
+    }
+    if (OutputFile* file = outputs.file("--plot-all")) {
+      OutputFileStream plot(*file);
+      writeAllSvg(plot, report);
       plot.flush();
     }
     if (OutputFile* file = outputs.file("--curves")) {

@@ -181,8 +181,11 @@ std::vector<Row> makeTable() {
         "the designs' file (default: standard output)"},
        [](S& o, const Value& v) { o.outputPath = v.text; }},
       {{"--plot", ValueRule::outputFile(), "FILE.svg", "", "",
-        "the targets and every design at them, as a picture"},
+        "the best design with its targets, as a picture"},
        [](S& o, const Value& v) { o.plotPath = v.text; }},
+      {{"--plot-all", ValueRule::outputFile(), "FILE.svg", "", "",
+        "every design shown, overlaid, each named in the legend"},
+       [](S& o, const Value& v) { o.plotAllPath = v.text; }},
       {{"--save-dir", ValueRule::outputFile(), "DIR", "", "",
         "each design as a linkage file, 001.json the best"},
        [](S& o, const Value& v) { o.saveDir = v.text; }},
@@ -205,7 +208,8 @@ constexpr const char kSynopsis[] =
     "       torvek synthesise path {--point} | {--points-file}\n"
     "                 [{--closed}] [{--time}] [{--threads}] [{--seed}]\n"
     "   and for every task: [{--keep}] [{--keep-defective}] [{--format}]\n"
-    "                 [{--output}] [{--plot}] [{--save-dir}] [{--curves}]\n";
+    "                 [{--output}] [{--plot}] [{--plot-all}]\n"
+    "                 [{--save-dir}] [{--curves}]\n";
 
 // The checks on options given together.
 void checkTogether(SynthesiseOptions& o, const std::set<std::string>& seen) {
@@ -289,7 +293,8 @@ std::string synthesiseUsageText() {
          "points (path). Every design is checked by the analysis: it must reach the targets in\n"
          "order on one branch with its driver turning one way; designs with a defect are left\n"
          "out unless --keep-defective. --save-dir writes each design as a linkage file\n"
-         "(001.json, best first) that `torvek analyse FILE` opens.\n";
+         "(001.json, best first) that `torvek analyse FILE` opens. --plot draws the best design\n"
+         "with its targets, --plot-all every design shown, overlaid.\n";
 }
 
 }  // namespace torvek::synthesis

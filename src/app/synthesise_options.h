@@ -25,8 +25,9 @@ struct SynthesiseOptions {
   int keep = 10;
   bool keepDefective = false;
   OutputFormat format = OutputFormat::Automatic;
-  std::string outputPath;  // empty: standard output
-  std::string plotPath;
+  std::string outputPath;   // empty: standard output
+  std::string plotPath;     // the best design
+  std::string plotAllPath;  // every design shown, overlaid
   std::string saveDir;
   std::string curvesPath;  // the Burmester curves (4 poses) or the structural error (function)
   std::vector<std::pair<std::string, std::string>> inputs;  // option and path of files read

@@ -165,4 +165,15 @@ void legend(Text& t, double x, double top, const std::vector<LegendEntry>& entri
   t += "</g>\n";
 }
 
+void scaleBar(Text& t, double x, double y, double pixels, const std::string& label,
+              const std::string& id) {
+  t.add(
+      "<g id=\"%s\" stroke=\"#000\" stroke-width=\"1.5\">"
+      "<line class=\"bar\" x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>"
+      "<path fill=\"none\" d=\"M%.2f,%.2f v8 M%.2f,%.2f v8\"/>"
+      "<text x=\"%.2f\" y=\"%.2f\" stroke=\"none\" fill=\"#000\">%s</text></g>\n",
+      id.c_str(), x, y, x + pixels, y, x, y - 4, x + pixels, y - 4, x + pixels + 8, y + 4,
+      label.c_str());
+}
+
 }  // namespace torvek::analysis::svg

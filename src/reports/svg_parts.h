@@ -1,6 +1,6 @@
 // The parts the SVG writers share: the document, a view from data to pixels, the ticks of an
-// axis, a frame with its axes, a polyline broken where points are missing, and a legend. The
-// plot and the charts are made of them.
+// axis, a frame with its axes, a polyline broken where points are missing, a legend and a scale
+// bar. The plot, the charts and the designs' plot are made of them.
 #pragma once
 
 #include <cstddef>
@@ -80,5 +80,10 @@ struct LegendEntry {
 };
 void legend(Text& t, double x, double top, const std::vector<LegendEntry>& entries,
             const std::string& id = "legend");
+
+// A scale bar: a bar `pixels` long from (x, y) to the right with a tick at either end, and its
+// length's text to its right.
+void scaleBar(Text& t, double x, double y, double pixels, const std::string& label,
+              const std::string& id = "scale-bar");
 
 }  // namespace torvek::analysis::svg

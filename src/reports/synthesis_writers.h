@@ -1,4 +1,4 @@
-// The writers of `torvek synthesise`: the candidates as a table, CSV or JSON, the plot (SVG) and
+// The writers of `torvek synthesise`: the candidates as a table, CSV or JSON, the plots (SVG) and
 // the curves (CSV), all from one report, each to a stream.
 #pragma once
 
@@ -39,9 +39,13 @@ analysis::LinkageDocument designDocument(const Candidate& candidate, std::size_t
 void writeTable(std::ostream& out, const Report& report);
 void writeCsv(std::ostream& out, const Report& report);
 void writeJson(std::ostream& out, const Report& report);
-// The targets, each candidate at each target and its coupler curve; the Burmester curves and
-// poles (4 poses) or points (5); for a function, its structural error over the range.
+// The plot (synthesis_plot.cpp): the best design alone, in its first position and at the other
+// targets, with its coupler curve, the targets (poses as arrows, path points), axes, a legend and
+// a scale bar; for a function, the structural error chart under it.
 void writeSvg(std::ostream& out, const Report& report);
+// Every design shown, overlaid in its colour (its first position and coupler curve), each named
+// in the legend by its rank and type; the Burmester curves and poles (4 poses) or points (5).
+void writeAllSvg(std::ostream& out, const Report& report);
 // The Burmester curves (4 poses), the Burmester points (5), or the structural error (function).
 void writeCurvesCsv(std::ostream& out, const Report& report);
 
