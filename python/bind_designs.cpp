@@ -147,7 +147,7 @@ shows them: a sequence of Candidate.)")
       .def(
           "plot_svg",
           [](const Designs& d) { return reportText(d.report, &torvek::synthesis::writeSvg); },
-          "The targets and each candidate at them, as `torvek synthesise ... --plot` draws them.")
+          "The best candidate with its targets, as `torvek synthesise ... --plot` draws it.")
       .def("__repr__", [](const Designs& d) {
         return "<torvek.Designs: " + std::to_string(d.candidates.size()) + " candidates, " +
                d.report.method + ">";

@@ -94,6 +94,11 @@ std::string joined(const std::vector<double>& values, const char* separator) {
   return out;
 }
 
+// Freudenstein's constants as this program names them: crank a, coupler b, follower c, ground d.
+constexpr const char* kFreudenstein =
+    "cos(IN - OUT) = -K1 cos IN + K2 cos OUT + K3, with K1 = d/c, K2 = d/a, K3 = (a^2 - b^2 + "
+    "c^2 + d^2) / (2ac) for crank a, coupler b, follower c and ground d";
+
 const char* errorMeasure(Task t) {
   return t == Task::Function ? "the follower's angle, degrees"
          : t == Task::Motion ? "the larger of the point's distance and the size times the "
@@ -167,7 +172,7 @@ void writeTable(std::ostream& out, const Report& r) {
       out << "; largest structural error over the range "
           << general(r.function->largestStructuralError) << " degrees";
     }
-    out << "\n";
+    out << "\n  (" << kFreudenstein << ")\n";
   }
   if (r.path) {
     out << r.path->starts << " local searches in " << fixed(r.path->seconds, 2) << " s"
@@ -262,6 +267,7 @@ void writeJson(std::ostream& out, const Report& r) {
     }
     out << "],\n  \"freudenstein\": [" << jsonNumber(r.function->k1) << ", "
         << jsonNumber(r.function->k2) << ", " << jsonNumber(r.function->k3) << "],\n";
+    out << "  \"freudenstein_definition\": " << jsonString(kFreudenstein) << ",\n";
     if (!r.function->structuralError.empty()) {
       out << "  \"largest_structural_error\": " << jsonNumber(r.function->largestStructuralError)
           << ",\n";

@@ -101,6 +101,51 @@ TEST_F(SynthesiseCommand, JsonAndTheBritishAndAmericanNamesGiveOneAnswer) {
   EXPECT_NE(json.find("\"crank\": 1.41421356237"), std::string::npos) << json;
 }
 
+// The number after `key` in a JSON text (the first one, or the n-th of an array after it).
+double jsonNumberAfter(const std::string& json, const std::string& key, int nth = 0) {
+  std::size_t at = json.find("\"" + key + "\": ");
+  if (at == std::string::npos) return NAN;
+  at += key.size() + 4;
+  if (json[at] == '[') ++at;
+  for (int i = 0; i < nth; ++i) at = json.find(", ", at) + 2;
+  return std::strtod(json.c_str() + at, nullptr);
+}
+
+TEST_F(SynthesiseCommand, FreudensteinsConstantsAreTheRatiosOfTheLinksTheOutputsDefine) {
+  const ProgramRun r =
+      run({"function", "--function", "log10(x)", "--x", "1,10", "--input-start", "30",
+           "--input-range", "90", "--output-start", "240", "--output-range", "90",
+           "--ground-length", "2", "--format", "json", "--output", "f.json"});
+  ASSERT_EQ(r.status, 0) << r.stderrText;
+  const std::string json = readFile(dir_ / "f.json");
+  const double k1 = jsonNumberAfter(json, "freudenstein", 0);
+  const double k2 = jsonNumberAfter(json, "freudenstein", 1);
+  const double k3 = jsonNumberAfter(json, "freudenstein", 2);
+  const double d = jsonNumberAfter(json, "ground"), a = jsonNumberAfter(json, "crank");
+  const double b = jsonNumberAfter(json, "coupler"), c = jsonNumberAfter(json, "rocker");
+  EXPECT_NEAR(d, 2, 1e-12);
+  // K1 = d/c, K2 = d/a (signed: a negative one is a link pointing the other way), and
+  // K3 = (a^2 - b^2 + c^2 + d^2) / (2ac) with those signs.
+  EXPECT_NEAR(std::fabs(k1), d / c, 1e-9);
+  EXPECT_NEAR(std::fabs(k2), d / a, 1e-9);
+  const double sa = d / k2, sc = d / k1;
+  EXPECT_NEAR(k3, (sa * sa - b * b + sc * sc + d * d) / (2 * sa * sc), 1e-9);
+  EXPECT_NE(json.find("\"freudenstein_definition\": \"cos(IN - OUT) = -K1 cos IN + K2 cos OUT + "
+                      "K3, with K1 = d/c, K2 = d/a"),
+            std::string::npos);
+  // The table says the same under its line of constants.
+  const ProgramRun table =
+      run({"function", "--function", "log10(x)", "--x", "1,10", "--input-start", "30",
+           "--input-range", "90", "--output-start", "240", "--output-range", "90", "--format",
+           "table", "--output", "f.txt"});
+  ASSERT_EQ(table.status, 0) << table.stderrText;
+  const std::string text = readFile(dir_ / "f.txt");
+  const std::size_t line = text.find("Freudenstein: K1 ");
+  ASSERT_NE(line, std::string::npos) << text;
+  EXPECT_EQ(text.find("\n  (cos(IN - OUT) = -K1 cos IN + K2 cos OUT + K3, with K1 = d/c", line),
+            text.find('\n', line));
+}
+
 TEST_F(SynthesiseCommand, BadTasksAreOneLineAndStatus64AndLeaveNoOutput) {
   struct Case {
     std::vector<std::string> arguments;
