@@ -13,9 +13,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "base/available_cores.h"
 #include "synthesis/synthesis.h"
@@ -31,7 +33,15 @@ constexpr double kRadian = kPi / 180;
 // coupler and rocker lengths, the coupler point (u along A->B, v to its left), then the crank's
 // angle at the first point, and (untimed) the square roots of its turns from point to point,
 // so that it meets the points in order turning one way by construction.
+//
+// Nine dimensions and, untimed, one angle per point, where each point asks for two coordinates:
+// in general a four-bar passes exactly through at most 9 points untimed and 5 timed (the first
+// crank angle is the tenth unknown); through more, the nearest designs are what there is.
 enum : int { kA0x, kA0y, kB0x, kB0y, kCrank, kCoupler, kRocker, kU, kV, kAngles };
+
+// The most points a task may have: a local search's Jacobian holds (7n - 3) x (n + 9) numbers
+// (untimed) per thread, 2.3 MB at this count.
+constexpr std::size_t kMostPoints = 200;
 
 struct Problem {
   std::vector<Point> targets;  // normalised
@@ -108,9 +118,16 @@ void misses(const Problem& p, const double* x, double* r) {
   }
 }
 
+// The misses of x, in a buffer of this thread's that is as long as the problem needs.
+const double* missesOf(const Problem& p, const double* x) {
+  thread_local std::vector<double> r;
+  r.resize(static_cast<std::size_t>(p.residuals()));
+  misses(p, x, r.data());
+  return r.data();
+}
+
 double sumOfSquares(const Problem& p, const double* x) {
-  double r[8 * 64];
-  misses(p, x, r);
+  const double* r = missesOf(p, x);
   double s = 0;
   for (int i = 0; i < p.residuals(); ++i) s += r[i] * r[i];
   return s;
@@ -118,8 +135,7 @@ double sumOfSquares(const Problem& p, const double* x) {
 
 // The largest distance from a target, or infinity when the dyad does not close somewhere.
 double largestMiss(const Problem& p, const double* x) {
-  double r[8 * 64];
-  misses(p, x, r);
+  const double* r = missesOf(p, x);
   const int n = static_cast<int>(p.targets.size());
   double worst = 0;
   for (int i = 0; i < n; ++i) {
@@ -132,8 +148,10 @@ double largestMiss(const Problem& p, const double* x) {
   return worst;
 }
 
-// Levenberg-Marquardt on the misses, with a forward-difference Jacobian.
-void levenbergMarquardt(const Problem& p, std::vector<double>& x, int iterations) {
+// Levenberg-Marquardt on the misses, with a forward-difference Jacobian; it ends early once
+// `over` says the search is over (an iteration of many points takes a while).
+void levenbergMarquardt(const Problem& p, std::vector<double>& x, int iterations,
+                        const std::function<bool()>& over) {
   const int n = p.unknowns(), m = p.residuals();
   Eigen::VectorXd r(m), trial(m);
   Eigen::MatrixXd jacobian(m, n);
@@ -141,7 +159,7 @@ void levenbergMarquardt(const Problem& p, std::vector<double>& x, int iterations
   double cost = r.squaredNorm();
   double lambda = 1e-3;
   std::vector<double> moved(n);
-  for (int it = 0; it < iterations && cost > 1e-30; ++it) {
+  for (int it = 0; it < iterations && cost > 1e-30 && !over(); ++it) {
     for (int j = 0; j < n; ++j) {
       const double h = 1e-7 * std::max(1.0, std::fabs(x[j]));
       std::vector<double> xh = x;
@@ -174,10 +192,20 @@ void levenbergMarquardt(const Problem& p, std::vector<double>& x, int iterations
   }
 }
 
-[[maybe_unused]] double objective(unsigned n, const double* x, double*, void* data) {
-  (void)n;
-  return sumOfSquares(*static_cast<const Problem*>(data), x);
+#if TORVEK_HAVE_NLOPT
+// What NLopt's objective sees: the problem, and when the search is over (it stops the optimiser).
+struct Objective {
+  const Problem* problem;
+  nlopt_opt optimiser;
+  std::function<bool()> over;
+};
+
+double objective(unsigned, const double* x, double*, void* data) {
+  const Objective& o = *static_cast<const Objective*>(data);
+  if (o.over()) nlopt_force_stop(o.optimiser);
+  return sumOfSquares(*o.problem, x);
 }
+#endif
 
 struct Found {
   std::vector<double> x;
@@ -192,7 +220,10 @@ PathResult synthesisePath(const PathTask& task) {
   if (n < 3) {
     throw TaskError{"path generation needs at least 3 points, " + std::to_string(n) + " given"};
   }
-  if (n > 64) throw TaskError{"path generation takes at most 64 points"};
+  if (n > kMostPoints) {
+    throw TaskError{"path generation takes at most " + std::to_string(kMostPoints) + " points, " +
+                    std::to_string(n) + " given"};
+  }
   std::size_t timedCount = 0;
   std::vector<Point> points;
   for (std::size_t i = 0; i < n; ++i) {
@@ -229,9 +260,6 @@ PathResult synthesisePath(const PathTask& task) {
         throw TaskError{"the crank's rotations must grow one way from point to point (point " +
                         std::to_string(i + 1) + ")"};
       }
-    }
-    if (n > 5 + 4) {
-      // Nothing stops more, but a four-bar meets at most five timed points exactly in general.
     }
   }
   if (!(task.seconds > 0) || !std::isfinite(task.seconds)) {
@@ -319,9 +347,14 @@ PathResult synthesisePath(const PathTask& task) {
     Problem problem = base;
     const int unknowns = problem.unknowns();
     std::vector<double> x(unknowns), step(unknowns, 0.1);
+    const std::function<bool()> over = [&] {
+      return done.load(std::memory_order_relaxed) || (task.stop && task.stop->load()) ||
+             elapsed() > task.seconds;
+    };
 #if TORVEK_HAVE_NLOPT
     nlopt_opt local = nlopt_create(NLOPT_LN_BOBYQA, static_cast<unsigned>(unknowns));
-    nlopt_set_min_objective(local, objective, &problem);
+    Objective goal{&problem, local, over};
+    nlopt_set_min_objective(local, objective, &goal);
     nlopt_set_maxeval(local, 40 * unknowns);
     nlopt_set_ftol_rel(local, 1e-10);
     nlopt_set_initial_step(local, step.data());
@@ -370,16 +403,16 @@ PathResult synthesisePath(const PathTask& task) {
           x[kAngles + 1 + i] = std::sqrt(std::max(step, 0.05));
         }
       }
-      levenbergMarquardt(problem, x, 100);
+      levenbergMarquardt(problem, x, 100, over);
 #if TORVEK_HAVE_NLOPT
       // A start that stalls short of a solution gets NLopt's BOBYQA, which steps over the kinks
       // of a dyad that opens and closes, and Levenberg-Marquardt again. (The browser build has
       // no NLopt: there a stalled start is left, and another start tried.)
       const double stalled = largestMiss(problem, x.data());
-      if (stalled > 1e-6 && stalled < 1e-2) {
+      if (stalled > 1e-6 && stalled < 1e-2 && !over()) {
         double value = 0;
         nlopt_optimize(local, x.data(), &value);
-        levenbergMarquardt(problem, x, 100);
+        levenbergMarquardt(problem, x, 100, over);
       }
 #endif
       const double miss = largestMiss(problem, x.data());

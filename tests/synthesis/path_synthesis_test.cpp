@@ -1,5 +1,5 @@
-// Path generation: coupler points of random linkages (5 to 9, with the crank's rotations, and
-// without) give back a linkage through them to 1e-6 of the size; Chebyshev's straight-line
+// Path generation: coupler points of random linkages (5 to 9 and 80, with the crank's rotations,
+// and without) give back a linkage through them to 1e-6 of the size; Chebyshev's straight-line
 // linkage; the budget and the stop flag end the search; bad points refused.
 #include <gtest/gtest.h>
 
@@ -66,6 +66,36 @@ TEST(PathSynthesis, UntimedPointsOfRandomLinkagesAreMetToAMillionthOfTheSize) {
     task.seed = static_cast<unsigned>(count);
     expectThrough(synthesisePath(task), task, s.size,
                   ("untimed, " + std::to_string(count) + " points").c_str());
+  }
+}
+
+TEST(PathSynthesis, EightyTimedPointsAreMetAndMoreThanTheMostAreRefused) {
+  // 80 points 4 degrees of the crank apart: 556 misses, more than a search once had room for.
+  std::mt19937 random(43);
+  testing::Sampled s;
+  s.linkage = testing::randomLinkage(random);
+  s.size = testing::longestLink(s.linkage);
+  const analysis::Facts facts = analysis::linkageFacts(s.linkage, analysis::Driver::Crank);
+  analysis::Motion motion;
+  motion.driver = analysis::Driver::Crank;
+  motion.stepDegrees = 1;
+  for (int i = 0; i < 80; ++i) {
+    s.travel.push_back(4.0 * i);
+    s.positions.push_back(analysis::positionAtTravel(s.linkage, facts, motion, s.travel.back()));
+  }
+  PathTask task = taskFrom(s, true);
+  task.seed = 80;
+  expectThrough(synthesisePath(task), task, s.size, "timed, 80 points");
+
+  // One more than the most: refused, with the count.
+  PathTask many;
+  for (int i = 0; i < 201; ++i)
+    many.points.push_back({{std::cos(i * 0.03), std::sin(i * 0.03)}, {}});
+  try {
+    synthesisePath(many);
+    ADD_FAILURE() << "201 points accepted";
+  } catch (const TaskError& e) {
+    EXPECT_NE(e.message.find("at most 200 points, 201 given"), std::string::npos) << e.message;
   }
 }
 
