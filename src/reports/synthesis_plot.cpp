@@ -27,6 +27,8 @@ constexpr std::size_t kMostTargetNumbers = 20;
 
 const char* const kColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd", "#ff7f0e",
                                 "#8c564b", "#e377c2", "#17becf", "#bcbd22", "#7f7f7f"};
+// Past ten designs the colours come round again, with a dash of their own each round.
+const char* const kDashes[] = {"", "7 3", "2 2", "7 2 2 2"};
 const char* const kCurve = "#d62728";   // the coupler curve of the one design
 const char* const kTarget = "#1f77b4";  // the targets
 const char* const kPlace = "#999";      // the design at the other targets
@@ -64,12 +66,13 @@ struct Drawn {
   const Candidate* design = nullptr;
   std::size_t rank = 1;
   const char* colour = "#000";
+  const char* dash = "";  // of its first position, overlaid
   std::vector<analysis::Position> places;
   std::vector<Point> curve;
 };
 
 Drawn drawn(const Candidate& c, std::size_t rank, const char* colour) {
-  Drawn d{&c, rank, colour, {}, {}};
+  Drawn d{&c, rank, colour, kDashes[(rank - 1) / 10 % 4], {}, {}};
   if (analysis::assemblyProblem(c.linkage, c.driver)) return d;
   const analysis::Facts facts = analysis::linkageFacts(c.linkage, c.driver);
   analysis::Motion at;
@@ -101,6 +104,17 @@ std::string described(const Candidate& c) {
                      "&#176;, error " + formatted("%.3g", c.error);
   if (!c.defect.empty()) text += ", " + escaped(c.defect);
   return text;
+}
+
+// About how wide a line of text is at the document's 12 px sans-serif, for the layout: an entity
+// (&#176;) is one character, a byte that continues a UTF-8 character none.
+double textWidth(const std::string& text) {
+  double characters = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&') i = std::min(text.find(';', i), text.size());
+    characters += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+  }
+  return 6.6 * characters;
 }
 
 class Plot {
@@ -177,7 +191,12 @@ void Plot::layOut() {
   view_.yLo = shown.yMin - pad;
   view_.yHi = shown.yMax + pad;
   view_.xScale = view_.yScale = kPlotSize / std::max(view_.xHi - view_.xLo, view_.yHi - view_.yLo);
+  // Wide enough for the heading and the legend (whose text starts 36 px in).
   width_ = std::max(view_.width(), kLeastWidth);
+  if (!all_ && !designs_.empty())
+    width_ = std::max(width_, textWidth(described(*designs_[0].design)));
+  for (const svg::LegendEntry& e : legendEntries())
+    width_ = std::max(width_, 36 + textWidth(e.text));
 }
 
 // The chart under the linkage: the structural error over x, the zero line in it.
@@ -224,9 +243,10 @@ std::string Plot::text() {
       "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n",
       view_.left, view_.top, view_.width(), view_.height());
   // The heading: the task and how many designs, and the one drawn.
-  t.add("<g id=\"heading\"><text x=\"%.2f\" y=\"24\">%s: %s %zu design%s</text>", view_.left,
-        what.c_str(), all_ ? "all" : "the best of", report_.candidates.size(),
-        report_.candidates.size() == 1 ? "" : "s");
+  const std::size_t shown = report_.candidates.size();
+  t.add("<g id=\"heading\"><text x=\"%.2f\" y=\"24\">%s: %s%zu design%s shown%s</text>", view_.left,
+        what.c_str(), all_ ? "" : "the best of ", shown, shown == 1 ? "" : "s",
+        all_ ? ", best first" : "");
   if (!all_ && !designs_.empty()) {
     t.add("<text x=\"%.2f\" y=\"42\">%s</text>", view_.left,
           described(*designs_[0].design).c_str());
@@ -327,8 +347,9 @@ void Plot::writeOverlaid(Text& t, const Drawn& d) const {
   const std::vector<bool> present(d.curve.size(), true);
   t += "<path class=\"coupler-curve\" stroke-width=\"1\" stroke-dasharray=\"4 2\" d=\"" +
        svg::brokenPath(view_, d.curve, present, clip_) + "\"/>\n";
-  t += "<polyline class=\"first-position\" stroke-width=\"1.8\" points=\"" + at(k.a0) + " " +
-       at(k.a1) + " " + at(k.b1) + " " + at(k.b0) +
+  t.add("<polyline class=\"first-position\" stroke-width=\"1.8\"%s%s%s points=\"",
+        *d.dash ? " stroke-dasharray=\"" : "", d.dash, *d.dash ? "\"" : "");
+  t += at(k.a0) + " " + at(k.a1) + " " + at(k.b1) + " " + at(k.b0) +
        "\"/>\n<polygon stroke-width=\"0.8\" points=\"" + at(k.a1) + " " + at(k.b1) + " " +
        at(k.p1) + "\"/>\n";
   writePivots(t, k, d.colour, false);
@@ -408,7 +429,7 @@ std::vector<svg::LegendEntry> Plot::legendEntries() const {
                                                            : "";
   if (all_) {
     for (const Drawn& d : designs_) {
-      entries.push_back({d.colour, "", std::to_string(d.rank) + ": " + described(*d.design)});
+      entries.push_back({d.colour, d.dash, std::to_string(d.rank) + ": " + described(*d.design)});
     }
     entries.push_back({"#444", "4 2", "coupler curves, each in its design's colour"});
     if (!targets.empty()) entries.push_back({"#000", "", targets});
