@@ -126,6 +126,7 @@ OutputPlan outputPlan(const AnalyseOptions& o) {
   if (!o.chartsPath.empty()) {
     plan.outputs.push_back({"--charts", o.chartsPath, OutputKind::WholeFile});
   }
+  if (!o.dxfPath.empty()) plan.outputs.push_back({"--dxf", o.dxfPath, OutputKind::WholeFile});
   if (!o.savePath.empty()) plan.outputs.push_back({"--save", o.savePath, OutputKind::WholeFile});
   // The linkage file has been read whole already; no output may take its place.
   if (!o.linkagePath.empty()) plan.inputs.push_back({"the linkage file", o.linkagePath});
@@ -261,8 +262,9 @@ int runAnalyse(int argc, char** argv) {
     FileRows mainRows(*outputs.file(plan.outputs.front().option));
     std::ostream main(&mainRows);
     main.exceptions(std::ios::badbit);  // a failed write throws its OutputError
-    std::optional<OutputFileStream> plot, facts, charts;
+    std::optional<OutputFileStream> plot, facts, charts, dxf;
     if (OutputFile* file = outputs.file("--plot")) plot.emplace(*file);
+    if (OutputFile* file = outputs.file("--dxf")) dxf.emplace(*file);
     if (OutputFile* file = outputs.file("--charts")) charts.emplace(*file);
     if (OutputFile* file = outputs.file("--facts")) facts.emplace(*file);
     // The linkage and motion as given (the points a lengths input came out as included).
@@ -278,6 +280,7 @@ int runAnalyse(int argc, char** argv) {
     if (plot) writers.push_back(formatOf("--plot")->make(*plot, columns));
     if (charts) writers.push_back(formatOf("--charts")->make(*charts, columns));
     if (facts) writers.push_back(formatOf("--facts")->make(*facts, columns));
+    if (dxf) writers.push_back(formatOf("--dxf")->make(*dxf, columns));
 
     for (auto& w : writers) w->begin(report);
     std::int64_t solved = 0;

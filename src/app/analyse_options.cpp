@@ -133,6 +133,9 @@ std::vector<Row> makeTable() {
       {{"--charts", ValueRule::outputFile(), fileOf("--charts"), "", "",
         "the quantities against the driver's travel, a panel each"},
        [](A& a, const Value& v) { a.options.chartsPath = v.text; }},
+      {{"--dxf", ValueRule::outputFile(), fileOf("--dxf"), "", "",
+        "the linkage, its limits, coupler curve and centrodes as a DXF drawing"},
+       [](A& a, const Value& v) { a.options.dxfPath = v.text; }},
       {{"--save", ValueRule::outputFile(), "FILE", "", "",
         "the linkage and motion as given, as a linkage file"},
        [](A& a, const Value& v) { a.options.savePath = v.text; }},
@@ -225,8 +228,10 @@ void checkExtensions(AnalyseOptions& o) {
     const OutputFormat& writes = o.format ? *o.format : *rowsFormat("csv");
     if (auto problem = extensionProblem("--output", o.outputPath, writes)) throw error(*problem);
   }
-  const std::pair<const char*, const std::string*> files[] = {
-      {"--facts", &o.factsPath}, {"--plot", &o.plotPath}, {"--charts", &o.chartsPath}};
+  const std::pair<const char*, const std::string*> files[] = {{"--facts", &o.factsPath},
+                                                              {"--plot", &o.plotPath},
+                                                              {"--charts", &o.chartsPath},
+                                                              {"--dxf", &o.dxfPath}};
   for (const auto& [option, path] : files) {
     if (path->empty()) continue;
     if (auto problem = extensionProblem(option, *path, *formatOf(option))) throw error(*problem);
@@ -277,7 +282,7 @@ constexpr const char kSynopsis[] =
     "         [{--other-form}]\n"
     "         [{--format}] [{--columns}] [{--output}]\n"
     "         [{--facts}] [{--plot}] [{--charts}]\n"
-    "         [{--unit}] [{--save}]\n"
+    "         [{--dxf}] [{--unit}] [{--save}]\n"
     "   or: torvek analyse {--lengths} [{--crank-angle}]\n"
     "         [{--assembly}] [{--a0}] [{--ground-angle}]\n"
     "         [{--p1} | {--coupler-point}] [the options above]\n"

@@ -30,6 +30,7 @@ struct AnalyseOptions {
   std::string plotPath;     // empty: no plot
   std::string factsPath;    // empty: no facts file
   std::string chartsPath;   // empty: no charts
+  std::string dxfPath;      // empty: no drawing
   ColumnList columns;       // empty: every column, or those that fit a terminal
   std::string linkagePath;  // the linkage file read, "" for none
   std::string savePath;     // empty: nothing saved

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <iterator>
 
+#include "reports/dxf_writer.h"
+
 namespace torvek::analysis {
 
 namespace {
@@ -26,6 +28,9 @@ std::unique_ptr<ReportWriter> plot(std::ostream& out, const ColumnList&) {
 std::unique_ptr<ReportWriter> charts(std::ostream& out, const ColumnList&) {
   return makeChartsWriter(out);
 }
+std::unique_ptr<ReportWriter> dxf(std::ostream& out, const ColumnList&) {
+  return makeDxfWriter(out);
+}
 
 const OutputFormat kFormats[] = {
     {"table", "an aligned table", ".txt", "--output", "an aligned table with units", table},
@@ -34,6 +39,7 @@ const OutputFormat kFormats[] = {
     {"facts", "CSV", ".csv", "--facts", "the facts as CSV of name, value, unit", facts},
     {"plot", "SVG", ".svg", "--plot", "the plot of the curves and centrodes as SVG", plot},
     {"charts", "SVG", ".svg", "--charts", "the charts against the travel as SVG", charts},
+    {"dxf", "DXF", ".dxf", "--dxf", "the linkage, its limits and curves as a DXF drawing", dxf},
     // Named so that a file called for one of them is refused, not written in another format.
     {"png", "PNG", ".png", nullptr, "", nullptr},
     {"jpeg", "JPEG", ".jpg", nullptr, "", nullptr},

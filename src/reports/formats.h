@@ -21,7 +21,7 @@ struct OutputFormat {
   const char* title;      // in messages: "an aligned table", "CSV", "SVG", "PNG"
   const char* extension;  // ".txt", ".csv", ...
   // The option that writes it: "--output" for the rows' formats (chosen by --format), "--facts",
-  // "--plot", "--charts"; nullptr for a format the program does not write.
+  // "--plot", "--charts", "--dxf"; nullptr for a format the program does not write.
   const char* option;
   const char* help;  // its words in --help
   // The writer: the rows' formats take the columns, the others ignore them.
