@@ -13,6 +13,7 @@
 #include <new>
 
 #include "platform/output_files.h"
+#include "reports/dxf_writer.h"
 #include "reports/linkage_file.h"
 #include "reports/synthesis_writers.h"
 #include "synthesis/expression.h"
@@ -67,6 +68,11 @@ OutputPlan outputPlan(const SynthesiseOptions& o) {
     plan.outputs.push_back({"--plot-all", o.plotAllPath, OutputKind::WholeFile});
   if (!o.curvesPath.empty()) plan.outputs.push_back({"--curves", o.curvesPath, OutputKind::File});
   if (!o.saveDir.empty()) plan.outputs.push_back({"--save-dir", o.saveDir, OutputKind::Folder});
+  if (!o.dxfPath.empty()) plan.outputs.push_back({"--dxf", o.dxfPath, OutputKind::WholeFile});
+  // The drawings may go beside the linkage files, into the one folder.
+  if (!o.dxfDir.empty() && o.dxfDir != o.saveDir) {
+    plan.outputs.push_back({"--dxf-all", o.dxfDir, OutputKind::Folder});
+  }
   return plan;
 }
 
@@ -198,6 +204,23 @@ int runSynthesise(int argc, char** argv) {
     return wasInterrupted ? kInterrupted : kNoCandidate;
   }
 
+  // The drawings are made before anything is written: a design the analysis cannot run leaves
+  // no file behind.
+  std::vector<std::string> drawings;
+  const std::size_t drawn = !o.dxfDir.empty()    ? report.candidates.size()
+                            : !o.dxfPath.empty() ? 1
+                                                 : 0;
+  for (std::size_t i = 0; i < drawn; ++i) {
+    analysis::DxfDrawing d =
+        analysis::dxfOfDocument(designDocument(report.candidates[i], i + 1, report));
+    if (!d.problem.empty()) {
+      outputs.discard();
+      return fail(kNoCandidate,
+                  "design " + std::to_string(i + 1) + " cannot be drawn: " + d.problem);
+    }
+    drawings.push_back(std::move(d.text));
+  }
+
   OutputFormat format = o.format;
   if (format == OutputFormat::Automatic) {
     format =
@@ -234,6 +257,17 @@ int runSynthesise(int argc, char** argv) {
         std::snprintf(name, sizeof name, "%03zu.json", i + 1);
         folder->writeWhole(name, analysis::writeLinkageDocument(
                                      designDocument(report.candidates[i], i + 1, report)));
+      }
+    }
+    if (OutputFile* file = outputs.file("--dxf")) file->write(drawings.front());
+    OutputFolder* drawingsFolder =
+        o.dxfDir.empty() ? nullptr
+                         : outputs.folder(o.dxfDir == o.saveDir ? "--save-dir" : "--dxf-all");
+    if (drawingsFolder) {
+      for (std::size_t i = 0; i < drawings.size(); ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%03zu.dxf", i + 1);
+        drawingsFolder->writeWhole(name, drawings[i]);
       }
     }
     outputs.close();

@@ -186,6 +186,11 @@ std::vector<Row> makeTable() {
       {{"--plot-all", ValueRule::outputFile(), "FILE.svg", "", "",
         "every design shown, overlaid, each named in the legend"},
        [](S& o, const Value& v) { o.plotAllPath = v.text; }},
+      {{"--dxf", ValueRule::outputFile(), "FILE.dxf", "", "", "the best design as a DXF drawing"},
+       [](S& o, const Value& v) { o.dxfPath = v.text; }},
+      {{"--dxf-all", ValueRule::outputFile(), "DIR", "", "",
+        "each design as a DXF drawing, 001.dxf the best"},
+       [](S& o, const Value& v) { o.dxfDir = v.text; }},
       {{"--save-dir", ValueRule::outputFile(), "DIR", "", "",
         "each design as a linkage file, 001.json the best"},
        [](S& o, const Value& v) { o.saveDir = v.text; }},
@@ -209,7 +214,8 @@ constexpr const char kSynopsis[] =
     "                 [{--closed}] [{--time}] [{--threads}] [{--seed}]\n"
     "   and for every task: [{--keep}] [{--keep-defective}] [{--format}]\n"
     "                 [{--output}] [{--plot}] [{--plot-all}]\n"
-    "                 [{--save-dir}] [{--curves}]\n";
+    "                 [{--save-dir}] [{--curves}]\n"
+    "                 [{--dxf}] [{--dxf-all}]\n";
 
 // The checks on options given together.
 void checkTogether(SynthesiseOptions& o, const std::set<std::string>& seen) {
@@ -294,7 +300,9 @@ std::string synthesiseUsageText() {
          "order on one branch with its driver turning one way; designs with a defect are left\n"
          "out unless --keep-defective. --save-dir writes each design as a linkage file\n"
          "(001.json, best first) that `torvek analyse FILE` opens. --plot draws the best design\n"
-         "with its targets, --plot-all every design shown, overlaid.\n";
+         "with its targets, --plot-all every design shown, overlaid; --dxf draws the best design\n"
+         "and --dxf-all each one (001.dxf, ...; it may be the --save-dir folder) as\n"
+         "`torvek analyse FILE --dxf` draws its linkage file.\n";
 }
 
 }  // namespace torvek::synthesis

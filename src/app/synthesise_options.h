@@ -28,6 +28,8 @@ struct SynthesiseOptions {
   std::string outputPath;   // empty: standard output
   std::string plotPath;     // the best design
   std::string plotAllPath;  // every design shown, overlaid
+  std::string dxfPath;      // the best design as a DXF drawing
+  std::string dxfDir;       // every design as a DXF drawing, 001.dxf the best (may be saveDir)
   std::string saveDir;
   std::string curvesPath;  // the Burmester curves (4 poses) or the structural error (function)
   std::vector<std::pair<std::string, std::string>> inputs;  // option and path of files read
