@@ -17,7 +17,8 @@ namespace torvek::analysis {
 
 namespace {
 
-// Per curve; more positions are thinned evenly (every other one, as often as needed).
+// A curve of twice this many positions is thinned evenly (every other one goes, as often as
+// needed), so that it keeps from this many to fewer than twice as many and its last position.
 constexpr std::size_t kMaxCurvePoints = 100000;
 // The pivots' circles: this share of the longest link.
 constexpr double kPivotRadiusShare = 1.0 / 40;
