@@ -19,7 +19,7 @@ packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libx11-dev li
   hyperfine time
   nlohmann-json3-dev python3-jsonschema libeigen3-dev libnlopt-dev libnlopt-cxx-dev libmuparser-dev
   pybind11-dev python3-pybind11 python3-dev python3-numpy python3-pytest python3-setuptools
-  python3-venv python3-pip dh-python pngcheck python3-pandas python3-matplotlib mypy)
+  python3-venv python3-pip dh-python pngcheck python3-pandas python3-matplotlib mypy python3-ezdxf)
 
 # The browser build's tools; node and npm come with nodejs unless the machine has them already.
 web_packages=(cmake ninja-build console-setup-linux python3 emscripten binaryen chromium

@@ -101,6 +101,9 @@ TEST_F(AnalyseTest, BadInputIsOneLineNamingTheOptionAndStatus64) {
       {with(kTurning, {"--columns", "step,step"}), "--columns: \"step\" is named twice"},
       {with(kTurning, {"--plot", "same.png"}), "--plot writes SVG, not PNG"},
       {with(kTurning, {"--charts", "same.pdf"}), "--charts writes SVG, not PDF"},
+      {with(kTurning, {"--dxf", "same.svg"}), "--dxf writes DXF, not SVG"},
+      {with(kTurning, {"--dxf", "same.dxf", "--save", "./same.dxf"}),
+       "--dxf and --save name the same file"},
       {with(kTurning, {"--facts", "same.json"}), "--facts writes CSV, not JSON"},
       {with(kTurning, {"--output", "same.json", "--format", "csv"}), "or give --format json"},
       {with(kTurning, {"--columns", ""}), "--columns: an empty name"},
@@ -113,7 +116,8 @@ TEST_F(AnalyseTest, BadInputIsOneLineNamingTheOptionAndStatus64) {
     EXPECT_NE(result.err.find(r.named), std::string::npos) << result.err;
     EXPECT_TRUE(result.out.empty()) << r.named;
   }
-  for (const char* name : {"same.csv", "same.png", "same.pdf", "same.json"}) {
+  for (const char* name :
+       {"same.csv", "same.png", "same.pdf", "same.json", "same.svg", "same.dxf"}) {
     EXPECT_FALSE(fs::exists(dir / name)) << name;
   }
 }

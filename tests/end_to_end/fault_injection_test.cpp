@@ -344,13 +344,13 @@ TEST_F(FaultInjection, TheInteractiveProgramWithEveryOutput) {
 }
 
 TEST_F(FaultInjection, TheAnalysisModeWithEveryOutput) {
-  runEveryFault(
-      {"analyse",
-       {"analyse",  "--a0",    "0,0",       "--a1",   "0,3",      "--b0",     "4,0",
-        "--b1",     "1,3",     "--p1",      "2,4",    "--step",   "5",        "--output",
-        "rows.csv", "--facts", "facts.csv", "--plot", "plot.svg", "--charts", "charts.svg"},
-       "torvek analyse: ",
-       {"rows.csv", "facts.csv"}});
+  runEveryFault({"analyse",
+                 {"analyse",  "--a0",     "0,0",        "--a1",    "0,3",        "--b0",
+                  "4,0",      "--b1",     "1,3",        "--p1",    "2,4",        "--step",
+                  "5",        "--output", "rows.csv",   "--facts", "facts.csv",  "--plot",
+                  "plot.svg", "--charts", "charts.svg", "--dxf",   "drawing.dxf"},
+                 "torvek analyse: ",
+                 {"rows.csv", "facts.csv"}});
 }
 
 // A long run: its positions solved ahead on helper threads and its rows formatted and written

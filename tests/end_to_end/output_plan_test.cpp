@@ -179,16 +179,17 @@ TEST_F(OutputPlanTest, EveryOutputWrittenOverALongerFileIsExactlyTheNewOutput) {
   const fs::path fresh = directory();
   const fs::path old = directory();
   const std::string keys = script();
-  const std::vector<std::string> files = {"t.txt", "c.csv", "r.keys", "o.csv", "f.csv",
-                                          "p.svg", "g.svg", "d.csv",  "s.svg"};
+  const std::vector<std::string> files = {"t.txt", "c.csv", "r.keys", "o.csv", "f.csv", "p.svg",
+                                          "g.svg", "x.dxf", "d.csv",  "s.svg", "b.dxf"};
   const std::string commands =
       "\"$1\" --headless --keys k.keys --transcript t.txt --csv c.csv --record r.keys && "
       "\"$1\" analyse" +
       kLinkage +
-      " --output o.csv --facts f.csv --plot p.svg --charts g.svg && \"$1\" synthesise motion"
+      " --output o.csv --facts f.csv --plot p.svg --charts g.svg --dxf x.dxf && \"$1\""
+      " synthesise motion"
       " --pose 2,3,30.9637565320735 --pose 1.01169472159003,2.83411001308527,11.4965408933344"
       " --pose 0.269407489428996,1.35441432040406,8.89236520448505 --a1 1,1 --b1 3.5,2.5"
-      " --format csv --output d.csv --plot s.svg";
+      " --format csv --output d.csv --plot s.svg --dxf b.dxf";
   for (const fs::path& dir : {fresh, old}) {
     write(dir / "k.keys", keys);
     if (dir == old) {
