@@ -10,7 +10,7 @@ export const F = Object.freeze({
   pay: 28, pAcceleration: 29,
 });
 
-export const Text = Object.freeze({ reason: 0, facts: 1, csv: 2, json: 3, plot: 4, factsCsv: 5, stop: 6, charts: 7 });
+export const Text = Object.freeze({ reason: 0, facts: 1, csv: 2, json: 3, plot: 4, factsCsv: 5, stop: 6, charts: 7, dxf: 8 });
 
 const kDrivers = { coupler: 0, crank: 1, rocker: 2 };
 

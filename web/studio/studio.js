@@ -485,6 +485,7 @@ async function start() {
   $("export-csv").addEventListener("click", () => download(`${baseName()}.csv`, "text/csv", exportText(Text.csv)));
   $("export-plot").addEventListener("click", () => download(`${baseName()}-plot.svg`, "image/svg+xml", exportText(Text.plot)));
   $("export-charts").addEventListener("click", () => download(`${baseName()}-charts.svg`, "image/svg+xml", exportText(Text.charts)));
+  $("export-dxf").addEventListener("click", () => download(`${baseName()}.dxf`, "image/vnd.dxf", exportText(Text.dxf)));
   $("export-png").addEventListener("click", () => view.canvas.toBlob((blob) => download(`${baseName()}-view.png`, "image/png", blob)));
   document.addEventListener("keydown", onKey);
   window.addEventListener("hashchange", readFragment);

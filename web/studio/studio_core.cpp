@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "reports/dxf_writer.h"
 #include "reports/linkage_file.h"
 #include "reports/report_writers.h"
 
@@ -256,7 +257,8 @@ EMSCRIPTEN_KEEPALIVE const double* studio_facts() {
 
 // A text of the last solve: 0 the reason it failed, 1 the table's facts and summary (the
 // table without its rows), 2 CSV, 3 JSON, 4 the plot (SVG), 5 the facts as CSV, 6 the stop at
-// a limit as the command says it (empty when the motion ran to its end), 7 the charts (SVG).
+// a limit as the command says it (empty when the motion ran to its end), 7 the charts (SVG),
+// 8 the drawing (DXF, as `torvek analyse --dxf`).
 EMSCRIPTEN_KEEPALIVE const char* studio_text(int which) {
   if (which == 0 || !state.solved) return which == 0 ? state.text.c_str() : "";
   std::ostringstream out;
@@ -271,6 +273,8 @@ EMSCRIPTEN_KEEPALIVE const char* studio_text(int which) {
                   : which == 5 ? makeFactsCsvWriter(out)
                                : makeChartsWriter(out);
     replay(*writer);
+  } else if (which == 8) {
+    replay(*makeDxfWriter(out));
   } else if (which == 6 && state.summary.stop) {
     out << stopSentence(state.report, *state.summary.stop);
   }

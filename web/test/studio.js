@@ -124,6 +124,37 @@ function nativeCsv(linkage) {
   return nativeAnalyse(linkage, "csv");
 }
 
+// `torvek analyse FILE --dxf DRAWING.dxf` of the page's linkage file: the drawing's bytes.
+function nativeDxf(linkage) {
+  const file = path.join(os.tmpdir(), `torvek-studio-${process.pid}-${++nativeRuns}.json`);
+  const drawing = file.replace(/\.json$/, ".dxf");
+  fs.writeFileSync(file, JSON.stringify(linkage));
+  try {
+    execFileSync(nativeProgram, ["analyse", file, "--dxf", drawing, "--output", "/dev/null"],
+      { stdio: ["ignore", "ignore", "pipe"] });
+    return fs.readFileSync(drawing);
+  } finally {
+    fs.rmSync(file, { force: true });
+    fs.rmSync(drawing, { force: true });
+  }
+}
+
+// The linkages whose exports are compared with the command's: the page's first one (null) and
+// others by their points and lengths, with units and without, each driver.
+const kExportLinkages = [
+  null,
+  { torvek: 1, name: "rocker through limits", unit: "mm",
+    linkage: { a0: [0, 0], a1: [0.3, 1.7], b0: [4.1, 0.2], b1: [3.3, 3.9], p1: [1.9, 4.4] },
+    motion: { driver: "rocker", step: 0.5, speed: 2.5, acceleration: -0.75, through_limits: true } },
+  { torvek: 1, name: "coupler to a limit", unit: "in",
+    linkage: { a0: [0, 0], a1: [0, 2], b0: [5, 0], b1: [3, 4] },
+    motion: { driver: "coupler", step: 3, through_limits: false } },
+  { torvek: 1, name: "textbook by lengths", unit: "mm",
+    linkage: { lengths: { ground: 100, crank: 40, coupler: 120, rocker: 80 }, crank_angle: 60,
+      assembly: "crossed", coupler_point: [60, 20] },
+    motion: { driver: "crank", step: 2, through_limits: false } },
+];
+
 function nativeTable(linkage) {
   return nativeAnalyse(linkage, "table").toString();
 }
@@ -289,26 +320,28 @@ const kCases = {
   // The CSV download is the command's CSV of the same linkage, byte for byte, for each driver.
   async csv(context) {
     const page = await openStudio(context);
-    const linkages = [
-      null,  // the page's first linkage
-      { torvek: 1, name: "rocker through limits", unit: "mm",
-        linkage: { a0: [0, 0], a1: [0.3, 1.7], b0: [4.1, 0.2], b1: [3.3, 3.9], p1: [1.9, 4.4] },
-        motion: { driver: "rocker", step: 0.5, speed: 2.5, acceleration: -0.75, through_limits: true } },
-      { torvek: 1, name: "coupler to a limit", unit: "in",
-        linkage: { a0: [0, 0], a1: [0, 2], b0: [5, 0], b1: [3, 4] },
-        motion: { driver: "coupler", step: 3, through_limits: false } },
-      { torvek: 1, name: "textbook by lengths", unit: "mm",
-        linkage: { lengths: { ground: 100, crank: 40, coupler: 120, rocker: 80 }, crank_angle: 60,
-          assembly: "crossed", coupler_point: [60, 20] },
-        motion: { driver: "crank", step: 2, through_limits: false } },
-    ];
-    for (const linkage of linkages) {
+    for (const linkage of kExportLinkages) {
       if (linkage) await page.evaluate((l) => window.torvekStudio.load(l), linkage);
       const shown = await page.evaluate(() => window.torvekStudio.linkage());
       const file = await downloaded(context, page, "#export-csv");
       const native = nativeCsv(shown);
       check(file.data.equals(native), `${file.name}: the CSV differs from torvek analyse FILE --format csv of ${JSON.stringify(shown)}`);
       check(file.data.length > 1000, `${file.name} is only ${file.data.length} bytes`);
+    }
+    await closeStudio(context, page);
+  },
+
+  // The DXF download is the command's drawing of the same linkage, byte for byte.
+  async dxf(context) {
+    const page = await openStudio(context);
+    for (const linkage of kExportLinkages) {
+      if (linkage) await page.evaluate((l) => window.torvekStudio.load(l), linkage);
+      const shown = await page.evaluate(() => window.torvekStudio.linkage());
+      const file = await downloaded(context, page, "#export-dxf");
+      check(/\.dxf$/.test(file.name), `the drawing is named ${file.name}`);
+      const native = nativeDxf(shown);
+      check(file.data.equals(native), `${file.name}: the drawing differs from torvek analyse FILE --dxf of ${JSON.stringify(shown)}`);
+      check(/\$ACADVER\n  1\nAC1015\n/.test(file.data.toString()), `${file.name} is not a DXF drawing`);
     }
     await closeStudio(context, page);
   },
