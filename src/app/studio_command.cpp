@@ -1,20 +1,18 @@
-// The studio's own small web server: one listening socket on the loopback address, one request
-// at a time, GET and HEAD of the files in the studio's folder and nothing else. A stop signal
-// reaches the loop through a pipe, so that it ends between requests with the socket closed.
+// `torvek studio`: its options, the studio's folder and its names, the listening socket on the
+// loopback address, and the end by a stop signal; the serving itself is studio_server.cpp.
 #include "app/studio_command.h"
 
 #ifndef __EMSCRIPTEN__
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -22,10 +20,16 @@
 #include <filesystem>
 #include <set>
 
+#include "app/studio_server.h"
+#include "platform/stop_signals.h"
 #include "reports/linkage_input.h"
 
 #ifndef __EMSCRIPTEN__
 extern char** environ;
+#endif
+
+#ifndef TORVEK_STUDIO_FILES
+#define TORVEK_STUDIO_FILES "studio.html"
 #endif
 
 namespace torvek::studio {
@@ -34,6 +38,7 @@ namespace {
 
 constexpr int kUsage = 64;
 constexpr int kUnavailable = 69;  // no studio here, or the port cannot be had
+constexpr int kSystem = 71;       // the system refused what serving needs
 constexpr const char* kPage = "studio.html";
 
 StudioError error(const std::string& message) {
@@ -41,15 +46,6 @@ StudioError error(const std::string& message) {
 }
 
 #ifndef __EMSCRIPTEN__
-int stopPipe[2] = {-1, -1};
-volatile sig_atomic_t stopSignal = 0;
-
-void onStop(int signal) {
-  stopSignal = signal;
-  const char byte = 1;
-  [[maybe_unused]] const ssize_t n = ::write(stopPipe[1], &byte, 1);
-}
-
 // The installed studio: PREFIX/share/torvek/studio beside PREFIX/bin/torvek; in the build tree,
 // the browser build's staged studio.
 std::string defaultRoot() {
@@ -68,104 +64,32 @@ std::string defaultRoot() {
   return {};
 }
 
-// The regular files directly in the folder: the only names ever served.
-std::vector<std::string> listFiles(const std::string& root) {
+// The names served: the studio's own files as the browser build stages them, and no other file
+// that lies in its folder.
+std::vector<std::string> studioNames() {
   std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(root, ec)) {
-    if (entry.is_regular_file(ec) && !entry.is_symlink(ec)) {
-      names.push_back(entry.path().filename().string());
-    }
+  const std::string list = TORVEK_STUDIO_FILES;
+  for (std::size_t from = 0; from <= list.size();) {
+    const std::size_t comma = std::min(list.find(',', from), list.size());
+    if (comma > from) names.push_back(list.substr(from, comma - from));
+    from = comma + 1;
   }
   return names;
 }
 
-bool sendAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
+// SIGINT, SIGTERM and SIGHUP stop the server (platform/stop_signals.h); one the command was
+// started with ignored (nohup, a background job of a script) stays ignored.
+void catchStopSignals() {
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+  bool ignored[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    struct sigaction old {};
+    ignored[i] = ::sigaction(signals[i], nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
   }
-  return true;
-}
-
-void respond(int fd, int status, const char* reason, const std::string& type,
-             const std::string& body, bool head) {
-  std::string out = "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\n";
-  out += "Content-Type: " + type + "\r\n";
-  out += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-  out += "Cache-Control: no-cache\r\nX-Content-Type-Options: nosniff\r\n";
-  out += "Connection: close\r\n\r\n";
-  if (!head) out += body;
-  sendAll(fd, out.data(), out.size());
-}
-
-void refuse(int fd, int status, const char* reason, bool head) {
-  respond(fd, status, reason, "text/plain; charset=utf-8",
-          std::to_string(status) + " " + reason + "\n", head);
-}
-
-bool readWhole(const std::string& path, std::string& text) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return false;
+  installStopSignals();
+  for (int i = 0; i < 3; ++i) {
+    if (ignored[i]) ::signal(signals[i], SIG_IGN);
   }
-  text.clear();
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return true;
-}
-
-// One request on a connected socket.
-void serveOne(int fd, const std::string& root, const std::vector<std::string>& files) {
-  // The request's head, up to its blank line (8 kB at most), within five seconds.
-  timeval timeout{5, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  std::string request;
-  char buffer[2048];
-  while (request.find("\r\n\r\n") == std::string::npos && request.size() < 8192) {
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    request.append(buffer, static_cast<std::size_t>(n));
-  }
-  const std::size_t lineEnd = request.find("\r\n");
-  if (lineEnd == std::string::npos) return refuse(fd, 400, "Bad Request", false);
-  const std::string line = request.substr(0, lineEnd);
-  const std::size_t space1 = line.find(' ');
-  const std::size_t space2 = line.find(' ', space1 == std::string::npos ? 0 : space1 + 1);
-  if (space1 == std::string::npos || space2 == std::string::npos) {
-    return refuse(fd, 400, "Bad Request", false);
-  }
-  const std::string method = line.substr(0, space1);
-  const std::string target = line.substr(space1 + 1, space2 - space1 - 1);
-  const bool head = method == "HEAD";
-  if (method != "GET" && !head) return refuse(fd, 405, "Method Not Allowed", false);
-  const std::optional<std::string> name = studioFileOf(target, files);
-  if (!name) {
-    return target.find('%') != std::string::npos || target.find("..") != std::string::npos ||
-                   target.rfind("/", 0) != 0 || target.find('/', 1) != std::string::npos
-               ? refuse(fd, 403, "Forbidden", head)
-               : refuse(fd, 404, "Not Found", head);
-  }
-  std::string body;
-  if (!readWhole(root + "/" + *name, body)) return refuse(fd, 404, "Not Found", head);
-  respond(fd, 200, "OK", studioContentType(*name), body, head);
 }
 
 void openBrowser(const std::string& address) {
@@ -325,9 +249,7 @@ int runStudioCommand(int argc, char** argv) {
                                             : "there is no studio in " + root) +
                                   " (./build.sh web makes it)");
   }
-  const std::vector<std::string> files = listFiles(root);
-
-  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (listener < 0) return fail(kUnavailable, std::string("no socket: ") + std::strerror(errno));
   const int yes = 1;
   ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
@@ -336,7 +258,7 @@ int runStudioCommand(int argc, char** argv) {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = htons(static_cast<std::uint16_t>(o.port));
   if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listener, 16) != 0) {
+      ::listen(listener, SOMAXCONN) != 0) {
     const int why = errno;
     ::close(listener);
     return fail(kUnavailable,
@@ -346,34 +268,20 @@ int runStudioCommand(int argc, char** argv) {
   ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
   const int port = ntohs(address.sin_port);
 
-  if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    return fail(kUnavailable, std::string("no pipe: ") + std::strerror(errno));
-  }
-  struct sigaction action {};
-  action.sa_handler = onStop;
-  sigemptyset(&action.sa_mask);
-  for (const int s : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(s, &action, nullptr);
+  catchStopSignals();
 
   const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/" + kPage + fragment;
   std::printf("TORVEK Studio: %s\nServing %s; Ctrl+C stops it.\n", url.c_str(), root.c_str());
   std::fflush(stdout);
   if (o.openBrowser) openBrowser(url);
 
-  while (stopSignal == 0) {
-    pollfd waits[2] = {{listener, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
-    if (::poll(waits, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (waits[1].revents) break;
-    if (!(waits[0].revents & POLLIN)) continue;
-    const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0) continue;
-    serveOne(client, root, files);
-    ::close(client);
-  }
+  const int signal = serveStudio(listener, StudioSite{root, studioNames(), port});
+  const int why = errno;
   ::close(listener);
-  return stopSignal != 0 ? 128 + stopSignal : 0;
+  if (signal == 0)
+    return fail(kSystem, std::string("cannot wait for clients: ") + std::strerror(why));
+  // Ended by the signal, as every other mode is, once the last connection is closed.
+  endByStopSignal(signal);
 #endif
 }
 

@@ -1,16 +1,25 @@
 // `torvek studio` as a user starts it: it prints the address, serves the studio's own files with
 // their types, refuses every other path (a parent, an absolute or encoded path, a folder, a file
-// beside the folder), opens with a linkage file, and stops on SIGTERM.
+// beside the folder or dropped into it, a file that is not a regular one) and every other Host,
+// opens with a linkage file, keeps answering while other clients idle, trickle or never read,
+// and ends by a stop signal at once.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "support/run_program.h"
 
@@ -22,6 +31,110 @@ namespace fs = std::filesystem;
 void write(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
+
+// How long a client waits for the server before the test calls it hung: far beyond what any
+// answer takes, short enough for a hang to fail the test rather than stall it.
+constexpr int kGuardSeconds = 10;
+
+// A connection to the server on the loopback address. Blocking, its sends, receives and its
+// connect bounded by the guard; or not waited for at all (`wait` false), for clients that only
+// hold a connection open. A small receive buffer makes a client that never reads stop the
+// server's sending soon.
+int connectTo(int port, bool wait = true, int receiveBuffer = 0) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (wait ? 0 : SOCK_NONBLOCK), 0);
+  if (fd < 0) return -1;
+  const timeval guard{kGuardSeconds, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &guard, sizeof guard);
+  if (receiveBuffer > 0) {
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+  }
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 &&
+      !(errno == EINPROGRESS && !wait)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Sends the text and reads the answer to its end: empty when the server does not answer
+// within the guard.
+std::string askServer(int port, const std::string& text) {
+  const int fd = connectTo(port);
+  if (fd < 0) return {};
+  std::string answer;
+  if (::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size())) {
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) answer.append(buffer, n);
+    if (n < 0) answer.clear();  // the guard ran out: no whole answer
+  }
+  ::close(fd);
+  return answer;
+}
+
+// Clients that take a connection and never finish with it: idle ones that send nothing,
+// trickling ones that send a request's head a byte at a time without ever ending it, and ones
+// that ask for a large file and never read the answer.
+class HostileClients {
+ public:
+  explicit HostileClients(int port) : port_(port) {}
+  HostileClients(const HostileClients&) = delete;
+  HostileClients& operator=(const HostileClients&) = delete;
+  ~HostileClients() {
+    stop_ = true;
+    if (trickler_.joinable()) trickler_.join();
+    for (const int fd : fds_) ::close(fd);
+  }
+
+  void idle(int count) {
+    for (int i = 0; i < count; ++i) keep(connectTo(port_, false));
+  }
+  void neverReading(int count, const std::string& target) {
+    const std::string text =
+        "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n\r\n";
+    for (int i = 0; i < count; ++i) {
+      const int fd = connectTo(port_, true, 4096);
+      if (fd >= 0) [[maybe_unused]]
+        const auto n = ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+      keep(fd);
+    }
+  }
+  void trickling(int count) {
+    const std::string start = "GET /studio.html HTTP/1.1\r\nX-Slowly: ";
+    for (int i = 0; i < count; ++i) {
+      const int fd = connectTo(port_);
+      if (fd >= 0) [[maybe_unused]]
+        const auto n = ::send(fd, start.data(), start.size(), MSG_NOSIGNAL);
+      keep(fd);
+      tricklingFds_.push_back(fd);
+    }
+    if (!trickler_.joinable()) {
+      trickler_ = std::thread([this] {
+        while (!stop_) {
+          for (const int fd : tricklingFds_) {
+            [[maybe_unused]] const auto n = ::send(fd, "x", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+      });
+    }
+  }
+  std::size_t open() const { return fds_.size(); }
+
+ private:
+  void keep(int fd) {
+    if (fd >= 0) fds_.push_back(fd);
+  }
+  int port_;
+  std::vector<int> fds_, tricklingFds_;
+  std::atomic<bool> stop_{false};
+  std::thread trickler_;
+};
 
 // The studio started on a folder of its own, its first line read.
 class StudioServer : public ::testing::Test {
@@ -63,30 +176,37 @@ class StudioServer : public ::testing::Test {
     return line;
   }
 
-  // One raw request; the whole answer.
+  // One raw request with the server's own Host; the whole answer (empty: none in time).
   std::string request(const std::string& head) const {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port_));
-    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    const std::string text = head + "\r\nHost: 127.0.0.1\r\n\r\n";
-    EXPECT_EQ(::send(fd, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
-    std::string answer;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) answer.append(buffer, n);
-    ::close(fd);
-    return answer;
+    return askServer(port_, head + "\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n\r\n");
+  }
+
+  // The status line's code of the answer, or "none".
+  static std::string statusOf(const std::string& answer) {
+    return answer.rfind("HTTP/1.1 ", 0) == 0 ? answer.substr(9, 3) : "none";
+  }
+
+  // Sends the signal and waits, within the guard, for the server to end: its wait status, or
+  // nothing when it did not end (it is killed then).
+  std::optional<int> endBy(int signal) {
+    ::kill(pid_, signal);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kGuardSeconds);
+    int waitStatus = 0;
+    while (::waitpid(pid_, &waitStatus, WNOHANG) != pid_) {
+      if (std::chrono::steady_clock::now() > until) return std::nullopt;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pid_ = -1;
+    return waitStatus;
   }
 
   int stop() {
-    ::kill(pid_, SIGTERM);
-    const int status = waitForExit(pid_);
-    pid_ = -1;
-    return status;
+    const std::optional<int> waitStatus = endBy(SIGTERM);
+    return waitStatus ? exitStatusOf(*waitStatus) : -1;
   }
+
+  // A studio file large enough that a client that never reads it fills every buffer between.
+  void writeLargeFile() { write(root_ / "studio-design-wasm.wasm", std::string(16 << 20, 'w')); }
 
   fs::path directory_, root_;
   pid_t pid_ = -1;
@@ -125,7 +245,7 @@ TEST_F(StudioServer, ServesItsOwnFilesAndRefusesEveryOtherPath) {
   };
   for (const Case& c : cases) {
     const std::string answer = request(c.request);
-    EXPECT_EQ(answer.substr(9, 3), c.status) << c.request << "\n" << answer;
+    EXPECT_EQ(statusOf(answer), c.status) << c.request << "\n" << answer;
     if (c.type) {
       EXPECT_NE(answer.find(std::string("Content-Type: ") + c.type + "\r\n"), std::string::npos)
           << c.request << "\n"
@@ -138,7 +258,7 @@ TEST_F(StudioServer, ServesItsOwnFilesAndRefusesEveryOtherPath) {
   }
   // HEAD: the head without the body.
   const std::string head = request("HEAD /studio.js HTTP/1.1");
-  EXPECT_EQ(head.substr(9, 3), "200");
+  EXPECT_EQ(statusOf(head), "200");
   EXPECT_EQ(head.find("studio = 1"), std::string::npos);
   EXPECT_EQ(stop(), 128 + SIGTERM);
 }
@@ -156,7 +276,7 @@ TEST_F(StudioServer, OpensWithTheLinkageFileInTheAddress) {
   EXPECT_NE(fragment.find("%22name%22%3A%20%22mine%20%26%20yours%22"), std::string::npos)
       << fragment;
   EXPECT_EQ(fragment.find_first_of(" &#\"{}"), std::string::npos) << fragment;
-  EXPECT_EQ(request("GET / HTTP/1.1").substr(9, 3), "200");
+  EXPECT_EQ(statusOf(request("GET / HTTP/1.1")), "200");
   EXPECT_EQ(stop(), 128 + SIGTERM);
 }
 
@@ -184,6 +304,159 @@ TEST_F(StudioServer, RefusesAWrongLinkageFileOrOptionBeforeServing) {
     EXPECT_EQ(run.status, r.status) << arguments.back();
     EXPECT_NE(run.stderrText.find(r.message), std::string::npos) << run.stderrText;
   }
+}
+
+TEST_F(StudioServer, NoClientHoldsUpAnother) {
+  writeLargeFile();
+  start({});
+  ASSERT_NE(port_, 0);
+  struct Crowd {
+    const char* name;
+    int idle, trickling, neverReading;
+  };
+  // More idle clients than the server keeps connections for, and clients that would hold a
+  // server serving one at a time for hours.
+  const Crowd crowds[] = {
+      {"idle", 100, 0, 0},
+      {"trickling", 0, 10, 0},
+      {"never reading", 0, 0, 10},
+      {"all at once", 100, 10, 10},
+  };
+  for (const Crowd& crowd : crowds) {
+    HostileClients clients(port_);
+    clients.neverReading(crowd.neverReading, "/studio-design-wasm.wasm");
+    clients.trickling(crowd.trickling);
+    clients.idle(crowd.idle);
+    ASSERT_EQ(clients.open(),
+              static_cast<std::size_t>(crowd.idle + crowd.trickling + crowd.neverReading))
+        << crowd.name;
+    // Answered, whole, while they hold on; the small file and the large one.
+    const std::string page = request("GET /studio.html HTTP/1.1");
+    EXPECT_EQ(statusOf(page), "200") << crowd.name;
+    EXPECT_NE(page.find("<title>studio</title>"), std::string::npos) << crowd.name;
+    const std::string large = request("GET /studio-design-wasm.wasm HTTP/1.1");
+    EXPECT_EQ(statusOf(large), "200") << crowd.name;
+    EXPECT_NE(large.find("\r\n\r\n" + std::string(16 << 20, 'w')), std::string::npos)
+        << crowd.name << ": " << large.size() << " bytes";
+  }
+  EXPECT_EQ(stop(), 128 + SIGTERM);
+}
+
+TEST_F(StudioServer, AStopSignalEndsItWhileClientsHoldOn) {
+  writeLargeFile();
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    start({});
+    ASSERT_NE(port_, 0);
+    HostileClients clients(port_);
+    clients.neverReading(3, "/studio-design-wasm.wasm");
+    clients.trickling(3);
+    clients.idle(20);
+    // Ended by the signal itself, as the other modes end, not by a status of its own.
+    const std::optional<int> waitStatus = endBy(signal);
+    ASSERT_TRUE(waitStatus) << strsignal(signal) << ": still running";
+    EXPECT_TRUE(WIFSIGNALED(*waitStatus) && WTERMSIG(*waitStatus) == signal)
+        << strsignal(signal) << ": status " << exitStatusOf(*waitStatus);
+  }
+}
+
+TEST_F(StudioServer, RefusesARequestForAnotherHost) {
+  start({});
+  ASSERT_NE(port_, 0);
+  const std::string port = std::to_string(port_), other = std::to_string(port_ == 1 ? 2 : 1);
+  struct HostCase {
+    std::string lines;  // the request's header lines after its first
+    const char* status;
+  };
+  const HostCase cases[] = {
+      {"Host: 127.0.0.1:" + port, "200"},
+      {"Host: localhost:" + port, "200"},
+      {"Host: LocalHost:" + port, "200"},
+      {"Host: [::1]:" + port, "200"},
+      {"host:127.0.0.1:" + port + "  ", "200"},
+      {"Accept: */*\r\nHost: localhost:" + port + "\r\nUser-Agent: test", "200"},
+      // Another site's name that leads to the loopback address (DNS rebinding).
+      {"Host: attacker.example:" + port, "421"},
+      {"Host: 127.0.0.1.attacker.example:" + port, "421"},
+      {"Host: localhost.attacker.example:" + port, "421"},
+      {"Host: localhost.:" + port, "421"},
+      {"Host: 127.0.0.2:" + port, "421"},
+      {"Host: [::1]attacker.example:" + port, "421"},
+      // This server's name at another port, or at none.
+      {"Host: 127.0.0.1:" + other, "421"},
+      {"Host: 127.0.0.1:" + port + "0", "421"},
+      {"Host: 127.0.0.1", "421"},
+      {"Host: localhost", "421"},
+      {"Host: [::1]", "421"},
+      {"Host: 127.0.0.1:", "421"},
+      {"Host: ", "421"},
+      // No Host, two of them, or a line that is no header.
+      {"Accept: */*", "400"},
+      {"Host: 127.0.0.1:" + port + "\r\nHost: attacker.example:" + port, "400"},
+      {"Host: 127.0.0.1:" + port + "\r\n attacker.example", "400"},
+  };
+  for (const HostCase& c : cases) {
+    const std::string answer =
+        askServer(port_, "GET /studio.html HTTP/1.1\r\n" + c.lines + "\r\n\r\n");
+    EXPECT_EQ(statusOf(answer), c.status) << c.lines;
+    if (std::string(c.status) != "200") {
+      EXPECT_EQ(answer.find("<title>studio</title>"), std::string::npos) << c.lines;
+    }
+  }
+  EXPECT_EQ(stop(), 128 + SIGTERM);
+}
+
+TEST_F(StudioServer, ServesOnlyTheStudiosOwnNames) {
+  // Put in the folder before the start and after it: neither is the studio's.
+  write(root_ / "notes.txt", "dropped in the folder");
+  start({});
+  ASSERT_NE(port_, 0);
+  write(root_ / "index.html", "dropped in the folder");
+  write(root_ / "torvek.wasm", "dropped in the folder");
+  for (const char* name : {"notes.txt", "index.html", "torvek.wasm"}) {
+    const std::string answer = request(std::string("GET /") + name + " HTTP/1.1");
+    EXPECT_EQ(statusOf(answer), "404") << name;
+    EXPECT_EQ(answer.find("dropped in the folder"), std::string::npos) << name;
+  }
+  // A studio file that appears after the start is served: names, not what was there.
+  write(root_ / "studio.css", "body { margin: 0 }");
+  EXPECT_NE(request("GET /studio.css HTTP/1.1").find("margin: 0"), std::string::npos);
+  EXPECT_EQ(stop(), 128 + SIGTERM);
+}
+
+TEST_F(StudioServer, RefusesAStudioNameThatIsNotARegularFile) {
+  start({});
+  ASSERT_NE(port_, 0);
+  const fs::path file = root_ / "studio.js";
+  struct Replacement {
+    const char* what;
+    bool (*make)(const fs::path& at, const fs::path& secret);
+  };
+  const Replacement replacements[] = {
+      {"a FIFO",
+       [](const fs::path& at, const fs::path&) { return ::mkfifo(at.c_str(), 0644) == 0; }},
+      {"a link to a file beside the folder",
+       [](const fs::path& at, const fs::path& secret) {
+         return ::symlink(secret.c_str(), at.c_str()) == 0;
+       }},
+      {"a folder", [](const fs::path& at, const fs::path&) { return fs::create_directory(at); }},
+  };
+  for (const Replacement& r : replacements) {
+    fs::remove(file);
+    ASSERT_TRUE(r.make(file, directory_ / "secret.txt")) << r.what;
+    const std::string answer = request("GET /studio.js HTTP/1.1");
+    EXPECT_EQ(statusOf(answer), "404") << r.what << "\n" << answer;
+    EXPECT_EQ(answer.find("not the studio's"), std::string::npos) << r.what;
+    if (fs::is_fifo(fs::symlink_status(file))) {
+      // Not left open: a writer finds no reader.
+      const int writer = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+      EXPECT_TRUE(writer < 0 && errno == ENXIO) << "the FIFO is held open";
+      if (writer >= 0) ::close(writer);
+    }
+    // And the server goes on serving.
+    EXPECT_EQ(statusOf(request("GET /studio.html HTTP/1.1")), "200") << r.what;
+    fs::remove_all(file);
+  }
+  EXPECT_EQ(stop(), 128 + SIGTERM);
 }
 
 }  // namespace
