@@ -157,13 +157,18 @@ class StudioServer : public ::testing::Test {
     fs::remove_all(directory_);
   }
 
-  // Starts `torvek studio --no-browser --root ROOT ARGS...` and returns its first line.
-  std::string start(std::vector<std::string> arguments) {
+  // Starts `torvek studio --no-browser --root ROOT ARGS...` and returns its first line; with
+  // `ignoring`, from a shell that ignores that signal, as `nohup` does.
+  std::string start(std::vector<std::string> arguments, const char* ignoring = nullptr) {
     int out[2];
     EXPECT_EQ(::pipe(out), 0);
     Process p;
     p.argv = {TORVEK_BINARY, "studio", "--no-browser", "--root", root_.string()};
     p.argv.insert(p.argv.end(), arguments.begin(), arguments.end());
+    if (ignoring) {
+      p.argv.insert(p.argv.begin(),
+                    {"/bin/sh", "-c", std::string("trap '' ") + ignoring + "; exec \"$@\"", "sh"});
+    }
     p.outFd = out[1];
     pid_ = startProcess(p);
     ::close(out[1]);
@@ -357,6 +362,38 @@ TEST_F(StudioServer, AStopSignalEndsItWhileClientsHoldOn) {
     EXPECT_TRUE(WIFSIGNALED(*waitStatus) && WTERMSIG(*waitStatus) == signal)
         << strsignal(signal) << ": status " << exitStatusOf(*waitStatus);
   }
+}
+
+// The names the program serves are the ones the browser build stages: every staged file is
+// served, byte for byte.
+TEST_F(StudioServer, ServesEveryFileOfTheStagedStudio) {
+  const fs::path staged = fs::path(TORVEK_SOURCE_DIR) / "build-web" / "studio";
+  if (!fs::exists(staged / "studio.html")) GTEST_SKIP() << "no browser build in " << staged;
+  root_ = staged;
+  start({});
+  ASSERT_NE(port_, 0);
+  int files = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(staged)) {
+    const std::string name = entry.path().filename().string();
+    const std::string answer = request("GET /" + name + " HTTP/1.1");
+    EXPECT_EQ(statusOf(answer), "200") << name;
+    const std::size_t body = answer.find("\r\n\r\n");
+    EXPECT_TRUE(body != std::string::npos && answer.substr(body + 4) == readFile(entry.path()))
+        << name;
+    ++files;
+  }
+  EXPECT_GE(files, 5);
+  EXPECT_EQ(stop(), 128 + SIGTERM);
+}
+
+TEST_F(StudioServer, AStopSignalItWasStartedWithIgnoredStaysIgnored) {
+  start({}, "HUP");
+  ASSERT_NE(port_, 0);
+  ::kill(pid_, SIGHUP);
+  EXPECT_EQ(statusOf(request("GET /studio.html HTTP/1.1")), "200");
+  const std::optional<int> waitStatus = endBy(SIGTERM);
+  ASSERT_TRUE(waitStatus);
+  EXPECT_TRUE(WIFSIGNALED(*waitStatus) && WTERMSIG(*waitStatus) == SIGTERM);
 }
 
 TEST_F(StudioServer, RefusesARequestForAnotherHost) {
