@@ -220,6 +220,7 @@ int runStudioCommand(int argc, char** argv) {
   (void)argc;
   (void)argv;
   (void)kUsage;
+  (void)kSystem;
   return fail(kUnavailable, "the studio is served by the installed program, not in a browser");
 #else
   StudioOptions o;
