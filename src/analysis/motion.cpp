@@ -1,0 +1,177 @@
+// The motion: each position solved in closed form from the driver's rotation, the branch held
+// by the sign of the driven dyad, the rates from the differentiated loop; every position handed
+// on in order, then the summary of the run.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "analysis/analysis.h"
+#include "analysis/extremes.h"
+#include "analysis/setup.h"
+#include "analysis/tracking.h"
+#include "analysis/travel.h"
+
+namespace torvek::analysis {
+
+namespace {
+
+// Runs the motion, handing each position to the tracking and to the sink. Every position is a
+// function of its step alone, so with a way to run tasks side by side they are solved a block
+// ahead on the helpers while the calling thread hands the block before on, in order: the
+// same positions, the same stop, the same calls of the sink on the same thread.
+template <bool withRates = true, class Sink>
+std::optional<Stop> sweep(const Setup& st, const Facts& f, const Motion& m, Tracking& tracking,
+                          Sink&& sink, const ParallelFor* parallel = nullptr) {
+  const double range = motionRange(f, m);
+  const double step = std::fabs(m.stepDegrees);
+  const std::int64_t steps = wholeSteps(range, m.stepDegrees);
+  const std::int64_t last = steps + (closesCircuit(f, m) ? 1 : 0);
+  const std::optional<Limit>& ahead = m.stepDegrees < 0 ? f.backwardLimit : f.forwardLimit;
+  const bool stopsAtLimit = !m.throughLimits && ahead.has_value();
+  const auto travelAt = [&](std::int64_t n) {
+    return n > steps ? range : static_cast<double>(n) * step;
+  };
+  // The first position is always given: it was accepted, however near a limit.
+  const auto stopsAt = [&](std::int64_t n) {
+    return stopsAtLimit && n > 0 && travelAt(n) >= std::fabs(ahead->driverAngle);
+  };
+  const auto stopAt = [&](std::int64_t n) {
+    const double sign = m.stepDegrees < 0 ? -1 : 1;
+    return Stop{n, sign * travelAt(n), ahead->driverAngle};
+  };
+  const auto solveAt = [&](std::int64_t n) {
+    const double travel = travelAt(n);
+    Position p = withRates ? atTravel(st, f, m, travel) : placeAt(st, f, m, travel);
+    p.step = n;
+    return p;
+  };
+
+  constexpr std::int64_t kBlock = 2048;
+  constexpr std::size_t kParts = 8;
+  if (!parallel || last < 2 * kBlock) {
+    for (std::int64_t n = 0; n <= last; ++n) {
+      if (stopsAt(n)) return stopAt(n);
+      const Position p = solveAt(n);
+      tracking.add(p);
+      sink(p);
+    }
+    return std::nullopt;
+  }
+
+  std::vector<Position> blocks[2] = {std::vector<Position>(kBlock), std::vector<Position>(kBlock)};
+  // A part of the block from `first`, up to the last position or the stop.
+  const auto solvePart = [&](std::vector<Position>& block, std::int64_t first, std::size_t part) {
+    const auto share = [&](std::size_t k) {
+      return first + kBlock * static_cast<std::int64_t>(k) / static_cast<std::int64_t>(kParts);
+    };
+    const std::int64_t from = share(part), to = std::min(share(part + 1), last + 1);
+    for (std::int64_t n = from; n < to && !stopsAt(n); ++n) {
+      block[static_cast<std::size_t>(n - first)] = solveAt(n);
+    }
+  };
+  const auto handOn = [&](const std::vector<Position>& block,
+                          std::int64_t first) -> std::optional<Stop> {
+    const std::int64_t to = std::min(first + kBlock, last + 1);
+    for (std::int64_t n = first; n < to; ++n) {
+      if (stopsAt(n)) return stopAt(n);
+      const Position& p = block[static_cast<std::size_t>(n - first)];
+      tracking.add(p);
+      sink(p);
+    }
+    return std::nullopt;
+  };
+  (*parallel)(kParts, [&](std::size_t part) { solvePart(blocks[0], 0, part); });
+  for (std::int64_t first = 0, k = 0; first <= last; first += kBlock, ++k) {
+    const std::vector<Position>& current = blocks[k % 2];
+    std::vector<Position>& next = blocks[1 - k % 2];
+    const bool more = first + kBlock <= last;
+    std::optional<Stop> stop;
+    // Task 0, the hand-on, runs on the calling thread.
+    (*parallel)(more ? kParts + 1 : 1, [&](std::size_t task) {
+      if (task == 0) {
+        stop = handOn(current, first);
+      } else {
+        solvePart(next, first + kBlock, task - 1);
+      }
+    });
+    if (stop) return stop;
+  }
+  return std::nullopt;
+}
+
+int drivenLink(Driver d) {
+  return d == Driver::Crank ? 0 : d == Driver::Coupler ? 1 : 2;
+}
+
+}  // namespace
+
+std::int64_t positionCount(const Facts& f, const Motion& m) {
+  const std::int64_t n = wholeSteps(motionRange(f, m), m.stepDegrees);
+  if (n >= kMaxPositions) return n;
+  return n + 1 + (closesCircuit(f, m) ? 1 : 0);
+}
+
+Position positionAtTravel(const Linkage& linkage, const Facts& f, const Motion& m, double travel) {
+  return atTravel(prepare(linkage, m.driver), f, m, travel);
+}
+
+Summary analyseMotion(const Linkage& linkage, const Facts& f, const Motion& m,
+                      const PositionSink& sink) {
+  return analyseMotion(linkage, f, m, sink, ParallelFor{});
+}
+
+Summary analyseMotion(const Linkage& linkage, const Facts& f, const Motion& m,
+                      const PositionSink& sink, const ParallelFor& parallel) {
+  const Setup st = prepare(linkage, m.driver);
+  const int driven = drivenLink(m.driver);
+
+  // The whole circuit first, coarsely and without rates: which followers rock.
+  Motion circuit = m;
+  circuit.throughLimits = true;
+  circuit.wholeCircuit = true;
+  circuit.stepDegrees = (m.stepDegrees < 0 ? -1 : 1) * f.circuitDegrees / 720;
+  Tracking round;
+  for (int link = 0; link < 3; ++link) round.follower[link] = link != driven;
+  sweep<false>(st, f, circuit, round, [](const Position&) {});
+
+  Summary summary;
+  Tracking tracking;
+  for (int link = 0; link < 3; ++link) {
+    const double net = round.unwrapped[link] - round.firstDirection[link];
+    tracking.follower[link] = round.follower[link] && std::fabs(net) < 180;
+  }
+  summary.stop = sweep(st, f, m, tracking, sink, parallel ? &parallel : nullptr);
+  summary.positions = tracking.positions;
+  summary.singularSteps = std::move(tracking.singularSteps);
+  if (summary.positions > 0) {
+    transmissionExtremes(st, f, m, tracking, summary.smallestTransmission,
+                         summary.largestTransmission);
+  }
+  // A motion that goes round the whole circuit has the circuit's extremes already.
+  const bool roundTheCircuit =
+      !summary.stop && (m.wholeCircuit || ((f.driverTurnsFully || m.throughLimits) &&
+                                           tracking.lastTravel >= f.circuitDegrees));
+  if (roundTheCircuit) {
+    summary.circuitSmallestTransmission = summary.smallestTransmission;
+    summary.circuitLargestTransmission = summary.largestTransmission;
+  } else {
+    transmissionExtremes(st, f, circuit, round, summary.circuitSmallestTransmission,
+                         summary.circuitLargestTransmission);
+  }
+  summary.circuitWorstTransmissionDeviation =
+      worstDeviation(summary.circuitSmallestTransmission, summary.circuitLargestTransmission);
+  if (summary.positions == 0) return summary;
+  summary.worstTransmissionDeviation =
+      worstDeviation(summary.smallestTransmission, summary.largestTransmission);
+  for (int link = 0; link < 3; ++link) {
+    if (!tracking.follower[link]) continue;
+    summary.rockingFollowers.push_back(followerExtremes(st, f, m, tracking, link));
+  }
+  return summary;
+}
+
+}  // namespace torvek::analysis

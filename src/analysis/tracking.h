@@ -1,0 +1,122 @@
+// What a run of the motion watches as it goes: the sampled extremes of the transmission angle
+// and of the followers' unwrapped directions. Inline: every position is added.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "analysis/analysis.h"
+#include "analysis/geometry.h"
+
+namespace torvek::analysis {
+
+inline double angleStep(double later, double earlier) {
+  return turnDegrees(later - earlier);
+}
+
+inline double linkAngle(const Position& p, int link) {
+  return link == 0 ? p.crankAngle : link == 1 ? p.couplerAngle : p.rockerAngle;
+}
+
+// The sampled local extremes of one quantity along the motion, each a bracket of the positions
+// beside it: both ends always, and the interior ones kept to the best few (noise on a flat
+// stretch could make one of every position).
+class ExtremeSampler {
+ public:
+  static constexpr std::size_t kKept = 24;
+  struct Bracket {
+    double value, before, after;  // value as compared: negated when the largest is sought
+    std::int64_t order;
+  };
+  explicit ExtremeSampler(bool largest = false) : largest_(largest) {}
+
+  // The quantity's value at the next position along the motion.
+  void add(double value, double travel) {
+    const double v = largest_ ? -value : value;
+    if (count_ == 0) first_ = {v, travel, travel, 0};
+    if (count_ == 1) {
+      first_.after = travel;
+      second_ = v;
+    }
+    if (count_ >= 2 && previous_ < beforePrevious_ && previous_ <= v) {
+      keep({previous_, beforePreviousTravel_, travel, count_ - 1});
+    }
+    beforePrevious_ = previous_;
+    beforePreviousTravel_ = previousTravel_;
+    previous_ = v;
+    previousTravel_ = travel;
+    ++count_;
+  }
+
+  // The brackets in order along the motion.
+  std::vector<Bracket> brackets() const {
+    std::vector<Bracket> out = kept_;
+    // An end is refined when it is a sampled extreme itself (else an extreme next to it lies
+    // in the bracket of the interior one beside it).
+    if (count_ == 1 || (count_ >= 2 && first_.value <= second_)) out.push_back(first_);
+    if (count_ >= 2 && previous_ <= beforePrevious_) {
+      out.push_back({previous_, beforePreviousTravel_, previousTravel_, count_ - 1});
+    }
+    std::sort(out.begin(), out.end(),
+              [](const Bracket& x, const Bracket& y) { return x.order < y.order; });
+    return out;
+  }
+  bool largest() const { return largest_; }
+
+ private:
+  void keep(const Bracket& b) {
+    if (kept_.size() < kKept) {
+      kept_.push_back(b);
+      return;
+    }
+    auto worst =
+        std::max_element(kept_.begin(), kept_.end(),
+                         [](const Bracket& x, const Bracket& y) { return x.value < y.value; });
+    if (b.value < worst->value) *worst = b;
+  }
+  bool largest_;
+  std::vector<Bracket> kept_;
+  Bracket first_{};
+  double second_ = 0;  // the value at the second position
+  double previous_ = 0, beforePrevious_ = 0, previousTravel_ = 0, beforePreviousTravel_ = 0;
+  std::int64_t count_ = 0;
+};
+
+// What a run of the motion watches: the transmission angle and the followers' directions
+// (unwrapped, so that a follower that turns keeps counting).
+struct Tracking {
+  ExtremeSampler lowTransmission{false}, highTransmission{true};
+  bool follower[3] = {false, false, false};
+  ExtremeSampler lowFollower[3] = {ExtremeSampler(false), ExtremeSampler(false),
+                                   ExtremeSampler(false)};
+  ExtremeSampler highFollower[3] = {ExtremeSampler(true), ExtremeSampler(true),
+                                    ExtremeSampler(true)};
+  double unwrapped[3] = {0, 0, 0};
+  double firstDirection[3] = {0, 0, 0};
+  double lastTravel = 0;
+  std::int64_t positions = 0;
+  std::vector<std::int64_t> singularSteps;
+
+  void add(const Position& p) {
+    lowTransmission.add(p.transmissionAngle, p.travel);
+    highTransmission.add(p.transmissionAngle, p.travel);
+    for (int link = 0; link < 3; ++link) {
+      if (!follower[link]) continue;
+      const double angle = linkAngle(p, link);
+      if (positions == 0) {
+        unwrapped[link] = firstDirection[link] = angle;
+      } else {
+        unwrapped[link] += angleStep(angle, unwrapped[link]);
+      }
+      lowFollower[link].add(unwrapped[link], p.travel);
+      highFollower[link].add(unwrapped[link], p.travel);
+    }
+    if (!p.ratesKnown) singularSteps.push_back(p.step);
+    lastTravel = p.travel;
+    ++positions;
+  }
+};
+
+}  // namespace torvek::analysis
