@@ -14,6 +14,7 @@
 #include "analysis/placing.h"
 #include "analysis/setup.h"
 #include "analysis/tolerances.h"
+#include "analysis/travel.h"
 #include "base/portable_math.h"
 
 namespace torvek::analysis {
@@ -113,6 +114,38 @@ double singularRegion(const Setup& st, double rotation, double legDirection) {
                                     double rotation, double legDirection) {
   const double region = singularRegion(st, rotation, legDirection) / length(parting);
   return centre + (side * st.dyad.r0) * perp(region * parting);
+}
+
+namespace {
+
+// How many singular positions (counting every turn of a driver that turns fully) lie strictly
+// between two rotations, as a double (only its parity is used).
+double singularsBetween(const Setup& st, double x, double y) {
+  const double lo = std::min(x, y), hi = std::max(x, y);
+  double n = 0;
+  for (double s : st.singulars) {
+    if (st.turnsFully) {
+      n += std::ceil((hi - s) / 360) - std::floor((lo - s) / 360) - 1;
+    } else {
+      n += s > lo && s < hi ? 1 : 0;
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
+bool oddSingularsPassed(const Setup& st, const Facts& f, const Motion& m, const Travel& t) {
+  if (f.driverTurnsFully || !m.throughLimits || t.leg == 0) {
+    return std::fmod(singularsBetween(st, 0, t.rotation), 2) != 0;
+  }
+  const double dir0 = m.stepDegrees < 0 ? -1 : 1;
+  const double ahead = dir0 > 0 ? f.forwardLimit->driverAngle : f.backwardLimit->driverAngle;
+  const double behind = dir0 > 0 ? f.backwardLimit->driverAngle : f.forwardLimit->driverAngle;
+  double n = singularsBetween(st, 0, ahead);
+  n += t.leg == 1 ? singularsBetween(st, t.rotation, ahead)
+                  : singularsBetween(st, behind, ahead) + singularsBetween(st, behind, t.rotation);
+  return std::fmod(n, 2) != 0;
 }
 
 std::optional<std::string> assemblyProblem(const Linkage& k, Driver driver) {

@@ -11,6 +11,7 @@
 
 namespace torvek::analysis {
 
+// A position whose rates the driver's do not fix: every rate NaN.
 inline void unknownRates(Position& p) {
   constexpr double nan = std::numeric_limits<double>::quiet_NaN();
   p.ratesKnown = false;

@@ -12,10 +12,12 @@
 
 namespace torvek::analysis {
 
+// The turn from one direction to the next, degrees, (-180, 180].
 inline double angleStep(double later, double earlier) {
   return turnDegrees(later - earlier);
 }
 
+// The direction of link 0 (crank), 1 (coupler) or 2 (rocker).
 inline double linkAngle(const Position& p, int link) {
   return link == 0 ? p.crankAngle : link == 1 ? p.couplerAngle : p.rockerAngle;
 }

@@ -37,34 +37,8 @@ struct Travel {
   return {behind + dir0 * (t - toAhead - span), 1, dir0, 2};
 }
 
-// How many singular positions (counting every turn of a driver that turns fully) lie strictly
-// between two rotations, as a double (only its parity is used).
-inline double singularsBetween(const Setup& st, double x, double y) {
-  const double lo = std::min(x, y), hi = std::max(x, y);
-  double n = 0;
-  for (double s : st.singulars) {
-    if (st.turnsFully) {
-      n += std::ceil((hi - s) / 360) - std::floor((lo - s) / 360) - 1;
-    } else {
-      n += s > lo && s < hi ? 1 : 0;
-    }
-  }
-  return n;
-}
-
 // Whether an odd number of singular positions has been passed on the way to this travel.
-inline bool oddSingularsPassed(const Setup& st, const Facts& f, const Motion& m, const Travel& t) {
-  if (f.driverTurnsFully || !m.throughLimits || t.leg == 0) {
-    return std::fmod(singularsBetween(st, 0, t.rotation), 2) != 0;
-  }
-  const double dir0 = m.stepDegrees < 0 ? -1 : 1;
-  const double ahead = dir0 > 0 ? f.forwardLimit->driverAngle : f.backwardLimit->driverAngle;
-  const double behind = dir0 > 0 ? f.backwardLimit->driverAngle : f.forwardLimit->driverAngle;
-  double n = singularsBetween(st, 0, ahead);
-  n += t.leg == 1 ? singularsBetween(st, t.rotation, ahead)
-                  : singularsBetween(st, behind, ahead) + singularsBetween(st, behind, t.rotation);
-  return std::fmod(n, 2) != 0;
-}
+bool oddSingularsPassed(const Setup& st, const Facts& f, const Motion& m, const Travel& t);
 
 // The driven dyad's side and the branch at a travel: the limits passed change the assembly;
 // the singular positions passed change the side that keeps the form (or, with
