@@ -110,8 +110,21 @@ double singularRegion(const Setup& st, double rotation, double legDirection) {
   return nearest > 0 ? 1.0 : nearest < 0 ? -1.0 : -legDirection;
 }
 
+Point partingRate(const Setup& st, Point a, Point b) noexcept {
+  const Linkage& k = st.linkage;
+  switch (st.driver) {
+    case Driver::Crank:  // b0 - a(theta)
+      return Point{0, 0} - perp(a - k.a0);
+    case Driver::Rocker:  // a0 - b(theta)
+      return Point{0, 0} - perp(b - k.b0);
+    case Driver::Coupler:  // b0 - coupler(theta) - a0
+    default:
+      return Point{0, 0} - perp(b - a);
+  }
+}
+
 [[gnu::noinline]] Point foldedPoint(const Setup& st, Point centre, Point parting, double side,
-                                    double rotation, double legDirection) {
+                                    double rotation, double legDirection) noexcept {
   const double region = singularRegion(st, rotation, legDirection) / length(parting);
   return centre + (side * st.dyad.r0) * perp(region * parting);
 }
@@ -135,7 +148,8 @@ double singularsBetween(const Setup& st, double x, double y) {
 
 }  // namespace
 
-bool oddSingularsPassed(const Setup& st, const Facts& f, const Motion& m, const Travel& t) {
+bool oddSingularsPassed(const Setup& st, const Facts& f, const Motion& m,
+                        const Travel& t) noexcept {
   if (f.driverTurnsFully || !m.throughLimits || t.leg == 0) {
     return std::fmod(singularsBetween(st, 0, t.rotation), 2) != 0;
   }

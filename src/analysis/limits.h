@@ -45,10 +45,15 @@ DriverLimits driverLimits(const Setup& st);
 // upwards), with a rotation exactly there on the side the leg comes from.
 double singularRegion(const Setup& st, double rotation, double legDirection);
 
+// The rotation of (the dyad's second centre - its first) as the driver turns, per radian,
+// at the position (a, b): how two coincident centres part.
+[[gnu::pure]] Point partingRate(const Setup& st, Point a, Point b) noexcept;
+
 // The dyad's point where its two centres are one point: r0 from `centre`, across the direction
 // `parting` in which they part (on the side of the nearest singular position that `rotation`
 // is on). Rare, and kept out of the solver's way.
-[[gnu::noinline]] Point foldedPoint(const Setup& st, Point centre, Point parting, double side,
-                                    double rotation, double legDirection);
+[[gnu::noinline, gnu::pure]] Point foldedPoint(const Setup& st, Point centre, Point parting,
+                                               double side, double rotation,
+                                               double legDirection) noexcept;
 
 }  // namespace torvek::analysis

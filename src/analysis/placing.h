@@ -13,21 +13,6 @@
 
 namespace torvek::analysis {
 
-// The rotation of (the dyad's second centre - its first) as the driver turns, per radian,
-// at the position (a, b): how two coincident centres part.
-inline Point partingRate(const Setup& st, Point a, Point b) {
-  const Linkage& k = st.linkage;
-  switch (st.driver) {
-    case Driver::Crank:  // b0 - a(theta)
-      return Point{0, 0} - perp(a - k.a0);
-    case Driver::Rocker:  // a0 - b(theta)
-      return Point{0, 0} - perp(b - k.b0);
-    case Driver::Coupler:  // b0 - coupler(theta) - a0
-    default:
-      return Point{0, 0} - perp(b - a);
-  }
-}
-
 struct Solved {
   Point a, b;
   double cosCoupler = 1, sinCoupler = 0;  // the coupler's rotation from the first position

@@ -38,7 +38,8 @@ struct Travel {
 }
 
 // Whether an odd number of singular positions has been passed on the way to this travel.
-bool oddSingularsPassed(const Setup& st, const Facts& f, const Motion& m, const Travel& t);
+[[gnu::pure]] bool oddSingularsPassed(const Setup& st, const Facts& f, const Motion& m,
+                                      const Travel& t) noexcept;
 
 // The driven dyad's side and the branch at a travel: the limits passed change the assembly;
 // the singular positions passed change the side that keeps the form (or, with
