@@ -45,6 +45,9 @@ DriverLimits driverLimits(const Setup& st);
 // upwards), with a rotation exactly there on the side the leg comes from.
 double singularRegion(const Setup& st, double rotation, double legDirection);
 
+// The two below are called from the inlined solver only where the dyad's centres are one
+// point; pure and noexcept, so that the step around them keeps its values in registers.
+
 // The rotation of (the dyad's second centre - its first) as the driver turns, per radian,
 // at the position (a, b): how two coincident centres part.
 [[gnu::pure]] Point partingRate(const Setup& st, Point a, Point b) noexcept;

@@ -37,7 +37,8 @@ struct Travel {
   return {behind + dir0 * (t - toAhead - span), 1, dir0, 2};
 }
 
-// Whether an odd number of singular positions has been passed on the way to this travel.
+// Whether an odd number of singular positions has been passed on the way to this travel (out
+// of line, as only change-point linkages ask it; pure and noexcept for the step around it).
 [[gnu::pure]] bool oddSingularsPassed(const Setup& st, const Facts& f, const Motion& m,
                                       const Travel& t) noexcept;
 
