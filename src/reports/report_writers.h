@@ -11,6 +11,7 @@
 
 #include "analysis/analysis.h"
 #include "reports/columns.h"
+#include "reports/number_text.h"  // appendNumber and writeNumber, the number text of every writer
 
 namespace torvek::analysis {
 
@@ -71,14 +72,6 @@ std::unique_ptr<ReportWriter> makeSvgWriter(std::ostream& out);
 // their angular velocities and accelerations, the transmission angle, and |vP| and |aP| when a
 // coupler point is given), the limits, singular positions and transmission extremes marked.
 std::unique_ptr<ReportWriter> makeChartsWriter(std::ostream& out);
-
-// A double as 15 significant digits without trailing zeros ("0" for both zeros; outside
-// 1e-5 <= |value| < 1e15 the shortest text that reads back as the same double).
-void appendNumber(std::string& out, double value);
-// The same text (at most 24 characters) written at `at`, which has room for kNumberRoom
-// characters: it may use them all; returns the text's end.
-inline constexpr std::size_t kNumberRoom = 40;
-char* writeNumber(char* at, double value);
 
 // The stop at a limit in one sentence, as the table and the command line say it.
 std::string stopSentence(const Report& report, const Stop& stop);
