@@ -2,6 +2,7 @@
 #include "reports/number_text.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -20,6 +21,32 @@ constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
+
+// 10^0 to 10^19, every power of ten below 2^64.
+constexpr auto kWholePowersOfTen = [] {
+  std::array<std::uint64_t, 20> powers{1};
+  for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
+  return powers;
+}();
+
+__extension__ using Wide = unsigned __int128;
+
+// a * 10^decimals rounded to the nearest whole number, a tie to the even one, as the library's
+// printf rounds the exact decimal expansion. A positive normal double is a 53-bit mantissa times
+// 2^-shift, so the exact product is the mantissa times 10^decimals (below 2^117 for decimals
+// up to 19) over 2^shift: its whole part and its rest against the half are those of the
+// integers. For 1e-5 <= a < 1e15 the shift is 3 to 70.
+std::uint64_t roundedScaled(double a, int decimals) {
+  const auto bits = std::bit_cast<std::uint64_t>(a);
+  const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | std::uint64_t{1} << 52;
+  const int shift = 1075 - static_cast<int>(bits >> 52);
+  const Wide product =
+      static_cast<Wide>(mantissa) * kWholePowersOfTen[static_cast<std::size_t>(decimals)];
+  const auto whole = static_cast<std::uint64_t>(product >> shift);
+  const Wide rest = product & ((Wide{1} << shift) - 1);
+  const Wide half = Wide{1} << (shift - 1);
+  return whole + ((rest > half || (rest == half && (whole & 1) != 0)) ? 1 : 0);
+}
 
 // v < 10^8 as exactly eight digits, its two halves of four side by side.
 void writeEightDigits(char* p, std::uint32_t v) {
@@ -81,7 +108,7 @@ char* writeNumber(char* q, double v) {
     return q;
   }
   const double a = std::fabs(v);
-  // Fifteen significant digits by one scaling and one rounding, cheaper than the library's
+  // Fifteen significant digits by one exact scaling in integers, cheaper than the library's
   // shortest form; outside this span the library does it.
   if (a < 1e-5 || a >= 1e15) {
     return writeShortestText(q, v);
@@ -93,12 +120,14 @@ char* writeNumber(char* q, double v) {
     whole = 0;
     while (a * kPowersOfTen[-whole + 1] < 1) --whole;
   }
+  // The loop's products are rounded, so an a just below a power of ten may be taken for that
+  // power: its fifteen digits then round to the power too, in either scale, and the text is
+  // the same.
   int decimals = 15 - whole;
-  // a * 10^decimals lies in [10^14, 10^15]: whole in an unsigned 64-bit integer, rounded half
-  // up, of fifteen digits (sixteen only for 10^15 itself), then written as sixteen digits in
-  // two halves of eight; the sixteen after them are zeros, for the fixed-size copies below.
-  const std::uint64_t m =
-      static_cast<std::uint64_t>(static_cast<std::int64_t>(a * kPowersOfTen[decimals] + 0.5));
+  // a * 10^decimals lies in [10^14, 10^15]: rounded to a whole number of fifteen digits
+  // (sixteen only for 10^15 itself, where the rounding carried), then written as sixteen digits
+  // in two halves of eight; the sixteen after them are zeros, for the fixed-size copies below.
+  const std::uint64_t m = roundedScaled(a, decimals);
   char d[32];
   writeEightDigits(d, static_cast<std::uint32_t>(m / 100000000));
   writeEightDigits(d + 8, static_cast<std::uint32_t>(m % 100000000));

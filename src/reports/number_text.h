@@ -8,8 +8,9 @@
 
 namespace torvek::analysis {
 
-// A double as 15 significant digits without trailing zeros ("0" for both zeros; outside
-// 1e-5 <= |value| < 1e15 the shortest text that reads back as the same double).
+// A double as 15 significant digits without trailing zeros, the correctly rounded decimal of
+// its exact value (a tie to the even digit, as printf's "%.15g"), in fixed form ("0" for both
+// zeros; outside 1e-5 <= |value| < 1e15 the shortest text that reads back as the same double).
 void appendNumber(std::string& out, double value);
 // The same text (at most 24 characters) written at `at`, which has room for kNumberRoom
 // characters: it may use them all; returns the text's end.

@@ -353,7 +353,7 @@ TEST(ReportWriters, TheTablesNumbersAtTheirBoundaries) {
   }
 }
 
-// The CSV's and JSON's number at its boundaries: 15 significant digits, half away from zero,
+// The CSV's and JSON's number at its boundaries: 15 significant digits correctly rounded,
 // trailing zeros dropped; the shortest exact form below 1e-5 and from 1e15 on; JSON's null for
 // what is not a number.
 TEST(ReportNumbers, TheCsvAndJsonNumbersAtTheirBoundaries) {
