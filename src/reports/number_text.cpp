@@ -14,18 +14,21 @@ namespace torvek::analysis {
 
 namespace {
 
-constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9, 1e10,
-                                   1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20};
+// 10^-5 to 10^19: kTens[k + 5] is 10^k, the double nearest it, exact from 10^0 on (5^19 is
+// below 2^53).
+constexpr double kTens[] = {1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,
+                            1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12,
+                            1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
 
 constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// 10^0 to 10^19, every power of ten below 2^64.
-constexpr auto kWholePowersOfTen = [] {
+// 5^0 to 5^19.
+constexpr auto kPowersOfFive = [] {
   std::array<std::uint64_t, 20> powers{1};
-  for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
+  for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 5;
   return powers;
 }();
 
@@ -33,19 +36,22 @@ __extension__ using Wide = unsigned __int128;
 
 // a * 10^decimals rounded to the nearest whole number, a tie to the even one, as the library's
 // printf rounds the exact decimal expansion. A positive normal double is a 53-bit mantissa times
-// 2^-shift, so the exact product is the mantissa times 10^decimals (below 2^117 for decimals
-// up to 19) over 2^shift: its whole part and its rest against the half are those of the
-// integers. For 1e-5 <= a < 1e15 the shift is 3 to 70.
+// a power of two, so the exact product is the mantissa times 5^decimals (below 2^98) over
+// 2^shift: its whole part and its rest against the half are those of the integers. For
+// 1e-5 <= a < 1e15 and 10^14 <= a * 10^decimals <= 10^15, the shift is 3 to 50.
 std::uint64_t roundedScaled(double a, int decimals) {
   const auto bits = std::bit_cast<std::uint64_t>(a);
   const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | std::uint64_t{1} << 52;
-  const int shift = 1075 - static_cast<int>(bits >> 52);
+  const int shift = 1075 - static_cast<int>(bits >> 52) - decimals;
   const Wide product =
-      static_cast<Wide>(mantissa) * kWholePowersOfTen[static_cast<std::size_t>(decimals)];
-  const auto whole = static_cast<std::uint64_t>(product >> shift);
-  const Wide rest = product & ((Wide{1} << shift) - 1);
-  const Wide half = Wide{1} << (shift - 1);
-  return whole + ((rest > half || (rest == half && (whole & 1) != 0)) ? 1 : 0);
+      static_cast<Wide>(mantissa) * kPowersOfFive[static_cast<std::size_t>(decimals)];
+  const auto low = static_cast<std::uint64_t>(product);
+  const auto high = static_cast<std::uint64_t>(product >> 64);
+  const std::uint64_t whole = low >> shift | high << (64 - shift);
+  // The rest at the top of a word, where the half is 2^63: up when it is over the half, or at
+  // the half when the whole number is odd.
+  const std::uint64_t rest = low << (64 - shift);
+  return whole + (rest + (whole & 1) > std::uint64_t{1} << 63 ? 1 : 0);
 }
 
 // v < 10^8 as exactly eight digits, its two halves of four side by side.
@@ -108,21 +114,21 @@ char* writeNumber(char* q, double v) {
     return q;
   }
   const double a = std::fabs(v);
-  // Fifteen significant digits by one exact scaling in integers, cheaper than the library's
-  // shortest form; outside this span the library does it.
+  // Fifteen significant digits by one scaling and one rounding, settled exactly, cheaper than
+  // the library's shortest form; outside this span the library does it.
   if (a < 1e-5 || a >= 1e15) {
     return writeShortestText(q, v);
   }
-  int whole = 1;  // digits before the point, 1e-5 <= a < 1e15 gives -4 .. 15
+  // The digits before the point, -4 to 15, by exact comparisons with the powers of ten: from
+  // 10^0 on they are exact doubles, and below it each 1e-k is the double just above 10^-k, so
+  // that a < 1e-k holds just when a < 10^-k.
+  int whole = 1;
   if (a >= 1) {
-    while (whole < 15 && a >= kPowersOfTen[whole]) ++whole;
+    while (whole < 15 && a >= kTens[whole + 5]) ++whole;
   } else {
     whole = 0;
-    while (a * kPowersOfTen[-whole + 1] < 1) --whole;
+    while (a < kTens[whole + 4]) --whole;
   }
-  // The loop's products are rounded, so an a just below a power of ten may be taken for that
-  // power: its fifteen digits then round to the power too, in either scale, and the text is
-  // the same.
   int decimals = 15 - whole;
   // a * 10^decimals lies in [10^14, 10^15]: rounded to a whole number of fifteen digits
   // (sixteen only for 10^15 itself, where the rounding carried), then written as sixteen digits
