@@ -55,7 +55,7 @@ std::uint64_t roundedScaled(double a, int decimals) {
 }
 
 // v < 10^8 as exactly eight digits, its two halves of four side by side.
-void writeEightDigits(char* p, std::uint32_t v) {
+inline void writeEightDigits(char* p, std::uint32_t v) {
   const std::uint32_t high = v / 10000, low = v % 10000;
   std::memcpy(p, kDigitPairs + 2 * (high / 100), 2);
   std::memcpy(p + 2, kDigitPairs + 2 * (high % 100), 2);
