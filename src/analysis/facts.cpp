@@ -203,7 +203,12 @@ Facts linkageFacts(const Linkage& linkage, Driver driver) {
     auto limit = [&](const InLineRotation& c, double rotation) {
       Limit l;
       l.driverAngle = rotation / kRadian;
-      l.absoluteAngle = direction({portable::cos(psi0 + rotation), portable::sin(psi0 + rotation)});
+      // The coupler's limits are found on B->A (the arm that turns about B0 with it); its
+      // direction is A->B, as in the rows.
+      l.absoluteAngle =
+          st.driver == Driver::Coupler
+              ? turnDegrees(st.driverDirection + l.driverAngle)
+              : direction({portable::cos(psi0 + rotation), portable::sin(psi0 + rotation)});
       l.stretched = c.stretched;
       l.links = g.links;
       l.how = c.stretched ? g.stretchedText : g.foldedText;

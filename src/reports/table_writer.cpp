@@ -27,8 +27,8 @@ char* writePadded(char* q, bool gap, int width, const char* text, std::size_t le
 }
 
 std::string limitSentence(const Limit& l) {
-  return degreesText(l.driverAngle) + " deg (direction " + degreesText(l.absoluteAngle) +
-         " deg): " + l.how;
+  return degreesText(l.driverAngle) + " deg from the first position (pointing at " +
+         degreesText(l.absoluteAngle) + " deg from +x): " + l.how;
 }
 
 std::string motionSentence(const Report& r) {
@@ -184,8 +184,9 @@ class TableWriter : public ReportWriter {
       line("Driver range", degreesText(f.driverRangeDegrees) + " deg between its limits");
     }
     for (const Singular& g : f.singulars) {
-      line("Singular", "at driver " + degreesText(g.driverAngle) + " deg (direction " +
-                           degreesText(g.absoluteAngle) + " deg): " + g.how +
+      line("Singular", "at driver " + degreesText(g.driverAngle) +
+                           " deg from the first position (pointing at " +
+                           degreesText(g.absoluteAngle) + " deg from +x): " + g.how +
                            "; held: " + f.heldForm);
     }
     if (f.crankRocker) {

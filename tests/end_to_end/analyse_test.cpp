@@ -272,7 +272,9 @@ TEST_F(AnalyseTest, ThroughLimitsTracesTheClosedCircuit) {
   // The crank-rocker's coupler cannot turn fully.
   const Result stopped = analyse(dir, with(kCrankRocker, {"--step", "1"}));
   ASSERT_EQ(stopped.status, 0);
-  EXPECT_NE(stopped.err.find("cannot turn past its limit at 11.810315 deg"), std::string::npos)
+  EXPECT_NE(stopped.err.find("cannot turn counter-clockwise past its limit, 11.810315 deg from its "
+                             "first position, where it points at "),
+            std::string::npos)
       << stopped.err;
   EXPECT_EQ(CsvTable(stopped.out).rows(), 12u);  // 0 to 11 degrees
 

@@ -392,7 +392,8 @@ TEST(ReportWriters, TableTellsTheFactsAndTheStop) {
        {"Links             ground A0B0 4, crank A0A1 1, coupler A1B1 4, rocker B0B1 3",
         "s + l = 5 < p + q = 7: Grashof", "crank-rocker (Barker I-2 GCRR)",
         "ahead counter-clockwise at 11.810315 deg", "ahead clockwise at -19.234661 deg",
-        "Stopped before step 3 (driver at 15.000000 deg)", "Transmission angle smallest"}) {
+        "Stopped before step 3 (driver at 15.000000 deg from its first position)",
+        "Transmission angle smallest"}) {
     EXPECT_NE(w.text.find(part), std::string::npos) << part << "\n" << w.text;
   }
 }
