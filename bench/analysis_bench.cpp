@@ -134,7 +134,7 @@ class Discard : public std::streambuf {
 // The core and the CSV writer together: the full turn's 36,001 rows of 28 columns.
 void BM_AnalysisCsvCrankFullTurn(benchmark::State& state) {
   const Motion m = fullTurn(Driver::Crank, false);
-  Report report{kCrankRocker, m, linkageFacts(kCrankRocker, m.driver)};
+  AnalysisReport report{kCrankRocker, m, linkageFacts(kCrankRocker, m.driver)};
   Discard discard;
   std::ostream out(&discard);
   for (auto _ : state) {
@@ -150,7 +150,7 @@ void BM_AnalysisCsvCrankFullTurn(benchmark::State& state) {
 BENCHMARK(BM_AnalysisCsvCrankFullTurn)->Unit(benchmark::kMillisecond);
 
 // The core and one writer over the full turn, into a stream that keeps nothing.
-void writeFullTurn(std::unique_ptr<ReportWriter> (*make)(std::ostream&), const Report& report,
+void writeFullTurn(std::unique_ptr<AnalysisWriter> (*make)(std::ostream&), const AnalysisReport& report,
                    std::ostream& out) {
   const auto writer = make(out);
   writer->begin(report);
@@ -162,7 +162,7 @@ void writeFullTurn(std::unique_ptr<ReportWriter> (*make)(std::ostream&), const R
 // The same with the aligned table (`--format table`) of the same 28 columns.
 void BM_AnalysisTableCrankFullTurn(benchmark::State& state) {
   const Motion m = fullTurn(Driver::Crank, false);
-  const Report report{kCrankRocker, m, linkageFacts(kCrankRocker, m.driver)};
+  const AnalysisReport report{kCrankRocker, m, linkageFacts(kCrankRocker, m.driver)};
   Discard discard;
   std::ostream out(&discard);
   for (auto _ : state) writeFullTurn(makeTableWriter, report, out);
@@ -176,7 +176,7 @@ BENCHMARK(BM_AnalysisTableCrankFullTurn)->Unit(benchmark::kMillisecond)->UseReal
 void BM_AnalysisTableOverCsvRatio(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   const Motion m = fullTurn(Driver::Crank, false);
-  const Report report{kCrankRocker, m, linkageFacts(kCrankRocker, m.driver)};
+  const AnalysisReport report{kCrankRocker, m, linkageFacts(kCrankRocker, m.driver)};
   Discard discard;
   std::ostream out(&discard);
   Clock::duration tableTime{}, csvTime{};

@@ -20,7 +20,7 @@ const Linkage kCrankRocker{
     {0, 0}, {1, 0}, {4, 0}, {3.6666666666666667, 2.9814239699997196}, {2.5, 1.5}};
 
 struct Run {
-  Report report;
+  AnalysisReport report;
   std::vector<Position> positions;
   Summary summary;
 };
@@ -41,7 +41,7 @@ const Run& crankTurn() {
 
 // The writer alone, fed the positions the core gave once.
 void writeRepeatedly(benchmark::State& state,
-                     std::unique_ptr<ReportWriter> (*make)(std::ostream&)) {
+                     std::unique_ptr<AnalysisWriter> (*make)(std::ostream&)) {
   const Run& run = crankTurn();
   std::size_t bytes = 0;
   for (auto _ : state) {

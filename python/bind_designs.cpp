@@ -21,7 +21,7 @@ using synthesis::Candidate;
 
 namespace {
 
-PyCandidate candidateOf(const Candidate& c, std::size_t rank, const synthesis::Report& report) {
+PyCandidate candidateOf(const Candidate& c, std::size_t rank, const synthesis::DesignReport& report) {
   // The command's own document of the design (src/reports/synthesis_writers.h).
   LinkageDocument d = synthesis::designDocument(c, rank, report);
   PyCandidate out;
@@ -30,8 +30,8 @@ PyCandidate candidateOf(const Candidate& c, std::size_t rank, const synthesis::R
   return out;
 }
 
-std::string reportText(const synthesis::Report& report,
-                       void (*write)(std::ostream&, const synthesis::Report&)) {
+std::string reportText(const synthesis::DesignReport& report,
+                       void (*write)(std::ostream&, const synthesis::DesignReport&)) {
   std::ostringstream out;
   write(out, report);
   return std::move(out).str();
@@ -39,7 +39,7 @@ std::string reportText(const synthesis::Report& report,
 
 }  // namespace
 
-std::shared_ptr<Designs> shown(synthesis::Report report, int keep, bool keepDefective) {
+std::shared_ptr<Designs> shown(synthesis::DesignReport report, int keep, bool keepDefective) {
   auto designs = std::make_shared<Designs>();
   std::vector<Candidate> kept;
   std::size_t defective = 0;
@@ -144,6 +144,29 @@ shows them: a sequence of Candidate.)")
           "path"_a = py::none(),
           "The candidates as `torvek synthesise ... --format csv` writes them, as text or to a "
           "file.")
+      .def(
+          "to",
+          [](const Designs& d, const std::string& format, const py::object& path) -> py::object {
+            const reports::Format& f = formatFor(format, reports::kDesigns | reports::kCurves);
+            const synthesis::DesignReport& r = d.report;
+            if (f.writes(reports::kCurves) && !f.writes(reports::kDesigns) && !r.function &&
+                !(r.motion && (r.poses.size() == 4 || r.poses.size() == 5))) {
+              throw InputError{"\"" + format + "\" is for motion through 4 or 5 poses (the "
+                               "Burmester curves or points) and function (the structural error)"};
+            }
+            const std::string text = reportText(r, synthesis::designWriter(f));
+            if (path.is_none()) return py::str(text);
+            writeOutput(pathText(path),
+                        f.whole ? torvek::OutputKind::WholeFile : torvek::OutputKind::File,
+                        [&](torvek::OutputFile& file) { file.write(text); });
+            return py::none();
+          },
+          "format"_a, "path"_a = py::none(),
+          R"(The candidates in a format by its name, as `torvek synthesise` writes them: "table",
+"csv" or "json" (as --format), "plot" (--plot), "plot-all" (--plot-all), "curves" (--curves:
+the Burmester curves of 4 poses, the points of 5, or a function's structural error), and
+every other format of the command. Written to the file at path, or returned as text without
+one. Raises ValueError for a name that is no format of designs.)")
       .def(
           "plot_svg",
           [](const Designs& d) { return reportText(d.report, &torvek::synthesis::writeSvg); },

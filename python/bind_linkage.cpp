@@ -113,7 +113,7 @@ py::dict factsGiven(const PyLinkage& l, const std::string& driver, const py::obj
                     double step, double speed, double acceleration, bool throughLimits) {
   const MotionRequest request = motionFrom(driver, range, step, speed, acceleration, throughLimits);
   std::int64_t count = 0;
-  const Report report = prepareReport(l, request, count);
+  const AnalysisReport report = prepareReport(l, request, count);
   return factsOf(report);
 }
 

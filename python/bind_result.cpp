@@ -241,6 +241,26 @@ the driver's travel, a panel each), as SVG text, or written to the file at path.
           "The JSON that `torvek analyse --format json` writes for this motion, as text or to a "
           "file.")
       .def(
+          "to",
+          [](const Result& r, const std::string& format, const py::object& path,
+             const py::object& columns) -> py::object {
+            const reports::Format& f = formatFor(format, reports::kPositions | reports::kFacts);
+            const ColumnList chosen = columnsFrom(columns);
+            const MakeWriter writer = [&f, chosen](std::ostream& out) {
+              return f.analysis(out, chosen);
+            };
+            if (path.is_none()) return py::str(r.text(writer));
+            r.write(writer, path,
+                    f.whole ? torvek::OutputKind::WholeFile : torvek::OutputKind::File);
+            return py::none();
+          },
+          "format"_a, "path"_a = py::none(), "columns"_a = py::none(),
+          R"(This motion in a format by its name, as `torvek analyse` writes it: "table", "csv"
+or "json" (as --format), "facts" (--facts), "plot" (--plot), "charts" (--charts), "dxf"
+(--dxf), and every other format of the command. Written to the file at path, or returned as
+text without one. columns: the columns of a table, CSV or JSON, as in to_csv. Raises
+ValueError for a name that is no format of an analysis.)")
+      .def(
           "facts_csv", [](const Result& r) { return r.text(&makeFactsCsvWriter); },
           "The facts file that `torvek analyse --facts FILE` writes for this motion, as text.")
       .def(
@@ -253,7 +273,7 @@ the driver's travel, a panel each), as SVG text, or written to the file at path.
           },
           "The columns as a pandas DataFrame (needs pandas).")
       .def_property_readonly(
-          "facts", [](const Result& r) { return factsOf(r.report); },
+          "facts", [](const Result& r) { return factsOf(r.report, r.summary); },
           "The linkage's facts and the motion's summary, as the command's facts file names "
           "them.")
       .def_property_readonly(

@@ -44,7 +44,7 @@ std::shared_ptr<Designs> synthesiseMotionGiven(const py::object& poses, const py
   choices.a0 = optionalPoint("--a0", a0);
   choices.b0 = optionalPoint("--b0", b0);
   const int most = countFrom("--keep", keep, 1, 1000);
-  synthesis::Report report;
+  synthesis::DesignReport report;
   report.task = synthesis::Task::Motion;
   {
     py::gil_scoped_release free;
@@ -114,7 +114,7 @@ std::shared_ptr<Designs> synthesiseFunctionGiven(
                        py::repr(function).cast<std::string>()};
     }
   }
-  synthesis::Report report;
+  synthesis::DesignReport report;
   report.task = synthesis::Task::Function;
   {
     py::gil_scoped_release free;
@@ -146,7 +146,7 @@ std::shared_ptr<Designs> synthesisePathGiven(const py::object& points, bool clos
   task.keep = countFrom("--keep", keep, 1, 1000);
   std::atomic<bool> stop{false};
   task.stop = &stop;
-  synthesis::Report report;
+  synthesis::DesignReport report;
   report.task = synthesis::Task::Path;
   {
     // The search runs beside this thread, which looks for Ctrl+C (signals reach only the main

@@ -145,6 +145,15 @@ py::list listOf(const std::vector<double>& values) {
   return l;
 }
 
+const reports::Format& formatFor(const std::string& name, unsigned kinds) {
+  if (const reports::Format* f = reports::formatNamed(name, kinds)) return *f;
+  std::string names;
+  for (const reports::Format& f : reports::formats()) {
+    if (f.option && f.writes(kinds)) names += (names.empty() ? "" : ", ") + std::string(f.name);
+  }
+  throw InputError{"\"" + name + "\" is not a format of this result; its formats are " + names};
+}
+
 std::string pathText(const py::object& path) {
   return py::str(py::module_::import("os").attr("fspath")(path));
 }

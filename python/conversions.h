@@ -14,6 +14,7 @@
 #include "analysis/analysis.h"
 #include "options/option_values.h"
 #include "platform/output_files.h"
+#include "reports/formats.h"
 
 namespace torvek::python {
 
@@ -58,6 +59,10 @@ py::list listOf(const std::vector<double>& values);
 
 // A path as os.fspath gives it.
 std::string pathText(const py::object& path);
+
+// The format of the registry of writers of this name that writes one of these kinds, or
+// InputError naming those it has.
+const reports::Format& formatFor(const std::string& name, unsigned kinds);
 
 // Writes through the program's one output plan: checked before anything is written, a text
 // file cut back to its last whole line and a whole file removed when the writing fails or is

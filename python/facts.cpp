@@ -1,43 +1,21 @@
-// The linkage's facts for Python: the command's facts file, read back into a dict.
+// The linkage's facts for Python: the list of facts the command's facts file is written from,
+// as a dict.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 
+#include <vector>
+
 #include "linkage.h"
+#include "reports/fact_list.h"
 
 namespace torvek::python {
 
 using namespace torvek::analysis;
 
 namespace {
-
-// One field of a CSV row of the facts file (quoted when it holds a comma or a quote).
-std::string csvField(const std::string& line, std::size_t& at) {
-  std::string field;
-  if (at < line.size() && line[at] == '"') {
-    for (++at; at < line.size(); ++at) {
-      if (line[at] == '"') {
-        if (at + 1 < line.size() && line[at + 1] == '"') {
-          field += '"';
-          ++at;
-        } else {
-          ++at;
-          break;
-        }
-      } else {
-        field += line[at];
-      }
-    }
-  } else {
-    const std::size_t comma = std::min(line.find(',', at), line.size());
-    field = line.substr(at, comma - at);
-    at = comma;
-  }
-  if (at < line.size() && line[at] == ',') ++at;
-  return field;
-}
 
 bool isInteger(const std::string& text) {
   std::size_t i = text[0] == '-' ? 1 : 0;
@@ -48,20 +26,16 @@ bool isInteger(const std::string& text) {
   return true;
 }
 
-// The facts file that the command writes (`--facts`) as a dict, so that the names, the rows
+// The facts as the command's facts file (`--facts`) lists them, as a dict, so that the names
 // and the numbers are the command's own: a number with a unit as a float, a whole number
 // without one as an int, yes and no as booleans, a list of steps as a list of ints, any other
 // word as text.
-py::dict factsFromCsv(const std::string& csv) {
+py::dict factsDict(const std::vector<Fact>& facts) {
   py::dict d;
-  std::istringstream lines(csv);
-  std::string line;
-  std::getline(lines, line);  // name,value,unit
-  while (std::getline(lines, line)) {
-    std::size_t at = 0;
-    const std::string name = csvField(line, at);
-    const std::string value = csvField(line, at);
-    const std::string unit = csvField(line, at);
+  for (const Fact& f : facts) {
+    const std::string& name = f.name;
+    const std::string& value = f.value;
+    const std::string unit = f.unit;
     py::object v;
     if (value == "yes" || value == "no") {
       v = py::bool_(value == "yes");
@@ -85,8 +59,23 @@ py::dict factsFromCsv(const std::string& csv) {
 
 }  // namespace
 
-py::dict factsOf(const Report& report) {
-  return factsFromCsv(writerText(report, MakeWriter(&makeFactsCsvWriter)));
+py::dict factsOf(const AnalysisReport& report) {
+  // The summary of the motion, run without writers.
+  struct NoRows : AnalysisWriter {
+    void begin(const AnalysisReport&) override {}
+    void position(const Position&) override {}
+    void end(const Summary&) override {}
+  } none;
+  Summary summary;
+  {
+    py::gil_scoped_release free;
+    summary = feed(report, none);
+  }
+  return factsOf(report, summary);
+}
+
+py::dict factsOf(const AnalysisReport& report, const Summary& summary) {
+  return factsDict(factList(report, summary));
 }
 
 }  // namespace torvek::python

@@ -45,10 +45,10 @@ void checkAssembles(const Linkage& linkage, Driver driver) {
 
 }  // namespace
 
-Report prepareReport(const PyLinkage& l, const MotionRequest& request, std::int64_t& count) {
+AnalysisReport prepareReport(const PyLinkage& l, const MotionRequest& request, std::int64_t& count) {
   const Linkage linkage = l.points();
   checkAssembles(linkage, request.motion.driver);
-  Report report{linkage, request.motion, linkageFacts(linkage, request.motion)};
+  AnalysisReport report{linkage, request.motion, linkageFacts(linkage, request.motion)};
   report.facts.couplerPointGiven = l.couplerPointGiven();
   report.lengthUnit = l.document.unit;
   count = positionCount(report.facts, request.motion);
@@ -58,7 +58,7 @@ Report prepareReport(const PyLinkage& l, const MotionRequest& request, std::int6
   return report;
 }
 
-Summary feed(const Report& report, ReportWriter& writer) {
+Summary feed(const AnalysisReport& report, AnalysisWriter& writer) {
   writer.begin(report);
   std::int64_t n = 0;
   const Summary s =
@@ -70,7 +70,7 @@ Summary feed(const Report& report, ReportWriter& writer) {
   return s;
 }
 
-std::string writerText(const Report& report, MakeWriter make) {
+std::string writerText(const AnalysisReport& report, MakeWriter make) {
   std::ostringstream out;
   {
     py::gil_scoped_release free;

@@ -45,18 +45,20 @@ MotionRequest motionFrom(const std::string& driver, const py::object& range, dou
 
 // The report of a motion, with the command's checks made in the command's order; `count` is
 // the number of positions it will have.
-analysis::Report prepareReport(const PyLinkage& l, const MotionRequest& request,
+analysis::AnalysisReport prepareReport(const PyLinkage& l, const MotionRequest& request,
                                std::int64_t& count);
 
 // Runs the motion into a writer, as the command feeds it during its run.
-analysis::Summary feed(const analysis::Report& report, analysis::ReportWriter& writer);
+analysis::Summary feed(const analysis::AnalysisReport& report, analysis::AnalysisWriter& writer);
 
-using MakeWriter = std::function<std::unique_ptr<analysis::ReportWriter>(std::ostream&)>;
+using MakeWriter = std::function<std::unique_ptr<analysis::AnalysisWriter>(std::ostream&)>;
 
 // What the writer writes for the motion, as text (with the GIL released while it runs).
-std::string writerText(const analysis::Report& report, MakeWriter make);
+std::string writerText(const analysis::AnalysisReport& report, MakeWriter make);
 
-// The facts file that the command writes (`--facts`) for the motion, as a dict.
-py::dict factsOf(const analysis::Report& report);
+// The facts file that the command writes (`--facts`) for the motion, as a dict: the motion run
+// for its summary, or with the summary of a motion run already.
+py::dict factsOf(const analysis::AnalysisReport& report);
+py::dict factsOf(const analysis::AnalysisReport& report, const analysis::Summary& summary);
 
 }  // namespace torvek::python

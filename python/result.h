@@ -47,7 +47,7 @@ struct ColumnData {
 // same motion again, which gives the same positions bit for bit (the core is a pure function
 // of the linkage and the motion), so that nothing is kept twice.
 struct Result {
-  analysis::Report report;
+  analysis::AnalysisReport report;
   analysis::Summary summary;
   std::int64_t rows = 0;
   std::vector<ColumnData> pending;  // columns not yet handed to NumPy

@@ -232,7 +232,7 @@ int runAnalyse(int argc, char** argv) {
   if (const auto problem = assemblyProblem(o.linkage, o.motion.driver)) {
     return fail(kCannotAssemble, cannotAssembleMessage(*problem));
   }
-  Report report{o.linkage, o.motion, linkageFacts(o.linkage, o.motion)};
+  AnalysisReport report{o.linkage, o.motion, linkageFacts(o.linkage, o.motion)};
   report.facts.couplerPointGiven = o.couplerPointGiven;
   report.lengthUnit = o.input.unit;
   report.firstPositionFromLengths = o.input.byLengths;
@@ -252,7 +252,14 @@ int runAnalyse(int argc, char** argv) {
     return fail(e.status, e.message);
   }
 
-  const OutputFormat* format = o.format;
+  // The writers, from the registry: the rows' format and the single one of each other output.
+  const auto rowsFormat = [](const char* name) {
+    return reports::formatNamed(name, reports::kPositions, "--output");
+  };
+  const auto formatOf = [](const char* option) {
+    return reports::formatOf(option, reports::kPositions | reports::kFacts);
+  };
+  const reports::Format* format = o.format;
   if (!format) {
     format = rowsFormat(o.outputPath.empty() && ::isatty(STDOUT_FILENO) ? "table" : "csv");
   }
@@ -269,18 +276,18 @@ int runAnalyse(int argc, char** argv) {
     if (OutputFile* file = outputs.file("--facts")) facts.emplace(*file);
     // The linkage and motion as given (the points a lengths input came out as included).
     if (OutputFile* save = outputs.file("--save")) save->write(writeLinkageDocument(o.input));
-    std::vector<std::unique_ptr<ReportWriter>> writers;
+    std::vector<std::unique_ptr<AnalysisWriter>> writers;
     const ColumnList columns = o.columns.empty() ? defaultColumns() : o.columns;
     if (table && o.columns.empty() && o.outputPath.empty() && ::isatty(STDOUT_FILENO)) {
       auto [fitted, style] = fittedTable(o.motion.driver, terminalWidth());
       writers.push_back(makeTableWriter(main, fitted, style));
     } else {
-      writers.push_back(format->make(main, columns));
+      writers.push_back(format->analysis(main, columns));
     }
-    if (plot) writers.push_back(formatOf("--plot")->make(*plot, columns));
-    if (charts) writers.push_back(formatOf("--charts")->make(*charts, columns));
-    if (facts) writers.push_back(formatOf("--facts")->make(*facts, columns));
-    if (dxf) writers.push_back(formatOf("--dxf")->make(*dxf, columns));
+    if (plot) writers.push_back(formatOf("--plot")->analysis(*plot, columns));
+    if (charts) writers.push_back(formatOf("--charts")->analysis(*charts, columns));
+    if (facts) writers.push_back(formatOf("--facts")->analysis(*facts, columns));
+    if (dxf) writers.push_back(formatOf("--dxf")->analysis(*dxf, columns));
 
     for (auto& w : writers) w->begin(report);
     std::int64_t solved = 0;

@@ -19,11 +19,21 @@ using Row = OptionRow<AnalyseArguments>;
 using Value = OptionValue;
 using A = AnalyseArguments;
 
+// The rows' formats and the single formats of the other outputs, from the registry of writers.
+const reports::Format* rowsFormat(std::string_view name) {
+  return reports::formatNamed(name, reports::kPositions, "--output");
+}
+const reports::Format* formatOf(std::string_view option) {
+  return reports::formatOf(option, reports::kPositions | reports::kFacts);
+}
+
 // The formats of the rows, as --format takes them.
 std::vector<std::string> rowsFormatNames() {
   std::vector<std::string> names;
-  for (const OutputFormat& f : outputFormats()) {
-    if (f.option && std::string_view(f.option) == "--output") names.emplace_back(f.name);
+  for (const reports::Format& f : reports::formats()) {
+    if (f.option && f.writes(reports::kPositions) && std::string_view(f.option) == "--output") {
+      names.emplace_back(f.name);
+    }
   }
   return names;
 }
@@ -221,12 +231,12 @@ LinkageDocument combined(LinkageDocument d, const GivenOptions& g, bool fromFile
 // --output's name when --format does not give it.
 void checkExtensions(AnalyseOptions& o) {
   if (!o.outputPath.empty()) {
-    const OutputFormat* named = formatOfPath(o.outputPath);
-    if (!o.format && named && named->option && std::string_view(named->option) == "--output") {
+    const reports::Format* named = reports::formatOfPath(o.outputPath);
+    if (!o.format && named && named == rowsFormat(named->name)) {
       o.format = named;
     }
-    const OutputFormat& writes = o.format ? *o.format : *rowsFormat("csv");
-    if (auto problem = extensionProblem("--output", o.outputPath, writes)) throw error(*problem);
+    const reports::Format& writes = o.format ? *o.format : *rowsFormat("csv");
+    if (auto problem = reports::extensionProblem("--output", o.outputPath, writes)) throw error(*problem);
   }
   const std::pair<const char*, const std::string*> files[] = {{"--facts", &o.factsPath},
                                                               {"--plot", &o.plotPath},
@@ -234,7 +244,7 @@ void checkExtensions(AnalyseOptions& o) {
                                                               {"--dxf", &o.dxfPath}};
   for (const auto& [option, path] : files) {
     if (path->empty()) continue;
-    if (auto problem = extensionProblem(option, *path, *formatOf(option))) throw error(*problem);
+    if (auto problem = reports::extensionProblem(option, *path, *formatOf(option))) throw error(*problem);
   }
 }
 
@@ -243,8 +253,8 @@ std::string formatsHelp() {
   std::string text =
       "The outputs (the rows' format from --output's name when --format is not given; a file\n"
       "named for another format is refused):\n";
-  for (const OutputFormat& f : outputFormats()) {
-    if (!f.option) continue;
+  for (const reports::Format& f : reports::formats()) {
+    if (!f.option || !f.writes(reports::kPositions | reports::kFacts)) continue;
     const bool rows = std::string_view(f.option) == "--output";
     const std::string how =
         rows ? std::string("--format ") + f.name : std::string(f.option) + " FILE" + f.extension;

@@ -25,7 +25,7 @@ struct AnalyseOptions {
   Motion motion;
   // The rows' format; nullptr: from --output's name, else a table at a terminal and CSV
   // elsewhere.
-  const OutputFormat* format = nullptr;
+  const reports::Format* format = nullptr;
   std::string outputPath;   // empty: standard output
   std::string plotPath;     // empty: no plot
   std::string factsPath;    // empty: no facts file

@@ -110,7 +110,7 @@ int runSynthesise(int argc, char** argv) {
     return fail(e.status, e.message);
   }
 
-  Report report;
+  DesignReport report;
   report.task = o.task;
   bool wasInterrupted = false;
   try {
@@ -221,35 +221,28 @@ int runSynthesise(int argc, char** argv) {
     drawings.push_back(std::move(d.text));
   }
 
-  OutputFormat format = o.format;
-  if (format == OutputFormat::Automatic) {
-    format =
-        o.outputPath.empty() && ::isatty(STDOUT_FILENO) ? OutputFormat::Table : OutputFormat::Csv;
+  // The writers, from the registry: the designs' format and the single one of each other
+  // output.
+  const reports::Format* table = reports::formatNamed("table", reports::kDesigns, "--output");
+  const reports::Format* format = o.format;
+  if (!format) {
+    format = o.outputPath.empty() && ::isatty(STDOUT_FILENO)
+                 ? table
+                 : reports::formatNamed("csv", reports::kDesigns, "--output");
   }
   try {
     OutputFileStream main(*outputs.file(plan.outputs.front().option));
-    if (format == OutputFormat::Table) {
-      writeTable(main, report);
-    } else if (format == OutputFormat::Json) {
-      writeJson(main, report);
-    } else {
-      writeCsv(main, report);
-    }
+    designWriter(*format)(main, report);
     main.flush();
-    if (OutputFile* file = outputs.file("--plot")) {
-      OutputFileStream plot(*file);
-      writeSvg(plot, report);
-      plot.flush();
-    }
-    if (OutputFile* file = outputs.file("--plot-all")) {
-      OutputFileStream plot(*file);
-      writeAllSvg(plot, report);
-      plot.flush();
-    }
-    if (OutputFile* file = outputs.file("--curves")) {
-      OutputFileStream curves(*file);
-      writeCurvesCsv(curves, report);
-      curves.flush();
+    const std::pair<const char*, unsigned> others[] = {{"--plot", reports::kDesigns},
+                                                       {"--plot-all", reports::kDesigns},
+                                                       {"--curves", reports::kCurves}};
+    for (const auto& [option, kind] : others) {
+      if (OutputFile* file = outputs.file(option)) {
+        OutputFileStream out(*file);
+        designWriter(*reports::formatOf(option, kind))(out, report);
+        out.flush();
+      }
     }
     if (OutputFolder* folder = outputs.folder("--save-dir")) {
       for (std::size_t i = 0; i < report.candidates.size(); ++i) {
@@ -282,7 +275,7 @@ int runSynthesise(int argc, char** argv) {
     std::fprintf(stderr, "torvek synthesise: stopped by Ctrl+C; the best found so far is shown\n");
     return kInterrupted;
   }
-  if (report.path && report.path->timedOut && format != OutputFormat::Table) {
+  if (report.path && report.path->timedOut && format != table) {
     std::fprintf(stderr, "torvek synthesise: the time budget ran out; the best found is shown\n");
   }
   return kOk;

@@ -87,6 +87,17 @@ PathPoint pathPoint(const std::vector<double>& v) {
   return p;
 }
 
+// The designs' formats of the registry of writers, as --format takes them.
+std::vector<std::string> designFormatNames() {
+  std::vector<std::string> names;
+  for (const reports::Format& f : reports::formats()) {
+    if (f.option && f.writes(reports::kDesigns) && std::string_view(f.option) == "--output") {
+      names.emplace_back(f.name);
+    }
+  }
+  return names;
+}
+
 using Row = OptionRow<SynthesiseOptions>;
 using Value = OptionValue;
 using S = SynthesiseOptions;
@@ -170,12 +181,10 @@ std::vector<Row> makeTable() {
       {{"--keep-defective", ValueRule::flag(), "", "", "",
         "show the designs with a branch, circuit or order defect, marked"},
        [](S& o, const Value&) { o.keepDefective = true; }},
-      {{"--format", ValueRule::word({"table", "csv", "json"}), "", "", "",
+      {{"--format", ValueRule::word(designFormatNames()), "", "", "",
         "the designs' format (default: a table at a terminal, else CSV)"},
        [](S& o, const Value& v) {
-         const OutputFormat formats[] = {OutputFormat::Table, OutputFormat::Csv,
-                                         OutputFormat::Json};
-         o.format = formats[v.word];
+         o.format = reports::formatNamed(v.text, reports::kDesigns, "--output");
        }},
       {{"--output", ValueRule::outputFile(), "FILE", "", "",
         "the designs' file (default: standard output)"},

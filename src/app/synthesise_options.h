@@ -9,11 +9,10 @@
 
 #include "options/option_table.h"
 #include "options/option_values.h"
+#include "reports/formats.h"
 #include "synthesis/synthesis.h"
 
 namespace torvek::synthesis {
-
-enum class OutputFormat { Automatic, Table, Csv, Json };
 
 struct SynthesiseOptions {
   Task task = Task::Motion;
@@ -24,7 +23,8 @@ struct SynthesiseOptions {
   PathTask path;
   int keep = 10;
   bool keepDefective = false;
-  OutputFormat format = OutputFormat::Automatic;
+  // The designs' format (the registry's); nullptr: a table at a terminal, else CSV.
+  const reports::Format* format = nullptr;
   std::string outputPath;   // empty: standard output
   std::string plotPath;     // the best design
   std::string plotAllPath;  // every design shown, overlaid

@@ -166,11 +166,11 @@ class PathBuilder {
   long long lastX_ = 0, lastY_ = 0;
 };
 
-class ChartsWriter : public ReportWriter {
+class ChartsWriter : public AnalysisWriter {
  public:
   explicit ChartsWriter(std::ostream& out) : out_(out) {}
 
-  void begin(const Report& r) override { report_ = r; }
+  void begin(const AnalysisReport& r) override { report_ = r; }
 
   void position(const Position& p) override {
     // As the plot: every stride-th position kept, the stride doubling when too many are.
@@ -215,7 +215,7 @@ class ChartsWriter : public ReportWriter {
   svg::View viewOf(const PanelKind& kind, double top) const;
 
   std::ostream& out_;
-  Report report_;
+  AnalysisReport report_;
   Summary summary_;
   std::vector<Position> kept_;
   Position last_;
@@ -409,7 +409,7 @@ void ChartsWriter::writeExtremes(Text& t, const svg::View& v) const {
 
 }  // namespace
 
-std::unique_ptr<ReportWriter> makeChartsWriter(std::ostream& out) {
+std::unique_ptr<AnalysisWriter> makeChartsWriter(std::ostream& out) {
   return std::make_unique<ChartsWriter>(out);
 }
 

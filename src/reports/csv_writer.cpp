@@ -25,13 +25,13 @@ void appendCsvRow(std::string& t, const ColumnList& columns, const Position& p) 
   t.append(row, q);
 }
 
-class CsvWriter : public ReportWriter {
+class CsvWriter : public AnalysisWriter {
  public:
   CsvWriter(std::ostream& out, ColumnList columns)
       : out_(out),
         columns_(std::move(columns)),
         rows_(out, [this](std::string& t, const Position& p) { appendCsvRow(t, columns_, p); }) {}
-  void begin(const Report&) override {
+  void begin(const AnalysisReport&) override {
     std::string header;
     for (const Column* col : columns_) {
       if (col != columns_.front()) header += ',';
@@ -54,10 +54,10 @@ class CsvWriter : public ReportWriter {
 
 }  // namespace
 
-std::unique_ptr<ReportWriter> makeCsvWriter(std::ostream& out) {
+std::unique_ptr<AnalysisWriter> makeCsvWriter(std::ostream& out) {
   return makeCsvWriter(out, defaultColumns());
 }
-std::unique_ptr<ReportWriter> makeCsvWriter(std::ostream& out, ColumnList columns) {
+std::unique_ptr<AnalysisWriter> makeCsvWriter(std::ostream& out, ColumnList columns) {
   return std::make_unique<CsvWriter>(out, std::move(columns));
 }
 

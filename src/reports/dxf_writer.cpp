@@ -138,11 +138,11 @@ struct Extents {
   bool empty() const { return !(lo.x <= hi.x); }
 };
 
-class DxfWriter : public ReportWriter {
+class DxfWriter : public AnalysisWriter {
  public:
   explicit DxfWriter(std::ostream& out) : out_(out) {}
 
-  void begin(const Report& r) override { report_ = r; }
+  void begin(const AnalysisReport& r) override { report_ = r; }
 
   void position(const Position& p) override {
     if (count_++ % stride_ == 0) kept_.push_back(p);
@@ -174,7 +174,7 @@ class DxfWriter : public ReportWriter {
   void writeEntity(Dxf& d, const Entity& e, unsigned owner) const;
 
   std::ostream& out_;
-  Report report_;
+  AnalysisReport report_;
   std::vector<Position> kept_;
   Position last_;
   std::size_t stride_ = 1;
@@ -198,7 +198,7 @@ void DxfWriter::linkage(const char* layer, Point a, Point b, Point p) {
 
 // The linkage's box (the first position, every position and the limits) widened by half its
 // size on every side: the centrodes are drawn within it, as the plot draws them.
-svg::Box centrodeBox(const Report& r, const std::vector<Position>& positions) {
+svg::Box centrodeBox(const AnalysisReport& r, const std::vector<Position>& positions) {
   Extents e;
   const Linkage& k = r.linkage;
   for (Point q : {k.a0, k.a1, k.b0, k.b1, k.p1}) e.take(q);
@@ -488,7 +488,7 @@ int dxfUnitCode(std::string_view unit) {
   return u ? u->code : 0;
 }
 
-std::unique_ptr<ReportWriter> makeDxfWriter(std::ostream& out) {
+std::unique_ptr<AnalysisWriter> makeDxfWriter(std::ostream& out) {
   return std::make_unique<DxfWriter>(out);
 }
 
@@ -500,7 +500,7 @@ DxfDrawing dxfOfDocument(LinkageDocument document) {
   if (const auto problem = assemblyProblem(*first.linkage, motion.driver)) {
     return {{}, cannotAssembleMessage(*problem)};
   }
-  Report report{*first.linkage, motion, linkageFacts(*first.linkage, motion)};
+  AnalysisReport report{*first.linkage, motion, linkageFacts(*first.linkage, motion)};
   report.facts.couplerPointGiven = document.couplerPoint.form != CouplerPointForm::Middle;
   report.lengthUnit = document.unit;
   report.firstPositionFromLengths = document.byLengths;

@@ -28,7 +28,7 @@
 namespace torvek::analysis {
 
 // The drawing of the report's first position, limits and curves, written at the end.
-std::unique_ptr<ReportWriter> makeDxfWriter(std::ostream& out);
+std::unique_ptr<AnalysisWriter> makeDxfWriter(std::ostream& out);
 
 // $INSUNITS for a length unit's name: 4 for "mm", 1 for "in", ...; 0 (unitless) for "" and
 // for a name DXF has no code for.

@@ -64,7 +64,7 @@ double asDirection(double degrees) {
 
 // The limit as a rotation from the first position (the reference of the driver's column and of
 // the facts' limits), the way the driver turns to reach it, and where the driver then points.
-std::string stopSentence(const Report& r, const Stop& s) {
+std::string stopSentence(const AnalysisReport& r, const Stop& s) {
   const Driver d = r.motion.driver;
   return std::string("Stopped before step ") + std::to_string(s.step) + " (driver at " +
          degreesText(s.stepAngle) + " deg from its first position): the " + driverName(d) +

@@ -11,10 +11,10 @@ namespace torvek::analysis {
 
 namespace {
 
-class FactsCsvWriter : public ReportWriter {
+class FactsCsvWriter : public AnalysisWriter {
  public:
   explicit FactsCsvWriter(std::ostream& out) : rows_(out) {}
-  void begin(const Report& r) override { report_ = r; }
+  void begin(const AnalysisReport& r) override { report_ = r; }
   void position(const Position&) override {}
   void end(const Summary& s) override {
     std::string& t = rows_.text;
@@ -135,12 +135,12 @@ class FactsCsvWriter : public ReportWriter {
 
  private:
   RowBuffer rows_;
-  Report report_;
+  AnalysisReport report_;
 };
 
 }  // namespace
 
-std::unique_ptr<ReportWriter> makeFactsCsvWriter(std::ostream& out) {
+std::unique_ptr<AnalysisWriter> makeFactsCsvWriter(std::ostream& out) {
   return std::make_unique<FactsCsvWriter>(out);
 }
 

@@ -1,59 +1,48 @@
-// The table of output formats.
+// The registry of writers: the rows of format_list.h with the writers of an analysis run.
 #include "reports/formats.h"
 
 #include <cctype>
 #include <iterator>
 
 #include "reports/dxf_writer.h"
+#include "reports/format_list.h"
 
-namespace torvek::analysis {
+namespace torvek::reports {
 
 namespace {
 
-std::unique_ptr<ReportWriter> table(std::ostream& out, const ColumnList& columns) {
-  return makeTableWriter(out, columns);
+using analysis::AnalysisWriter;
+using analysis::ColumnList;
+
+std::unique_ptr<AnalysisWriter> analysisTable(std::ostream& out, const ColumnList& columns) {
+  return analysis::makeTableWriter(out, columns);
 }
-std::unique_ptr<ReportWriter> csv(std::ostream& out, const ColumnList& columns) {
-  return makeCsvWriter(out, columns);
+std::unique_ptr<AnalysisWriter> analysisCsv(std::ostream& out, const ColumnList& columns) {
+  return analysis::makeCsvWriter(out, columns);
 }
-std::unique_ptr<ReportWriter> json(std::ostream& out, const ColumnList& columns) {
-  return makeJsonWriter(out, columns);
+std::unique_ptr<AnalysisWriter> analysisJson(std::ostream& out, const ColumnList& columns) {
+  return analysis::makeJsonWriter(out, columns);
 }
-std::unique_ptr<ReportWriter> facts(std::ostream& out, const ColumnList&) {
-  return makeFactsCsvWriter(out);
+std::unique_ptr<AnalysisWriter> analysisFacts(std::ostream& out, const ColumnList&) {
+  return analysis::makeFactsCsvWriter(out);
 }
-std::unique_ptr<ReportWriter> plot(std::ostream& out, const ColumnList&) {
-  return makeSvgWriter(out);
+std::unique_ptr<AnalysisWriter> analysisPlot(std::ostream& out, const ColumnList&) {
+  return analysis::makeSvgWriter(out);
 }
-std::unique_ptr<ReportWriter> charts(std::ostream& out, const ColumnList&) {
-  return makeChartsWriter(out);
+std::unique_ptr<AnalysisWriter> analysisCharts(std::ostream& out, const ColumnList&) {
+  return analysis::makeChartsWriter(out);
 }
-std::unique_ptr<ReportWriter> dxf(std::ostream& out, const ColumnList&) {
-  return makeDxfWriter(out);
+std::unique_ptr<AnalysisWriter> analysisDxf(std::ostream& out, const ColumnList&) {
+  return analysis::makeDxfWriter(out);
 }
 
-const OutputFormat kFormats[] = {
-    {"table", "an aligned table", ".txt", "--output", "an aligned table with units", table},
-    {"csv", "CSV", ".csv", "--output", "comma-separated values, a header row of names", csv},
-    {"json", "JSON", ".json", "--output", "one JSON document", json},
-    {"facts", "CSV", ".csv", "--facts", "the facts as CSV of name, value, unit", facts},
-    {"plot", "SVG", ".svg", "--plot", "the plot of the curves and centrodes as SVG", plot},
-    {"charts", "SVG", ".svg", "--charts", "the charts against the travel as SVG", charts},
-    {"dxf", "DXF", ".dxf", "--dxf", "the linkage, its limits and curves as a DXF drawing", dxf},
-    // Named so that a file called for one of them is refused, not written in another format.
-    {"png", "PNG", ".png", nullptr, "", nullptr},
-    {"jpeg", "JPEG", ".jpg", nullptr, "", nullptr},
-    {"jpeg", "JPEG", ".jpeg", nullptr, "", nullptr},
-    {"gif", "GIF", ".gif", nullptr, "", nullptr},
-    {"webp", "WebP", ".webp", nullptr, "", nullptr},
-    {"pdf", "PDF", ".pdf", nullptr, "", nullptr},
-    {"postscript", "PostScript", ".ps", nullptr, "", nullptr},
-    {"eps", "EPS", ".eps", nullptr, "", nullptr},
-    {"html", "HTML", ".html", nullptr, "", nullptr},
-    {"html", "HTML", ".htm", nullptr, "", nullptr},
-    {"xlsx", "an Excel workbook", ".xlsx", nullptr, "", nullptr},
-    {"ods", "an OpenDocument spreadsheet", ".ods", nullptr, "", nullptr},
-};
+// The row without its designs' writer, which the designs' library takes.
+#define TORVEK_ANALYSIS_ROW(name, title, extension, option, kinds, whole, help, analysis, designs) \
+  Format{name, title, extension, option, kinds, whole, help, analysis},
+
+const Format kFormats[] = {TORVEK_FORMATS(TORVEK_ANALYSIS_ROW)};
+
+#undef TORVEK_ANALYSIS_ROW
 
 bool sameText(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -74,49 +63,61 @@ std::string_view extensionOf(std::string_view path) {
   return dot == std::string_view::npos || dot == 0 ? std::string_view() : name.substr(dot);
 }
 
+bool writtenBy(const Format& f, std::string_view option, unsigned kinds) {
+  return f.option && option == f.option && f.writes(kinds);
+}
+
 }  // namespace
 
-std::span<const OutputFormat> outputFormats() {
+std::span<const Format> formats() {
   return kFormats;
 }
 
-const OutputFormat* rowsFormat(std::string_view name) {
-  for (const OutputFormat& f : kFormats) {
-    if (f.option && std::string_view(f.option) == "--output" && name == f.name) return &f;
+const Format* formatNamed(std::string_view name, unsigned kinds,
+                          std::optional<std::string_view> option) {
+  for (const Format& f : kFormats) {
+    if (f.option && name == f.name && f.writes(kinds) && (!option || *option == f.option)) {
+      return &f;
+    }
   }
   return nullptr;
 }
 
-std::string formatNames(std::string_view option, std::string_view separator) {
+std::string formatNames(std::string_view option, unsigned kinds, std::string_view separator,
+                        std::optional<std::string_view> last) {
+  std::size_t count = 0;
+  for (const Format& f : kFormats) count += writtenBy(f, option, kinds);
   std::string names;
-  for (const OutputFormat& f : kFormats) {
-    if (!f.option || option != f.option) continue;
-    if (!names.empty()) names += separator;
+  std::size_t n = 0;
+  for (const Format& f : kFormats) {
+    if (!writtenBy(f, option, kinds)) continue;
+    if (n > 0) names += last && n + 1 == count ? *last : separator;
     names += f.name;
+    ++n;
   }
   return names;
 }
 
-const OutputFormat* formatOf(std::string_view option) {
+const Format* formatOf(std::string_view option, unsigned kinds) {
   if (option == "--output") return nullptr;
-  for (const OutputFormat& f : kFormats) {
-    if (f.option && option == f.option) return &f;
+  for (const Format& f : kFormats) {
+    if (writtenBy(f, option, kinds)) return &f;
   }
   return nullptr;
 }
 
-const OutputFormat* formatOfPath(std::string_view path) {
+const Format* formatOfPath(std::string_view path) {
   const std::string_view extension = extensionOf(path);
   if (extension.empty()) return nullptr;
-  for (const OutputFormat& f : kFormats) {
+  for (const Format& f : kFormats) {
     if (sameText(extension, f.extension)) return &f;
   }
   return nullptr;
 }
 
 std::optional<std::string> extensionProblem(std::string_view option, const std::string& path,
-                                            const OutputFormat& writes) {
-  const OutputFormat* named = formatOfPath(path);
+                                            const Format& writes) {
+  const Format* named = formatOfPath(path);
   if (!named || sameText(named->extension, writes.extension)) return std::nullopt;
   std::string problem = std::string(option) + " writes " + writes.title + ", not " + named->title +
                         ": name the file FILE" + writes.extension;
@@ -126,4 +127,4 @@ std::optional<std::string> extensionProblem(std::string_view option, const std::
   return problem + " (\"" + path + "\" is named for " + named->title + ")";
 }
 
-}  // namespace torvek::analysis
+}  // namespace torvek::reports

@@ -1,5 +1,7 @@
-// The formats of an analysis's outputs, in one table: what --format takes, the words of
-// --help, the file name extension each is written under, and its writer. Formats the program
+// The registry of writers: every format of TORVEK's results in one table (the rows are in
+// format_list.h), each with its name as --format takes it, its words in messages and --help,
+// its file name extension, the kinds of result it writes and its writers. The commands, the
+// Python module and the studio all pick their writers from it by name. Formats the program
 // does not write (pictures and documents) are in it too, so that a file named for one of them
 // is refused with what the option writes instead.
 #pragma once
@@ -14,40 +16,60 @@
 #include "reports/columns.h"
 #include "reports/report_writers.h"
 
-namespace torvek::analysis {
+namespace torvek::reports {
 
-struct OutputFormat {
+// The kinds of result, as a set of bits: what a format can write.
+enum ResultKind : unsigned {
+  kPositions = 1,  // an analysis run: every position, with the facts and the summary
+  kFacts = 2,      // an analysis run's facts and summary alone
+  kDesigns = 4,    // the designs of a synthesis
+  kCurves = 8,     // a synthesis's curves: the Burmester curves or points, the structural error
+};
+
+// The writer of an analysis run; the rows' formats take the columns, the others ignore them.
+using AnalysisWriterMaker =
+    std::unique_ptr<analysis::AnalysisWriter> (*)(std::ostream&, const analysis::ColumnList&);
+
+struct Format {
   const char* name;       // as --format takes it: "table", "csv", "json"; the others' own word
   const char* title;      // in messages: "an aligned table", "CSV", "SVG", "PNG"
   const char* extension;  // ".txt", ".csv", ...
-  // The option that writes it: "--output" for the rows' formats (chosen by --format), "--facts",
-  // "--plot", "--charts", "--dxf"; nullptr for a format the program does not write.
+  // The option that writes it: "--output" for the main results' formats (chosen by --format),
+  // "--facts", "--plot", "--charts", "--dxf", "--curves"; nullptr for a format the program does not
+  // write.
   const char* option;
-  const char* help;  // its words in --help
-  // The writer: the rows' formats take the columns, the others ignore them.
-  std::unique_ptr<ReportWriter> (*make)(std::ostream&, const ColumnList&);
+  unsigned kinds;                // ResultKind bits
+  bool whole;                    // written whole or not at all, else in whole rows
+  const char* help;              // its words in --help
+  AnalysisWriterMaker analysis;  // nullptr: it writes no analysis run
+  // The designs' writer is taken from the designs' library: synthesis::designWriter(format).
+
+  bool writes(unsigned kindsWanted) const { return (kinds & kindsWanted) != 0; }
 };
 
-std::span<const OutputFormat> outputFormats();
+std::span<const Format> formats();
 
-// The rows' format --format names, or nullptr.
-const OutputFormat* rowsFormat(std::string_view name);
+// The format of this name that writes one of these kinds (and is written by this option, when
+// one is given: "--output" for --format's names), or nullptr.
+const Format* formatNamed(std::string_view name, unsigned kinds,
+                          std::optional<std::string_view> option = std::nullopt);
 
-// The formats an option writes ("--output": every rows' format), joined by `separator`:
-// "table|csv|json".
-std::string formatNames(std::string_view option, std::string_view separator);
+// The names of the formats an option writes for one of these kinds, joined by `separator`
+// ("table|csv|json"), the last two by `last` when it is given ("table, csv or json").
+std::string formatNames(std::string_view option, unsigned kinds, std::string_view separator,
+                        std::optional<std::string_view> last = std::nullopt);
 
-// The format written by an option that has only one ("--facts", "--plot", "--charts"), or
-// nullptr for another option.
-const OutputFormat* formatOf(std::string_view option);
+// The format written by an option that has only one for these kinds ("--facts", "--plot",
+// "--charts", "--curves"), or nullptr (for "--output" too, which --format chooses).
+const Format* formatOf(std::string_view option, unsigned kinds);
 
 // The known format whose extension the path ends in (any case), or nullptr: no extension, or
 // one the table does not know (rows.dat, /dev/null), which is taken as it is.
-const OutputFormat* formatOfPath(std::string_view path);
+const Format* formatOfPath(std::string_view path);
 
 // Why this path cannot hold what the option writes in this format: its extension is one the
 // table knows, of another format. Nothing when it can.
 std::optional<std::string> extensionProblem(std::string_view option, const std::string& path,
-                                            const OutputFormat& writes);
+                                            const Format& writes);
 
-}  // namespace torvek::analysis
+}  // namespace torvek::reports

@@ -180,10 +180,10 @@ void appendFacts(std::string& t, const Facts& f) {
   }
 }
 
-class JsonWriter : public ReportWriter {
+class JsonWriter : public AnalysisWriter {
  public:
   JsonWriter(std::ostream& out, ColumnList columns) : rows_(out), columns_(std::move(columns)) {}
-  void begin(const Report& r) override {
+  void begin(const AnalysisReport& r) override {
     std::string& t = rows_.text;
     const Linkage& k = r.linkage;
     const Facts& f = r.facts;
@@ -308,10 +308,10 @@ class JsonWriter : public ReportWriter {
 
 }  // namespace
 
-std::unique_ptr<ReportWriter> makeJsonWriter(std::ostream& out) {
+std::unique_ptr<AnalysisWriter> makeJsonWriter(std::ostream& out) {
   return makeJsonWriter(out, defaultColumns());
 }
-std::unique_ptr<ReportWriter> makeJsonWriter(std::ostream& out, ColumnList columns) {
+std::unique_ptr<AnalysisWriter> makeJsonWriter(std::ostream& out, ColumnList columns) {
   return std::make_unique<JsonWriter>(out, std::move(columns));
 }
 

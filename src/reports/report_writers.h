@@ -16,7 +16,7 @@
 namespace torvek::analysis {
 
 // What every writer is told before the first position.
-struct Report {
+struct AnalysisReport {
   Linkage linkage;
   Motion motion;
   Facts facts;
@@ -30,10 +30,10 @@ struct Report {
 
 // A writer takes the report, then every position in order, then the summary. Positions reach
 // the stream in whole rows only, in chunks of whole rows.
-class ReportWriter {
+class AnalysisWriter {
  public:
-  virtual ~ReportWriter() = default;
-  virtual void begin(const Report& report) = 0;
+  virtual ~AnalysisWriter() = default;
+  virtual void begin(const AnalysisReport& report) = 0;
   virtual void position(const Position& position) = 0;
   virtual void end(const Summary& summary) = 0;
 };
@@ -57,24 +57,24 @@ struct TableStyle {
 };
 
 // The position rows with every column (the CSV's default), or with these columns in this order.
-std::unique_ptr<ReportWriter> makeTableWriter(std::ostream& out);
-std::unique_ptr<ReportWriter> makeTableWriter(std::ostream& out, ColumnList columns,
+std::unique_ptr<AnalysisWriter> makeTableWriter(std::ostream& out);
+std::unique_ptr<AnalysisWriter> makeTableWriter(std::ostream& out, ColumnList columns,
                                               TableStyle style = {});
-std::unique_ptr<ReportWriter> makeCsvWriter(std::ostream& out);
-std::unique_ptr<ReportWriter> makeCsvWriter(std::ostream& out, ColumnList columns);
-std::unique_ptr<ReportWriter> makeJsonWriter(std::ostream& out);
-std::unique_ptr<ReportWriter> makeJsonWriter(std::ostream& out, ColumnList columns);
+std::unique_ptr<AnalysisWriter> makeCsvWriter(std::ostream& out);
+std::unique_ptr<AnalysisWriter> makeCsvWriter(std::ostream& out, ColumnList columns);
+std::unique_ptr<AnalysisWriter> makeJsonWriter(std::ostream& out);
+std::unique_ptr<AnalysisWriter> makeJsonWriter(std::ostream& out, ColumnList columns);
 // The per-linkage facts and the summary as a small CSV of name, value, unit.
-std::unique_ptr<ReportWriter> makeFactsCsvWriter(std::ostream& out);
+std::unique_ptr<AnalysisWriter> makeFactsCsvWriter(std::ostream& out);
 // The plot: coupler curve, both centrodes, the linkage, its limits, axes, legend, animation.
-std::unique_ptr<ReportWriter> makeSvgWriter(std::ostream& out);
+std::unique_ptr<AnalysisWriter> makeSvgWriter(std::ostream& out);
 // The charts: the quantities against the driver's travel, one panel each (the link directions,
 // their angular velocities and accelerations, the transmission angle, and |vP| and |aP| when a
 // coupler point is given), the limits, singular positions and transmission extremes marked.
-std::unique_ptr<ReportWriter> makeChartsWriter(std::ostream& out);
+std::unique_ptr<AnalysisWriter> makeChartsWriter(std::ostream& out);
 
 // The stop at a limit in one sentence, as the table and the command line say it.
-std::string stopSentence(const Report& report, const Stop& stop);
+std::string stopSentence(const AnalysisReport& report, const Stop& stop);
 
 // The refusal of a linkage that cannot be assembled in its first position (assemblyProblem's
 // reason given), as every front end words it.

@@ -52,11 +52,11 @@ struct Extent {
   }
 };
 
-class SvgWriter : public ReportWriter {
+class SvgWriter : public AnalysisWriter {
  public:
   explicit SvgWriter(std::ostream& out) : out_(out) {}
 
-  void begin(const Report& r) override { report_ = r; }
+  void begin(const AnalysisReport& r) override { report_ = r; }
 
   void position(const Position& p) override {
     // Every stride-th position is kept; when too many are kept, every other one goes and the
@@ -114,7 +114,7 @@ class SvgWriter : public ReportWriter {
   std::string at(Point q) const { return view_.at(q); }
 
   std::ostream& out_;
-  Report report_;
+  AnalysisReport report_;
   std::vector<Position> all_;
   Position last_;
   std::size_t stride_ = 1;
@@ -303,7 +303,7 @@ void SvgWriter::writeLegend(Text& t) const {
 
 }  // namespace
 
-std::unique_ptr<ReportWriter> makeSvgWriter(std::ostream& out) {
+std::unique_ptr<AnalysisWriter> makeSvgWriter(std::ostream& out) {
   return std::make_unique<SvgWriter>(out);
 }
 

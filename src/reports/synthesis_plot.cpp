@@ -119,7 +119,7 @@ double textWidth(const std::string& text) {
 
 class Plot {
  public:
-  Plot(const Report& r, bool all) : report_(r), all_(all) {
+  Plot(const DesignReport& r, bool all) : report_(r), all_(all) {
     const std::size_t count =
         all ? r.candidates.size() : std::min<std::size_t>(1, r.candidates.size());
     for (std::size_t i = 0; i < count; ++i) {
@@ -145,7 +145,7 @@ class Plot {
   void writePivots(Text& t, const Linkage& k, const char* colour, bool named) const;
   std::string at(Point q) const { return view_.at(q); }
 
-  const Report& report_;
+  const DesignReport& report_;
   bool all_;
   std::vector<Drawn> designs_;
   std::vector<Point> targets_;
@@ -475,12 +475,12 @@ void Plot::writeLegend(Text& t, double top) const {
 
 }  // namespace
 
-void writeSvg(std::ostream& out, const Report& r) {
+void writeSvg(std::ostream& out, const DesignReport& r) {
   const std::string text = Plot(r, false).text();
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
-void writeAllSvg(std::ostream& out, const Report& r) {
+void writeAllSvg(std::ostream& out, const DesignReport& r) {
   const std::string text = Plot(r, true).text();
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }

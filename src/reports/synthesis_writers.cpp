@@ -7,6 +7,8 @@
 #include <limits>
 
 #include "base/shortest_text.h"
+#include "reports/csv_text.h"
+#include "reports/json_text.h"
 
 namespace torvek::synthesis {
 
@@ -42,40 +44,26 @@ const char* driverLink(const Candidate& c) {
   return c.driver == analysis::Driver::Crank ? "A0A1" : "B0B1";
 }
 
-// Quoted only when it must be (a comma, a quote or a line end in it).
-std::string csvField(const std::string& text) {
-  if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
-  std::string q = "\"";
-  for (char c : text) {
-    if (c == '"') q += '"';
-    q += c;
-  }
-  return q + "\"";
-}
+// The writers' own CSV field and JSON text (reports/csv_text.h, reports/json_text.h), in the
+// designs' digits: the shortest that reads back.
+using reports::csvField;
 
 std::string jsonString(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\u%04x", c);
-      out += esc;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
+  std::string out;
+  reports::appendJsonString(out, text);
+  return out;
 }
 
 std::string jsonNumber(double v) {
-  return std::isfinite(v) ? shortNumber(v) : "null";
+  std::string out;
+  reports::appendJsonNumber(out, v, reports::JsonDigits::Shortest);
+  return out;
 }
 
 std::string jsonPoint(Point p) {
-  return "[" + jsonNumber(p.x) + ", " + jsonNumber(p.y) + "]";
+  std::string out;
+  reports::appendJsonPoint(out, p, reports::JsonDigits::Shortest);
+  return out;
 }
 
 struct Lengths {
@@ -112,7 +100,7 @@ std::string shortNumber(double value) {
   return shortestText(value);
 }
 
-std::string taskLine(const Report& r) {
+std::string taskLine(const DesignReport& r) {
   switch (r.task) {
     case Task::Motion:
       return "motion through " + std::to_string(r.poses.size()) + " poses";
@@ -127,7 +115,7 @@ std::string taskLine(const Report& r) {
   return "";
 }
 
-analysis::LinkageDocument designDocument(const Candidate& c, std::size_t rank, const Report& r) {
+analysis::LinkageDocument designDocument(const Candidate& c, std::size_t rank, const DesignReport& r) {
   analysis::LinkageDocument d;
   d.name = "synthesised design " + std::to_string(rank);
   d.notes = taskLine(r) + "; " + (c.defect.empty() ? "no defect" : c.defect) + "; error " +
@@ -146,7 +134,7 @@ analysis::LinkageDocument designDocument(const Candidate& c, std::size_t rank, c
   return d;
 }
 
-void writeTable(std::ostream& out, const Report& r) {
+void writeTable(std::ostream& out, const DesignReport& r) {
   out << taskLine(r) << "\n";
   out << "method: " << r.method << "\n";
   out << r.tried << " design" << (r.tried == 1 ? "" : "s") << " checked by the analysis, "
@@ -212,7 +200,7 @@ void writeTable(std::ostream& out, const Report& r) {
   }
 }
 
-void writeCsv(std::ostream& out, const Report& r) {
+void writeCsv(std::ostream& out, const DesignReport& r) {
   out << "rank,a0x,a0y,a1x,a1y,b0x,b0y,b1x,b1y,p1x,p1y,ground,crank,coupler,rocker,driver,"
          "direction,turns_fully,grashof,smallest_transmission,error,defect,travel,errors,origin\n";
   for (std::size_t i = 0; i < r.candidates.size(); ++i) {
@@ -233,7 +221,7 @@ void writeCsv(std::ostream& out, const Report& r) {
   }
 }
 
-void writeJson(std::ostream& out, const Report& r) {
+void writeJson(std::ostream& out, const DesignReport& r) {
   out << "{\n  \"task\": " << jsonString(taskName(r.task)) << ",\n";
   out << "  \"description\": " << jsonString(taskLine(r)) << ",\n";
   out << "  \"method\": " << jsonString(r.method) << ",\n";
@@ -313,7 +301,7 @@ void writeJson(std::ostream& out, const Report& r) {
   out << "\n  ]\n}\n";
 }
 
-void writeCurvesCsv(std::ostream& out, const Report& r) {
+void writeCurvesCsv(std::ostream& out, const DesignReport& r) {
   if (r.function) {
     out << "x,input,wanted_output,actual_output,error\n";
     for (const auto& s : r.function->structuralError) {

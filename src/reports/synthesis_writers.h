@@ -1,5 +1,6 @@
 // The writers of `torvek synthesise`: the candidates as a table, CSV or JSON, the plots (SVG) and
-// the curves (CSV), all from one report, each to a stream.
+// the curves (CSV), all from one report, each to a stream. The registry of writers
+// (reports/formats.h) names them; designWriter gives a format's.
 #pragma once
 
 #include <optional>
@@ -7,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "reports/formats.h"
 #include "reports/linkage_file.h"
 #include "synthesis/synthesis.h"
 
 namespace torvek::synthesis {
 
-struct Report {
+// What the designs' writers are given: the task, its result and the designs shown.
+struct DesignReport {
   Task task = Task::Motion;
   std::string method;
   std::vector<Candidate> candidates;  // shown, best first
@@ -28,25 +31,32 @@ struct Report {
 std::string shortNumber(double value);
 
 // What the task was, in one line ("motion through 3 poses").
-std::string taskLine(const Report& report);
+std::string taskLine(const DesignReport& report);
 
 // A design as a linkage file's document, as --save-dir writes it (rank 1 the best): its first
 // position, its coupler point, the motion of its driver from the first target to the last, and
 // the task's poses.
 analysis::LinkageDocument designDocument(const Candidate& candidate, std::size_t rank,
-                                         const Report& report);
+                                         const DesignReport& report);
 
-void writeTable(std::ostream& out, const Report& report);
-void writeCsv(std::ostream& out, const Report& report);
-void writeJson(std::ostream& out, const Report& report);
+// A writer of designs or curves: the whole report, to a stream.
+using DesignWriter = void (*)(std::ostream& out, const DesignReport& report);
+
+// The writer of designs or curves of a format of the registry, or nullptr when it writes
+// neither.
+DesignWriter designWriter(const reports::Format& format);
+
+void writeTable(std::ostream& out, const DesignReport& report);
+void writeCsv(std::ostream& out, const DesignReport& report);
+void writeJson(std::ostream& out, const DesignReport& report);
 // The plot (synthesis_plot.cpp): the best design alone, in its first position and at the other
 // targets, with its coupler curve, the targets (poses as arrows, path points), axes, a legend and
 // a scale bar; for a function, the structural error chart under it.
-void writeSvg(std::ostream& out, const Report& report);
+void writeSvg(std::ostream& out, const DesignReport& report);
 // Every design shown, overlaid in its colour (its first position and coupler curve), each named
 // in the legend by its rank and type; the Burmester curves and poles (4 poses) or points (5).
-void writeAllSvg(std::ostream& out, const Report& report);
+void writeAllSvg(std::ostream& out, const DesignReport& report);
 // The Burmester curves (4 poses), the Burmester points (5), or the structural error (function).
-void writeCurvesCsv(std::ostream& out, const Report& report);
+void writeCurvesCsv(std::ostream& out, const DesignReport& report);
 
 }  // namespace torvek::synthesis

@@ -31,7 +31,7 @@ std::string limitSentence(const Limit& l) {
          degreesText(l.absoluteAngle) + " deg from +x): " + l.how;
 }
 
-std::string motionSentence(const Report& r) {
+std::string motionSentence(const AnalysisReport& r) {
   const Motion& m = r.motion;
   const double range = m.wholeCircuit ? r.facts.circuitDegrees : std::fabs(m.rangeDegrees);
   std::string s = std::string(driverName(m.driver)) + " turned through " + numberText(range) +
@@ -136,7 +136,7 @@ void appendTableRow(std::string& t, const ColumnList& columns, const TableStyle&
   t.append(row, q);
 }
 
-class TableWriter : public ReportWriter {
+class TableWriter : public AnalysisWriter {
  public:
   TableWriter(std::ostream& out, ColumnList columns, TableStyle style)
       : text_(out),
@@ -146,7 +146,7 @@ class TableWriter : public ReportWriter {
           appendTableRow(t, columns_, style_, p);
         }) {}
 
-  void begin(const Report& r) override {
+  void begin(const AnalysisReport& r) override {
     report_ = r;
     const Facts& f = r.facts;
     const Classification& c = f.classification;
@@ -266,7 +266,7 @@ class TableWriter : public ReportWriter {
 
  private:
   RowBuffer text_;  // the facts above the rows and the summary below them
-  Report report_;
+  AnalysisReport report_;
   int width(const Column& col) const { return style_.compact ? col.compactWidth : col.width; }
   ColumnList columns_;
   TableStyle style_;
@@ -275,10 +275,10 @@ class TableWriter : public ReportWriter {
 
 }  // namespace
 
-std::unique_ptr<ReportWriter> makeTableWriter(std::ostream& out) {
+std::unique_ptr<AnalysisWriter> makeTableWriter(std::ostream& out) {
   return makeTableWriter(out, defaultColumns());
 }
-std::unique_ptr<ReportWriter> makeTableWriter(std::ostream& out, ColumnList columns,
+std::unique_ptr<AnalysisWriter> makeTableWriter(std::ostream& out, ColumnList columns,
                                               TableStyle style) {
   return std::make_unique<TableWriter>(out, std::move(columns), std::move(style));
 }

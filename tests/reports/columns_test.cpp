@@ -32,8 +32,8 @@ Written run(Make make, const Linkage& k, Driver driver, double step, double rang
   m.stepDegrees = step;
   m.rangeDegrees = range;
   std::ostringstream out;
-  const std::unique_ptr<ReportWriter> writer = make(out);
-  const Report report{k, m, linkageFacts(k, driver)};
+  const std::unique_ptr<AnalysisWriter> writer = make(out);
+  const AnalysisReport report{k, m, linkageFacts(k, driver)};
   Written r;
   writer->begin(report);
   const Summary s = analyseMotion(k, report.facts, m, [&](const Position& p) {

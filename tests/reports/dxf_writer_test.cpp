@@ -105,7 +105,7 @@ Drawing read(const std::string& text) {
 }
 
 struct Analysed {
-  Report report;
+  AnalysisReport report;
   std::vector<Position> positions;
   std::string text;
 };
@@ -113,7 +113,7 @@ struct Analysed {
 Analysed analysed(const Linkage& k, const Motion& m, bool couplerPointGiven,
                   const std::string& unit = "") {
   Analysed a;
-  a.report = Report{k, m, linkageFacts(k, m)};
+  a.report = AnalysisReport{k, m, linkageFacts(k, m)};
   a.report.facts.couplerPointGiven = couplerPointGiven;
   a.report.lengthUnit = unit;
   std::ostringstream out;

@@ -153,11 +153,11 @@ TEST(NumberText, EveryFieldOfALongRunIsCorrectlyRounded) {
   Motion motion;
   motion.driver = Driver::Crank;
   motion.stepDegrees = 0.01;
-  const Report report{linkage, motion, linkageFacts(linkage, motion)};
+  const AnalysisReport report{linkage, motion, linkageFacts(linkage, motion)};
   ASSERT_TRUE(report.facts.crankRocker);
   std::vector<Position> positions;
   std::ostringstream csv;
-  const std::unique_ptr<ReportWriter> writer = makeCsvWriter(csv);
+  const std::unique_ptr<AnalysisWriter> writer = makeCsvWriter(csv);
   writer->begin(report);
   const Summary summary = analyseMotion(linkage, report.facts, motion, [&](const Position& p) {
     positions.push_back(p);
@@ -190,7 +190,7 @@ TEST(NumberText, EveryFieldOfALongRunIsCorrectlyRounded) {
   EXPECT_GT(fields, 1000000u);
 
   std::ostringstream facts;
-  const std::unique_ptr<ReportWriter> factsWriter = makeFactsCsvWriter(facts);
+  const std::unique_ptr<AnalysisWriter> factsWriter = makeFactsCsvWriter(facts);
   factsWriter->begin(report);
   factsWriter->end(summary);
   const CrankRockerFacts& k = *report.facts.crankRocker;

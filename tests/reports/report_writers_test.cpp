@@ -204,12 +204,12 @@ struct Written {
 };
 
 // One run of the core into one writer, whose stream is a string.
-Written write(std::unique_ptr<ReportWriter> (*make)(std::ostream&), const Linkage& k,
+Written write(std::unique_ptr<AnalysisWriter> (*make)(std::ostream&), const Linkage& k,
               const Motion& m) {
   std::ostringstream out;
   Written w;
-  const std::unique_ptr<ReportWriter> writer = make(out);
-  Report report{k, m, linkageFacts(k, m.driver)};
+  const std::unique_ptr<AnalysisWriter> writer = make(out);
+  AnalysisReport report{k, m, linkageFacts(k, m.driver)};
   writer->begin(report);
   w.summary = analyseMotion(k, report.facts, m, [&](const Position& p) {
     w.positions.push_back(p);
@@ -334,7 +334,7 @@ TEST(ReportWriters, TheTablesNumbersAtTheirBoundaries) {
       {999999.4, "999999.400000"}, {1e6, "1e+06"},          {-1234567.8, "-1.23457e+06"},
       {3.5e15, "3.5e+15"},         {INFINITY, "inf"},       {-INFINITY, "-inf"},
   };
-  const Report report{kCrankRocker, motion(Driver::Crank, 10),
+  const AnalysisReport report{kCrankRocker, motion(Driver::Crank, 10),
                       linkageFacts(kCrankRocker, Driver::Crank)};
   for (const Case& c : cases) {
     std::ostringstream out;
@@ -499,9 +499,9 @@ TEST(ReportWriters, TableFieldsAreTheLibrarysSixDecimals) {
     positions.push_back(p);
   }
   std::ostringstream out;
-  const std::unique_ptr<ReportWriter> writer = makeTableWriter(out);
+  const std::unique_ptr<AnalysisWriter> writer = makeTableWriter(out);
   const Motion m = motion(Driver::Crank, 1);
-  writer->begin(Report{kCrankRocker, m, linkageFacts(kCrankRocker, m.driver)});
+  writer->begin(AnalysisReport{kCrankRocker, m, linkageFacts(kCrankRocker, m.driver)});
   for (const Position& p : positions) writer->position(p);
   writer->end(Summary{});
   const std::string text = out.str();
@@ -547,13 +547,13 @@ class PartsBuffer : public RowPartsBuffer {
 // A long run written by the writer into a plain stream and into one that takes parts (more than
 // three calls of them), each the expected text byte for byte.
 template <typename MakeWriter>
-void expectEveryRowInTurn(MakeWriter make, const Report& report,
+void expectEveryRowInTurn(MakeWriter make, const AnalysisReport& report,
                           const std::vector<Position>& positions, const std::string& expected) {
   std::ostringstream plain;
   PartsBuffer parts;
   std::ostream partsStream(&parts);
   for (std::ostream* out : {static_cast<std::ostream*>(&plain), &partsStream}) {
-    const std::unique_ptr<ReportWriter> writer = make(*out);
+    const std::unique_ptr<AnalysisWriter> writer = make(*out);
     writer->begin(report);
     for (const Position& p : positions) writer->position(p);
     writer->end(Summary{});
@@ -569,7 +569,7 @@ void expectEveryRowInTurn(MakeWriter make, const Report& report,
 TEST(ReportWriters, LongCsvIsEveryRowInTurn) {
   std::vector<Position> positions;
   const Motion m = motion(Driver::Crank, 0.004);
-  const Report report{kCrankRocker, m, linkageFacts(kCrankRocker, m.driver)};
+  const AnalysisReport report{kCrankRocker, m, linkageFacts(kCrankRocker, m.driver)};
   analyseMotion(kCrankRocker, report.facts, m, [&](const Position& p) { positions.push_back(p); });
   ASSERT_GT(positions.size(), 80000u);
   std::string expected;
@@ -594,12 +594,12 @@ TEST(ReportWriters, LongCsvIsEveryRowInTurn) {
 TEST(ReportWriters, LongTableIsEveryRowInTurn) {
   std::vector<Position> positions;
   const Motion m = motion(Driver::Crank, 0.009);
-  const Report report{kCrankRocker, m, linkageFacts(kCrankRocker, m.driver)};
+  const AnalysisReport report{kCrankRocker, m, linkageFacts(kCrankRocker, m.driver)};
   analyseMotion(kCrankRocker, report.facts, m, [&](const Position& p) { positions.push_back(p); });
   ASSERT_GT(positions.size(), 40000u);
   std::ostringstream none;  // the facts and headings, and the line after the rows
   {
-    const std::unique_ptr<ReportWriter> writer = makeTableWriter(none);
+    const std::unique_ptr<AnalysisWriter> writer = makeTableWriter(none);
     writer->begin(report);
     writer->end(Summary{});
   }
@@ -616,11 +616,11 @@ TEST(ReportWriters, LongTableIsEveryRowInTurn) {
 // caller's thread, and nothing after the last batch taken is written.
 TEST(ReportWriters, LongCsvStopsAtAFailedWrite) {
   const Motion m = motion(Driver::Crank, 0.007);
-  const Report report{kCrankRocker, m, linkageFacts(kCrankRocker, m.driver)};
+  const AnalysisReport report{kCrankRocker, m, linkageFacts(kCrankRocker, m.driver)};
   PartsBuffer parts(2);
   std::ostream out(&parts);
   out.exceptions(std::ios::badbit);
-  const std::unique_ptr<ReportWriter> writer = makeCsvWriter(out);
+  const std::unique_ptr<AnalysisWriter> writer = makeCsvWriter(out);
   writer->begin(report);
   EXPECT_THROW(
       {

@@ -10,7 +10,12 @@ export const F = Object.freeze({
   pay: 28, pAcceleration: 29,
 });
 
-export const Text = Object.freeze({ reason: 0, facts: 1, csv: 2, json: 3, plot: 4, factsCsv: 5, stop: 6, charts: 7, dxf: 8 });
+// The texts of a solve by name: the formats of the command's registry of writers, and the
+// studio's own (the reason a solve failed, the table's facts and summary, the stop at a limit).
+export const Text = Object.freeze({
+  reason: "reason", facts: "table-facts", csv: "csv", json: "json", plot: "plot",
+  factsCsv: "facts", stop: "stop", charts: "charts", dxf: "dxf",
+});
 
 const kDrivers = { coupler: 0, crank: 1, rocker: 2 };
 
@@ -59,7 +64,7 @@ export class StudioCore {
     const flags = kDrivers[motion.driver] | (motion.throughLimits ? 4 : 0) |
       (motion.range != null ? 8 : 0) | (linkage.couplerPointGiven ? 16 : 0) | (linkage.fromLengths ? 32 : 0);
     const count = m._studio_solve(flags);
-    if (count < 0) return { ok: false, reason: m.UTF8ToString(m._studio_text(Text.reason)), count: 0 };
+    if (count < 0) return { ok: false, reason: this.text(Text.reason), count: 0 };
     const n = count * this.fieldCount;
     const fields = m.HEAPF64.slice(m._studio_positions() >> 3, (m._studio_positions() >> 3) + n);
     const facts = readFacts(m.HEAPF64.subarray(m._studio_facts() >> 3, (m._studio_facts() >> 3) + 38));
@@ -67,8 +72,16 @@ export class StudioCore {
   }
 
   // A text of the last solve (Text.*), as the command's writers write it.
-  text(which) {
-    return this.m.UTF8ToString(this.m._studio_text(which));
+  text(name) {
+    const m = this.m;
+    const size = m.lengthBytesUTF8(name) + 1;
+    const at = m._malloc(size);
+    try {
+      m.stringToUTF8(name, at, size);
+      return m.UTF8ToString(m._studio_text(at));
+    } finally {
+      m._free(at);
+    }
   }
 
   // Calls a function of the module that takes a text and answers JSON.

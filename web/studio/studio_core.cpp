@@ -9,10 +9,11 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/analysis.h"
-#include "reports/dxf_writer.h"
+#include "reports/formats.h"
 #include "reports/linkage_file.h"
 #include "reports/report_writers.h"
 
@@ -86,7 +87,7 @@ constexpr std::int64_t kMaxStudioPositions = 2'000'000;
 
 struct State {
   double input[kInputs] = {};
-  Report report;
+  AnalysisReport report;
   Summary summary;
   std::vector<Position> positions;
   std::vector<double> fields;
@@ -121,7 +122,7 @@ void pushLimit(std::vector<double>& out, const std::optional<Limit>& limit) {
   }
 }
 
-void replay(ReportWriter& writer) {
+void replay(AnalysisWriter& writer) {
   writer.begin(state.report);
   for (const Position& p : state.positions) writer.position(p);
   writer.end(state.summary);
@@ -140,7 +141,7 @@ EMSCRIPTEN_KEEPALIVE int studio_fields() {
 
 // Solves the linkage of the input block with the motion of the flags. Returns the number of
 // positions, -1 when the first position cannot be assembled, -2 when the motion has too many
-// positions (the reason is studio_text(0)).
+// positions (the reason is studio_text("reason")).
 EMSCRIPTEN_KEEPALIVE int studio_solve(int flags) {
   const double* in = state.input;
   Linkage linkage{{in[kA0x], in[kA0y]},
@@ -178,7 +179,7 @@ EMSCRIPTEN_KEEPALIVE int studio_solve(int flags) {
     state.text = cannotAssembleMessage(*problem);
     return -1;
   }
-  state.report = Report{linkage, motion, linkageFacts(linkage, motion), {}, false};
+  state.report = AnalysisReport{linkage, motion, linkageFacts(linkage, motion), {}, false};
   state.report.facts.couplerPointGiven = pointGiven;
   state.report.lengthUnit = state.unit;
   state.report.firstPositionFromLengths = (flags & kFromLengths) != 0;
@@ -255,28 +256,24 @@ EMSCRIPTEN_KEEPALIVE const double* studio_facts() {
   return state.facts.data();
 }
 
-// A text of the last solve: 0 the reason it failed, 1 the table's facts and summary (the
-// table without its rows), 2 CSV, 3 JSON, 4 the plot (SVG), 5 the facts as CSV, 6 the stop at
-// a limit as the command says it (empty when the motion ran to its end), 7 the charts (SVG),
-// 8 the drawing (DXF, as `torvek analyse --dxf`).
-EMSCRIPTEN_KEEPALIVE const char* studio_text(int which) {
-  if (which == 0 || !state.solved) return which == 0 ? state.text.c_str() : "";
+// A text of the last solve by its name: a format of the registry of writers ("csv", "json",
+// "plot", "facts", "charts", "dxf", ... as `torvek analyse` writes them), or the studio's own:
+// "reason" why it failed, "table-facts" the table's facts and summary (the table without its
+// rows), "stop" the stop at a limit as the command says it (empty when the motion ran to its
+// end). An unknown name gives an empty text.
+EMSCRIPTEN_KEEPALIVE const char* studio_text(const char* name) {
+  const std::string_view which = name;
+  if (which == "reason" || !state.solved) return which == "reason" ? state.text.c_str() : "";
   std::ostringstream out;
-  if (which == 1) {
+  if (which == "table-facts") {
     auto writer = makeTableWriter(out);
     writer->begin(state.report);
     writer->end(state.summary);
-  } else if ((which >= 2 && which <= 5) || which == 7) {
-    auto writer = which == 2   ? makeCsvWriter(out)
-                  : which == 3 ? makeJsonWriter(out)
-                  : which == 4 ? makeSvgWriter(out)
-                  : which == 5 ? makeFactsCsvWriter(out)
-                               : makeChartsWriter(out);
-    replay(*writer);
-  } else if (which == 8) {
-    replay(*makeDxfWriter(out));
-  } else if (which == 6 && state.summary.stop) {
-    out << stopSentence(state.report, *state.summary.stop);
+  } else if (which == "stop") {
+    if (state.summary.stop) out << stopSentence(state.report, *state.summary.stop);
+  } else if (const torvek::reports::Format* format = torvek::reports::formatNamed(
+                 which, torvek::reports::kPositions | torvek::reports::kFacts)) {
+    replay(*format->analysis(out, defaultColumns()));
   }
   state.text = out.str();
   return state.text.c_str();

@@ -1,0 +1,38 @@
+// The designs' writers of the registry's rows (format_list.h), in the rows' order.
+#include <iterator>
+
+#include "reports/format_list.h"
+#include "reports/formats.h"
+#include "reports/synthesis_writers.h"
+
+namespace torvek::synthesis {
+
+namespace {
+
+constexpr DesignWriter designsTable = &writeTable;
+constexpr DesignWriter designsCsv = &writeCsv;
+constexpr DesignWriter designsJson = &writeJson;
+constexpr DesignWriter designsPlot = &writeSvg;
+constexpr DesignWriter designsPlotAll = &writeAllSvg;
+constexpr DesignWriter designsCurves = &writeCurvesCsv;
+
+#define TORVEK_DESIGNS_ROW(name, title, extension, option, kinds, whole, help, analysis, designs) \
+  designs,
+
+constexpr DesignWriter kWriters[] = {TORVEK_FORMATS(TORVEK_DESIGNS_ROW)};
+
+#undef TORVEK_DESIGNS_ROW
+
+}  // namespace
+
+DesignWriter designWriter(const reports::Format& format) {
+  const std::span<const reports::Format> all = reports::formats();
+  static_assert(std::size(kWriters) > 0);
+  if (all.size() != std::size(kWriters) || &format < all.data() ||
+      &format >= all.data() + all.size()) {
+    return nullptr;
+  }
+  return kWriters[static_cast<std::size_t>(&format - all.data())];
+}
+
+}  // namespace torvek::synthesis
