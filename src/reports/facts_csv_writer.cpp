@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "reports/csv_text.h"
 #include "reports/fact_words.h"
 #include "reports/report_writers.h"
 #include "reports/row_pipeline.h"
@@ -23,14 +24,7 @@ class FactsCsvWriter : public AnalysisWriter {
     auto row = [&](const char* name, const std::string& value, const char* unit) {
       t += name;
       t += ',';
-      const bool quote = value.find_first_of(",\"") != std::string::npos;
-      if (quote) {
-        t += '"';
-        for (char ch : value) t += ch == '"' ? std::string("\"\"") : std::string(1, ch);
-        t += '"';
-      } else {
-        t += value;
-      }
+      reports::appendCsvField(t, value);
       t += ',';
       t += unit;
       t += '\n';

@@ -7,6 +7,7 @@
 
 #include "reports/columns.h"
 #include "reports/fact_words.h"
+#include "reports/json_text.h"
 #include "reports/number_text.h"
 #include "reports/report_writers.h"
 #include "reports/row_pipeline.h"
@@ -15,30 +16,15 @@ namespace torvek::analysis {
 
 namespace {
 
+// The project's JSON text (reports/json_text.h), in the analysis's digits.
 void appendPoint(std::string& out, Point p) {
-  out += '[';
-  appendNumber(out, p.x);
-  out += ',';
-  appendNumber(out, p.y);
-  out += ']';
+  reports::appendJsonPoint(out, p);
 }
-
-// A JSON number, or null for what JSON cannot hold.
 void appendJsonNumber(std::string& out, double v) {
-  if (std::isfinite(v)) {
-    appendNumber(out, v);
-  } else {
-    out += "null";
-  }
+  reports::appendJsonNumber(out, v);
 }
-
 void appendJsonText(std::string& out, const std::string& text) {
-  out += '"';
-  for (char ch : text) {
-    if (ch == '"' || ch == '\\') out += '\\';
-    out += ch;
-  }
-  out += '"';
+  reports::appendJsonString(out, text);
 }
 
 void appendLimit(std::string& t, const char* side, const Limit& l) {

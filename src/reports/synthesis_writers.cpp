@@ -115,7 +115,8 @@ std::string taskLine(const DesignReport& r) {
   return "";
 }
 
-analysis::LinkageDocument designDocument(const Candidate& c, std::size_t rank, const DesignReport& r) {
+analysis::LinkageDocument designDocument(const Candidate& c, std::size_t rank,
+                                         const DesignReport& r) {
   analysis::LinkageDocument d;
   d.name = "synthesised design " + std::to_string(rank);
   d.notes = taskLine(r) + "; " + (c.defect.empty() ? "no defect" : c.defect) + "; error " +
