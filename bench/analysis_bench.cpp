@@ -150,8 +150,8 @@ void BM_AnalysisCsvCrankFullTurn(benchmark::State& state) {
 BENCHMARK(BM_AnalysisCsvCrankFullTurn)->Unit(benchmark::kMillisecond);
 
 // The core and one writer over the full turn, into a stream that keeps nothing.
-void writeFullTurn(std::unique_ptr<AnalysisWriter> (*make)(std::ostream&), const AnalysisReport& report,
-                   std::ostream& out) {
+void writeFullTurn(std::unique_ptr<AnalysisWriter> (*make)(std::ostream&),
+                   const AnalysisReport& report, std::ostream& out) {
   const auto writer = make(out);
   writer->begin(report);
   const Summary s = analyseMotion(kCrankRocker, report.facts, report.motion,

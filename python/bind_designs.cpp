@@ -21,7 +21,8 @@ using synthesis::Candidate;
 
 namespace {
 
-PyCandidate candidateOf(const Candidate& c, std::size_t rank, const synthesis::DesignReport& report) {
+PyCandidate candidateOf(const Candidate& c, std::size_t rank,
+                        const synthesis::DesignReport& report) {
   // The command's own document of the design (src/reports/synthesis_writers.h).
   LinkageDocument d = synthesis::designDocument(c, rank, report);
   PyCandidate out;
@@ -151,7 +152,8 @@ shows them: a sequence of Candidate.)")
             const synthesis::DesignReport& r = d.report;
             if (f.writes(reports::kCurves) && !f.writes(reports::kDesigns) && !r.function &&
                 !(r.motion && (r.poses.size() == 4 || r.poses.size() == 5))) {
-              throw InputError{"\"" + format + "\" is for motion through 4 or 5 poses (the "
+              throw InputError{"\"" + format +
+                               "\" is for motion through 4 or 5 poses (the "
                                "Burmester curves or points) and function (the structural error)"};
             }
             const std::string text = reportText(r, synthesis::designWriter(f));

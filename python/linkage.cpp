@@ -45,7 +45,8 @@ void checkAssembles(const Linkage& linkage, Driver driver) {
 
 }  // namespace
 
-AnalysisReport prepareReport(const PyLinkage& l, const MotionRequest& request, std::int64_t& count) {
+AnalysisReport prepareReport(const PyLinkage& l, const MotionRequest& request,
+                             std::int64_t& count) {
   const Linkage linkage = l.points();
   checkAssembles(linkage, request.motion.driver);
   AnalysisReport report{linkage, request.motion, linkageFacts(linkage, request.motion)};

@@ -46,7 +46,7 @@ MotionRequest motionFrom(const std::string& driver, const py::object& range, dou
 // The report of a motion, with the command's checks made in the command's order; `count` is
 // the number of positions it will have.
 analysis::AnalysisReport prepareReport(const PyLinkage& l, const MotionRequest& request,
-                               std::int64_t& count);
+                                       std::int64_t& count);
 
 // Runs the motion into a writer, as the command feeds it during its run.
 analysis::Summary feed(const analysis::AnalysisReport& report, analysis::AnalysisWriter& writer);

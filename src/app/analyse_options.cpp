@@ -236,7 +236,8 @@ void checkExtensions(AnalyseOptions& o) {
       o.format = named;
     }
     const reports::Format& writes = o.format ? *o.format : *rowsFormat("csv");
-    if (auto problem = reports::extensionProblem("--output", o.outputPath, writes)) throw error(*problem);
+    if (auto problem = reports::extensionProblem("--output", o.outputPath, writes))
+      throw error(*problem);
   }
   const std::pair<const char*, const std::string*> files[] = {{"--facts", &o.factsPath},
                                                               {"--plot", &o.plotPath},
@@ -244,7 +245,8 @@ void checkExtensions(AnalyseOptions& o) {
                                                               {"--dxf", &o.dxfPath}};
   for (const auto& [option, path] : files) {
     if (path->empty()) continue;
-    if (auto problem = reports::extensionProblem(option, *path, *formatOf(option))) throw error(*problem);
+    if (auto problem = reports::extensionProblem(option, *path, *formatOf(option)))
+      throw error(*problem);
   }
 }
 

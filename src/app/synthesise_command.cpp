@@ -232,7 +232,7 @@ int runSynthesise(int argc, char** argv) {
   }
   try {
     OutputFileStream main(*outputs.file(plan.outputs.front().option));
-    designWriter(*format)(main, report);
+    designWriter (*format)(main, report);
     main.flush();
     const std::pair<const char*, unsigned> others[] = {{"--plot", reports::kDesigns},
                                                        {"--plot-all", reports::kDesigns},
@@ -240,7 +240,7 @@ int runSynthesise(int argc, char** argv) {
     for (const auto& [option, kind] : others) {
       if (OutputFile* file = outputs.file(option)) {
         OutputFileStream out(*file);
-        designWriter(*reports::formatOf(option, kind))(out, report);
+        designWriter (*reports::formatOf(option, kind))(out, report);
         out.flush();
       }
     }

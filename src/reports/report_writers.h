@@ -59,7 +59,7 @@ struct TableStyle {
 // The position rows with every column (the CSV's default), or with these columns in this order.
 std::unique_ptr<AnalysisWriter> makeTableWriter(std::ostream& out);
 std::unique_ptr<AnalysisWriter> makeTableWriter(std::ostream& out, ColumnList columns,
-                                              TableStyle style = {});
+                                                TableStyle style = {});
 std::unique_ptr<AnalysisWriter> makeCsvWriter(std::ostream& out);
 std::unique_ptr<AnalysisWriter> makeCsvWriter(std::ostream& out, ColumnList columns);
 std::unique_ptr<AnalysisWriter> makeJsonWriter(std::ostream& out);

@@ -279,7 +279,7 @@ std::unique_ptr<AnalysisWriter> makeTableWriter(std::ostream& out) {
   return makeTableWriter(out, defaultColumns());
 }
 std::unique_ptr<AnalysisWriter> makeTableWriter(std::ostream& out, ColumnList columns,
-                                              TableStyle style) {
+                                                TableStyle style) {
   return std::make_unique<TableWriter>(out, std::move(columns), std::move(style));
 }
 

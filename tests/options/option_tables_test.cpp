@@ -261,7 +261,7 @@ Command synthesiseCommand() {
   c.taken = [](const Arguments& a) {
     const synthesis::SynthesiseOptions o = synthesis::parseSynthesiseOptions(a);
     std::ostringstream text;
-    text << o.keep << ' ' << static_cast<int>(o.format) << ' ' << o.function.points << ' '
+    text << o.keep << ' ' << (o.format ? o.format->name : "-") << ' ' << o.function.points << ' '
          << o.function.groundLength << ' ' << o.function.inputStart << ' ' << o.function.outputStart
          << ' ' << o.path.seconds << ' ' << o.path.seed << ' ' << o.path.threads;
     return text.str();

@@ -335,7 +335,7 @@ TEST(ReportWriters, TheTablesNumbersAtTheirBoundaries) {
       {3.5e15, "3.5e+15"},         {INFINITY, "inf"},       {-INFINITY, "-inf"},
   };
   const AnalysisReport report{kCrankRocker, motion(Driver::Crank, 10),
-                      linkageFacts(kCrankRocker, Driver::Crank)};
+                              linkageFacts(kCrankRocker, Driver::Crank)};
   for (const Case& c : cases) {
     std::ostringstream out;
     const auto writer = makeTableWriter(out, {findColumn("step"), findColumn("crank_w")});
