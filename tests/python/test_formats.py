@@ -20,6 +20,7 @@ ANALYSIS_FORMATS = [
     ("facts", ["--facts=FILE", "--output=/dev/null"], ".csv"),
     ("plot", ["--plot=FILE", "--output=/dev/null"], ".svg"),
     ("charts", ["--charts=FILE", "--output=/dev/null"], ".svg"),
+    ("dxf", ["--dxf=FILE", "--output=/dev/null"], ".dxf"),
 ]
 
 
@@ -47,7 +48,7 @@ def test_result_to_takes_the_columns_as_to_csv_does(tmp_path):
 @pytest.mark.parametrize("name", ["xml", "CSV", "curves", "png", ""])
 def test_result_to_refuses_a_name_that_is_no_format_of_an_analysis(tmp_path, name):
     result = torvek.Linkage(**LINKAGE).analyse(driver="crank", step=30)
-    with pytest.raises(ValueError, match="table, csv, json, facts, plot, charts"):
+    with pytest.raises(ValueError, match="table, csv, json, facts, plot, charts, dxf$"):
         result.to(name, tmp_path / "x")
     assert not (tmp_path / "x").exists()
 
@@ -64,6 +65,7 @@ DESIGN_FORMATS = [
     ("csv", ["--format=csv", "--output=FILE"]),
     ("json", ["--format=json", "--output=FILE"]),
     ("plot", ["--plot=FILE", "--output=/dev/null"]),
+    ("plot-all", ["--plot-all=FILE", "--output=/dev/null"]),
     ("curves", ["--curves=FILE", "--output=/dev/null"]),
 ]
 
@@ -89,5 +91,5 @@ def test_designs_to_refuses_what_the_command_refuses():
     with pytest.raises(ValueError, match="4 or 5 poses"):
         designs.to("curves")
     for name in ("facts", "charts", "xml"):
-        with pytest.raises(ValueError, match="table, csv, json, plot, curves"):
+        with pytest.raises(ValueError, match="table, csv, json, plot, plot-all, curves$"):
             designs.to(name)
