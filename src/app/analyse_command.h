@@ -1,12 +1,12 @@
 // `torvek analyse`: the analysis mode's run, its checks and its outputs (its options in
-// app/analyse_options.h).
+// options/analyse_options.h).
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/analyse_options.h"
+#include "options/analyse_options.h"
 
 namespace torvek::analysis {
 

@@ -1,9 +1,9 @@
 // `torvek synthesise TASK ...` (also `synthesize`): a four-bar designed from its task (motion
 // through poses, a function, a path), every design checked by the analysis core; its run, its
-// checks and its outputs (its options in app/synthesise_options.h).
+// checks and its outputs (its options in options/synthesise_options.h).
 #pragma once
 
-#include "app/synthesise_options.h"
+#include "options/synthesise_options.h"
 
 namespace torvek::synthesis {
 

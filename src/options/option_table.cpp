@@ -103,9 +103,11 @@ OptionValue checkOptionValue(const ValueRule& rule, const std::string& option,
     case ValueKind::Step:
     case ValueKind::Positive:
       return checkOptionNumber(rule, option, parseNumber(option, text), text);
-    case ValueKind::Point:
-      v.point = parsePoint(option, text);
+    case ValueKind::Point: {
+      const std::vector<double> xy = parseNumbers(option, text, 2, 2, rule.form.c_str());
+      v.point = {xy[0], xy[1]};
       break;
+    }
     case ValueKind::Numbers:
       v.numbers = parseNumbers(option, text, static_cast<std::size_t>(rule.least),
                                static_cast<std::size_t>(rule.most), rule.form.c_str());
@@ -115,8 +117,7 @@ OptionValue checkOptionValue(const ValueRule& rule, const std::string& option,
       for (const std::string& field : commaFields(text)) {
         values.push_back(parseNumber(option, field));
       }
-      v.lengths = lengthsValue(option, values, text);
-      break;
+      return checkOptionNumbers(rule, option, values, text);
     }
     case ValueKind::Word:
       v.word = chosenWord(rule, option, text);
@@ -128,6 +129,34 @@ OptionValue checkOptionValue(const ValueRule& rule, const std::string& option,
     case ValueKind::InputFile:
     case ValueKind::Text:
       break;
+  }
+  return v;
+}
+
+OptionError notTheNumbers(const ValueRule& rule, const std::string& option,
+                          const std::string& given) {
+  return wantsRefusal(option, rule.form, given);
+}
+
+OptionValue checkOptionNumbers(const ValueRule& rule, const std::string& option,
+                               const std::vector<double>& values, const std::string& text) {
+  OptionValue v;
+  v.text = text;
+  switch (rule.kind) {
+    case ValueKind::Point:
+    case ValueKind::Numbers:
+      if (values.size() < static_cast<std::size_t>(rule.least) ||
+          values.size() > static_cast<std::size_t>(rule.most)) {
+        throw notTheNumbers(rule, option, "\"" + text + "\"");
+      }
+      if (rule.kind == ValueKind::Point) v.point = {values[0], values[1]};
+      v.numbers = values;
+      break;
+    case ValueKind::Lengths:
+      v.lengths = lengthsValue(option, values, text);
+      break;
+    default:
+      throw std::logic_error(option + " does not take numbers between commas");
   }
   return v;
 }

@@ -26,7 +26,7 @@ enum class ValueKind {
   Seconds,     // more than 0 and at most a day
   Step,        // a number that is not zero
   Positive,    // a number greater than zero
-  Point,       // X,Y
+  Point,       // X,Y: two numbers, `form` saying so in the refusal
   Numbers,     // from `least` to `most` numbers between commas
   Lengths,     // four lengths GROUND,CRANK,COUPLER,ROCKER, each greater than zero
   Word,        // one of `words`
@@ -41,8 +41,8 @@ const char* valueKindName(ValueKind kind);
 // What a value must be, as data.
 struct ValueRule {
   ValueKind kind = ValueKind::Flag;
-  int least = 0, most = 0;             // Count: the range; Numbers: how many numbers
-  std::string form;                    // Numbers: what is wanted, in the refusal ("X,Y,DEG")
+  int least = 0, most = 0;             // Count: the range; Point, Numbers: how many numbers
+  std::string form;                    // Point, Numbers: what is wanted, in the refusal ("X,Y,DEG")
   std::vector<std::string> words;      // Word: the words taken, in the order the refusal lists them
   std::string lastSeparator = " or ";  // Word: before the refusal's last word
 
@@ -52,7 +52,11 @@ struct ValueRule {
   static ValueRule seconds() { return of(ValueKind::Seconds); }
   static ValueRule step() { return of(ValueKind::Step); }
   static ValueRule positive() { return of(ValueKind::Positive); }
-  static ValueRule point() { return of(ValueKind::Point); }
+  static ValueRule point() {
+    ValueRule rule = of(ValueKind::Point, 2, 2);
+    rule.form = "two numbers X,Y";
+    return rule;
+  }
   static ValueRule numbers(int least, int most, std::string form) {
     ValueRule rule = of(ValueKind::Numbers, least, most);
     rule.form = std::move(form);
@@ -126,6 +130,17 @@ OptionValue checkOptionValue(const ValueRule& rule, const std::string& option,
 // (Number, Count, Seconds, Step, Positive); `text` is the value as given, for the refusal.
 OptionValue checkOptionNumber(const ValueRule& rule, const std::string& option, double value,
                               const std::string& text);
+
+// Numbers already read (the Python module's sequence, its items numbers and finite) checked by
+// a rule of several numbers (Point, Numbers, Lengths); `text` is the value as given, for the
+// refusal.
+OptionValue checkOptionNumbers(const ValueRule& rule, const std::string& option,
+                               const std::vector<double>& values, const std::string& text);
+
+// The refusal of a value that is not as many numbers as a Point or Numbers rule takes, quoting
+// `given` as it stands ("--pose wants X,Y,DEG, not \"1,2\"").
+OptionError notTheNumbers(const ValueRule& rule, const std::string& option,
+                          const std::string& given);
 
 // How a command reads its arguments where commands differ.
 struct OptionDialect {

@@ -12,6 +12,11 @@
 
 namespace torvek {
 
+OptionError wantsRefusal(const std::string& option, const std::string& what,
+                         const std::string& given) {
+  return OptionError{option + " wants " + what + ", not " + given};
+}
+
 double parseNumber(const std::string& option, const std::string& text) {
   errno = 0;
   char* end = nullptr;
@@ -42,7 +47,7 @@ std::vector<double> parseNumbers(const std::string& option, const std::string& t
                                  std::size_t least, std::size_t most, const char* form) {
   const std::vector<std::string> parts = commaFields(text);
   if (parts.size() < least || parts.size() > most) {
-    throw OptionError{option + " wants " + form + ", not \"" + text + "\""};
+    throw wantsRefusal(option, form, "\"" + text + "\"");
   }
   std::vector<double> values;
   for (const std::string& p : parts) values.push_back(parseNumber(option, p));

@@ -19,6 +19,11 @@ struct OptionError {
   std::string message;  // one line naming the option
 };
 
+// "OPTION wants WHAT, not GIVEN": the refusal of a value that is not what the option takes,
+// `given` quoted as it stands.
+OptionError wantsRefusal(const std::string& option, const std::string& what,
+                         const std::string& given);
+
 // A finite number written whole ("1e3", "-0.5"; no space before or after it).
 double parseNumber(const std::string& option, const std::string& text);
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/analyse_options.h"
-#include "app/synthesise_options.h"
+#include "options/analyse_options.h"
+#include "options/synthesise_options.h"
 #include "options/option_table.h"
 #include "support/run_program.h"
 

@@ -1,5 +1,5 @@
 // `torvek analyse`'s table of options, the command line read by it and its --help.
-#include "app/analyse_options.h"
+#include "options/analyse_options.h"
 
 #include <cstdio>
 #include <stdexcept>

@@ -1,5 +1,5 @@
 // `torvek synthesise`'s table of options, the command line read by it and its --help.
-#include "app/synthesise_options.h"
+#include "options/synthesise_options.h"
 
 #include <cctype>
 #include <cerrno>
