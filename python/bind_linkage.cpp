@@ -11,6 +11,7 @@
 
 #include "bindings.h"
 #include "conversions.h"
+#include "keywords.h"
 #include "linkage.h"
 #include "options/option_values.h"
 #include "reports/linkage_file.h"
@@ -30,10 +31,13 @@ namespace {
 // Linkage(a0, a1, b0, b1, p1).
 PyLinkage makeLinkage(const py::object& a0, const py::object& a1, const py::object& b0,
                       const py::object& b1, const py::object& p1) {
+  const auto row = [](const char* keyword) -> const OptionSpec& {
+    return keywordRow("Linkage", keyword);
+  };
   LinkageDocument d;
-  d.points = {pointFrom("--a0", a0), pointFrom("--a1", a1), pointFrom("--b0", b0),
-              pointFrom("--b1", b1)};
-  if (!p1.is_none()) d.couplerPoint = {CouplerPointForm::Fixed, pointFrom("--p1", p1)};
+  d.points = {pointFrom(row("a0"), a0), pointFrom(row("a1"), a1), pointFrom(row("b0"), b0),
+              pointFrom(row("b1"), b1)};
+  if (!p1.is_none()) d.couplerPoint = {CouplerPointForm::Fixed, pointFrom(row("p1"), p1)};
   return resolve(std::move(d));
 }
 
@@ -44,26 +48,32 @@ PyLinkage linkageFromLengthsGiven(const py::object& ground, const py::object& cr
                                   const py::object& crankAngle, const std::string& assembly,
                                   const py::object& couplerPoint, const py::object& p1,
                                   const py::object& a0, const py::object& groundAngle) {
+  const auto row = [](const char* keyword) -> const OptionSpec& {
+    return keywordRow("Linkage.from_lengths", keyword);
+  };
   LinkageDocument d;
   d.byLengths = true;
+  // The four lengths are the one value of --lengths, GROUND,CRANK,COUPLER,ROCKER.
+  const OptionSpec& lengthsRow = row("ground");
   const py::object given[] = {ground, crank, coupler, rocker};
-  std::vector<double> lengths(4);
+  std::vector<double> lengths;
   std::string text;
-  for (int n = 0; n < 4; ++n) {
-    lengths[static_cast<std::size_t>(n)] = numberFrom("--lengths", given[n]);
-    text += (n ? "," : "") + py::str(given[n]).cast<std::string>();
+  for (const py::object& length : given) {
+    lengths.push_back(finiteNumberFrom(lengthsRow.name, length));
+    text += (text.empty() ? "" : ",") + py::str(length).cast<std::string>();
   }
-  d.lengths.lengths = torvek::lengthsValue("--lengths", lengths, text);
-  d.lengths.crankAngle = numberFrom("--crank-angle", crankAngle);
-  d.lengths.assembly = torvek::parseAssembly("--assembly", assembly);
-  d.lengths.a0 = pointFrom("--a0", a0);
-  d.lengths.groundAngle = numberFrom("--ground-angle", groundAngle);
+  d.lengths.lengths = checkOptionNumbers(lengthsRow.value, lengthsRow.name, lengths, text).lengths;
+  d.lengths.crankAngle = numberFrom(row("crank_angle"), crankAngle);
+  wordFrom(row("assembly"), assembly);
+  d.lengths.assembly = torvek::parseAssembly(row("assembly").name, assembly);
+  d.lengths.a0 = pointFrom(row("a0"), a0);
+  d.lengths.groundAngle = numberFrom(row("ground_angle"), groundAngle);
   if (!p1.is_none() && !couplerPoint.is_none()) {
     throw InputError{torvek::kTwoCouplerPoints};
   }
-  if (!p1.is_none()) d.couplerPoint = {CouplerPointForm::Fixed, pointFrom("--p1", p1)};
+  if (!p1.is_none()) d.couplerPoint = {CouplerPointForm::Fixed, pointFrom(row("p1"), p1)};
   if (!couplerPoint.is_none()) {
-    d.couplerPoint = {CouplerPointForm::Frame, pointFrom("--coupler-point", couplerPoint)};
+    d.couplerPoint = {CouplerPointForm::Frame, pointFrom(row("coupler_point"), couplerPoint)};
   }
   return resolve(std::move(d));
 }
@@ -86,9 +96,6 @@ PyLinkage loadLinkage(const py::object& path) {
   }
 }
 
-// Writes through the program's one output plan: checked before anything is written, a text
-// file cut back to its last whole line and a whole file removed when the writing fails or is
-
 py::dict lengthsOf(const PyLinkage& l) {
   const Linkage k = l.points();
   auto distance = [](Point p, Point q) { return std::hypot(q.x - p.x, q.y - p.y); };
@@ -100,10 +107,12 @@ py::dict lengthsOf(const PyLinkage& l) {
   return d;
 }
 
+// The unit checked by its row's setter; "" is no unit.
 void setUnit(PyLinkage& l, std::string v) {
-  if (!v.empty() && !isUsableUnitName(v)) {
-    throw InputError{
-        "--unit wants a short name (1 to 16 characters, none of , \" \\ < > &), not \"" + v + "\""};
+  if (!v.empty()) {
+    const OptionRow<AnalyseArguments>& row = analyseRow("Linkage.unit", "unit");
+    AnalyseArguments checked;
+    row.set(checked, checkOptionValue(row.spec.value, row.spec.name, v));
   }
   l.document.unit = std::move(v);
 }

@@ -9,6 +9,7 @@
 
 #include "bindings.h"
 #include "conversions.h"
+#include "keywords.h"
 #include "reports/report_writers.h"
 #include "result.h"
 
@@ -151,12 +152,11 @@ ColumnList columnsFrom(const py::object& columns) {
       text += (text.empty() ? "" : ",") + py::str(name).cast<std::string>();
     }
   }
-  if (text == "all") return defaultColumns();
-  try {
-    return parseColumnList(text);
-  } catch (const std::invalid_argument& e) {
-    throw InputError{"--columns: " + std::string(e.what())};
-  }
+  // Read by the row of --columns, as the command reads it.
+  const OptionRow<AnalyseArguments>& row = analyseRow("Result.to_csv", "columns");
+  AnalyseArguments read;
+  row.set(read, checkOptionValue(row.spec.value, row.spec.name, text));
+  return read.options.columns;
 }
 
 MakeWriter csvWriter(ColumnList columns) {

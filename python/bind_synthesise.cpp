@@ -15,6 +15,7 @@
 #include "bindings.h"
 #include "conversions.h"
 #include "designs.h"
+#include "keywords.h"
 #include "options/option_values.h"
 #include "synthesis/expression.h"
 
@@ -33,17 +34,20 @@ std::shared_ptr<Designs> synthesiseMotionGiven(const py::object& poses, const py
                                                const py::object& b1, const py::object& a0,
                                                const py::object& b0, const py::object& keep,
                                                bool keepDefective) {
+  const auto row = [](const char* keyword) -> const OptionSpec& {
+    return keywordRow("synthesise.motion", keyword);
+  };
   std::vector<synthesis::Pose> list;
   for (const py::object& pose : itemsOf(poses)) {
-    const auto v = numbersFrom("--pose", pose, 3, 3, "X,Y,DEG");
+    const auto v = numbersFrom(row("poses"), pose);
     list.push_back({{v[0], v[1]}, v[2]});
   }
   synthesis::MotionChoices choices;
-  choices.a1 = optionalPoint("--a1", a1);
-  choices.b1 = optionalPoint("--b1", b1);
-  choices.a0 = optionalPoint("--a0", a0);
-  choices.b0 = optionalPoint("--b0", b0);
-  const int most = countFrom("--keep", keep, 1, 1000);
+  choices.a1 = optionalPoint(row("a1"), a1);
+  choices.b1 = optionalPoint(row("b1"), b1);
+  choices.a0 = optionalPoint(row("a0"), a0);
+  choices.b0 = optionalPoint(row("b0"), b0);
+  const int most = countFrom(row("keep"), keep);
   synthesis::DesignReport report;
   report.task = synthesis::Task::Motion;
   {
@@ -63,12 +67,15 @@ std::shared_ptr<Designs> synthesiseFunctionGiven(
     const py::object& inputRange, const py::object& outputRange, const py::object& inputStart,
     const py::object& outputStart, const py::object& points, const py::object& groundLength,
     const py::object& keep, bool keepDefective) {
+  const auto row = [](const char* keyword) -> const OptionSpec& {
+    return keywordRow("synthesise.function", keyword);
+  };
   synthesis::FunctionTask task;
   const bool byFunction =
       !function.is_none() || !x.is_none() || !inputRange.is_none() || !outputRange.is_none();
   if (!pairs.is_none()) {
     for (const py::object& pair : itemsOf(pairs)) {
-      const auto v = numbersFrom("--pair", pair, 2, 2, "IN,OUT in degrees");
+      const auto v = numbersFrom(row("pairs"), pair);
       task.pairs.push_back({v[0], v[1]});
     }
   }
@@ -76,29 +83,26 @@ std::shared_ptr<Designs> synthesiseFunctionGiven(
     throw InputError{torvek::kPairsOrFunction};
   }
   if (byFunction) {
-    const std::pair<const char*, const py::object*> needed[] = {{"--function", &function},
-                                                                {"--x", &x},
-                                                                {"--input-range", &inputRange},
-                                                                {"--output-range", &outputRange}};
-    for (const auto& [option, value] : needed) {
-      if (value->is_none()) throw InputError{torvek::functionNeeds(option)};
+    const std::pair<const char*, const py::object*> needed[] = {{"function", &function},
+                                                                {"x", &x},
+                                                                {"input_range", &inputRange},
+                                                                {"output_range", &outputRange}};
+    for (const auto& [keyword, value] : needed) {
+      if (value->is_none()) throw InputError{torvek::functionNeeds(row(keyword).name)};
     }
-    const auto range = numbersFrom("--x", x, 2, 2, "X0,X1");
+    const auto range = numbersFrom(row("x"), x);
     task.x0 = range[0];
     task.x1 = range[1];
-    task.inputRange = numberFrom("--input-range", inputRange);
-    task.outputRange = numberFrom("--output-range", outputRange);
+    task.inputRange = numberFrom(row("input_range"), inputRange);
+    task.outputRange = numberFrom(row("output_range"), outputRange);
   } else if (!points.is_none() || !inputStart.is_none() || !outputStart.is_none()) {
     throw InputError{torvek::kOnlyWithFunction};
   }
-  if (!inputStart.is_none()) task.inputStart = numberFrom("--input-start", inputStart);
-  if (!outputStart.is_none()) task.outputStart = numberFrom("--output-start", outputStart);
-  if (!points.is_none()) task.points = countFrom("--points", points, 3, 1000);
-  if (!groundLength.is_none()) {
-    task.groundLength =
-        torvek::positiveValue("--ground-length", numberFrom("--ground-length", groundLength));
-  }
-  const int most = countFrom("--keep", keep, 1, 1000);
+  if (!inputStart.is_none()) task.inputStart = numberFrom(row("input_start"), inputStart);
+  if (!outputStart.is_none()) task.outputStart = numberFrom(row("output_start"), outputStart);
+  if (!points.is_none()) task.points = countFrom(row("points"), points);
+  if (!groundLength.is_none()) task.groundLength = numberFrom(row("ground_length"), groundLength);
+  const int most = countFrom(row("keep"), keep);
   if (byFunction) {
     if (py::isinstance<py::str>(function)) {
       // An expression in x, as the command's --function takes it.
@@ -131,19 +135,21 @@ std::shared_ptr<Designs> synthesisePathGiven(const py::object& points, bool clos
                                              const py::object& time, const py::object& threads,
                                              const py::object& seed, const py::object& keep,
                                              bool keepDefective) {
+  const auto row = [](const char* keyword) -> const OptionSpec& {
+    return keywordRow("synthesise.path", keyword);
+  };
   synthesis::PathTask task;
   for (const py::object& point : itemsOf(points)) {
-    const auto v = numbersFrom("--point", point, 2, 3, "X,Y or X,Y,DEG");
+    const auto v = numbersFrom(row("points"), point);
     synthesis::PathPoint p{{v[0], v[1]}, std::nullopt};
     if (v.size() == 3) p.crankDegrees = v[2];
     task.points.push_back(p);
   }
   task.closed = closed;
-  task.seconds =
-      torvek::secondsValue("--time", numberFrom("--time", time), py::str(time).cast<std::string>());
-  if (!threads.is_none()) task.threads = countFrom("--threads", threads, 1, 1024);
-  task.seed = static_cast<unsigned>(countFrom("--seed", seed, 0, 2147483647));
-  task.keep = countFrom("--keep", keep, 1, 1000);
+  task.seconds = numberFrom(row("time"), time);
+  if (!threads.is_none()) task.threads = countFrom(row("threads"), threads);
+  task.seed = static_cast<unsigned>(countFrom(row("seed"), seed));
+  task.keep = countFrom(row("keep"), keep);
   std::atomic<bool> stop{false};
   task.stop = &stop;
   synthesis::DesignReport report;

@@ -9,6 +9,10 @@ namespace torvek::python {
 
 // torvek.CannotAssemble, and the cores' errors as Python's (conversions.cpp).
 void bindErrors(pybind11::module_& m);
+// torvek._torvek._option_table(command) and _keywords(): the commands' tables of options and
+// the keywords read by their rows, for the tests that hold command and module to the same rows
+// (keywords.cpp).
+void bindOptionTables(pybind11::module_& m);
 // torvek.Result (bind_result.cpp).
 void bindResult(pybind11::module_& m);
 // torvek.Linkage and torvek.load (bind_linkage.cpp).

@@ -68,36 +68,15 @@ std::string givenText(double value) {
   return py::str(py::float_(value)).cast<std::string>();
 }
 
-double finite(const char* option, double value) {
-  if (!std::isfinite(value)) {
-    throw InputError{std::string(option) + " \"" + givenText(value) + "\" is not a finite number"};
-  }
-  return value;
+namespace {
+
+std::string finiteRefusal(const std::string& option, const std::string& given) {
+  return option + " \"" + given + "\" is not a finite number";
 }
 
-Point pointFrom(const char* option, const py::handle& value) {
-  if (py::isinstance<py::str>(value) || !py::isinstance<py::sequence>(value) ||
-      py::len(value) != 2) {
-    throw InputError{std::string(option) + " wants two numbers X,Y, not " + givenSequence(value)};
-  }
-  const std::vector<py::object> xy = itemsOf(value);
-  double c[2];
-  for (int i = 0; i < 2; ++i) {
-    try {
-      c[i] = py::float_(xy[i]).cast<double>();
-    } catch (const py::error_already_set&) {
-      throw InputError{std::string(option) + " wants two numbers X,Y, not " + givenSequence(value)};
-    }
-    finite(option, c[i]);
-  }
-  return {c[0], c[1]};
-}
+}  // namespace
 
-py::tuple tupleOf(Point p) {
-  return py::make_tuple(p.x, p.y);
-}
-
-double numberFrom(const char* option, const py::handle& value) {
+double finiteNumberFrom(const std::string& option, const py::handle& value) {
   double v = 0;
   bool number = !py::isinstance<py::str>(value);
   if (number) {
@@ -108,35 +87,75 @@ double numberFrom(const char* option, const py::handle& value) {
     }
   }
   if (!number) {
-    throw InputError{std::string(option) + " wants a number, not " +
-                     py::repr(value).cast<std::string>()};
+    throw InputError{option + " wants a number, not " + py::repr(value).cast<std::string>()};
   }
-  if (!std::isfinite(v)) {
-    throw InputError{std::string(option) + " \"" + py::str(value).cast<std::string>() +
-                     "\" is not a finite number"};
-  }
+  if (!std::isfinite(v)) throw InputError{finiteRefusal(option, py::str(value))};
   return v;
 }
 
-int countFrom(const char* option, const py::handle& value, int least, int most) {
-  return torvek::countValue(option, numberFrom(option, value), py::str(value).cast<std::string>(),
-                            least, most);
+double numberFrom(const OptionSpec& row, const py::handle& value) {
+  return checkOptionNumber(row.value, row.name, finiteNumberFrom(row.name, value), py::str(value))
+      .number;
 }
 
-std::vector<double> numbersFrom(const char* option, const py::handle& value, std::size_t least,
-                                std::size_t most, const char* form) {
+double numberFrom(const OptionSpec& row, double value) {
+  if (!std::isfinite(value)) throw InputError{finiteRefusal(row.name, givenText(value))};
+  return checkOptionNumber(row.value, row.name, value, givenText(value)).number;
+}
+
+int countFrom(const OptionSpec& row, const py::handle& value) {
+  return checkOptionNumber(row.value, row.name, finiteNumberFrom(row.name, value), py::str(value))
+      .count;
+}
+
+std::vector<double> numbersFrom(const OptionSpec& row, const py::handle& value) {
+  const ValueRule& rule = row.value;
   if (py::isinstance<py::str>(value) || !py::isinstance<py::sequence>(value) ||
-      py::len(value) < least || py::len(value) > most) {
-    throw InputError{std::string(option) + " wants " + form + ", not " + givenSequence(value)};
+      py::len(value) < static_cast<std::size_t>(rule.least) ||
+      py::len(value) > static_cast<std::size_t>(rule.most)) {
+    throw notTheNumbers(rule, row.name, givenSequence(value));
   }
   std::vector<double> v;
-  for (const py::object& item : itemsOf(value)) v.push_back(numberFrom(option, item));
-  return v;
+  std::string text;
+  for (const py::object& item : itemsOf(value)) {
+    v.push_back(finiteNumberFrom(row.name, item));
+    text += (text.empty() ? "" : ",") + py::str(item).cast<std::string>();
+  }
+  return checkOptionNumbers(rule, row.name, v, text).numbers;
 }
 
-std::optional<Point> optionalPoint(const char* option, const py::object& value) {
+Point pointFrom(const OptionSpec& row, const py::handle& value) {
+  const ValueRule& rule = row.value;
+  // Each coordinate is refused as the point is: the command reads X,Y as one value.
+  if (py::isinstance<py::str>(value) || !py::isinstance<py::sequence>(value) ||
+      py::len(value) != static_cast<std::size_t>(rule.least)) {
+    throw notTheNumbers(rule, row.name, givenSequence(value));
+  }
+  std::vector<double> xy;
+  for (const py::object& item : itemsOf(value)) {
+    double c = 0;
+    try {
+      c = py::float_(item).cast<double>();
+    } catch (const py::error_already_set&) {
+      throw notTheNumbers(rule, row.name, givenSequence(value));
+    }
+    if (!std::isfinite(c)) throw InputError{finiteRefusal(row.name, givenText(c))};
+    xy.push_back(c);
+  }
+  return checkOptionNumbers(rule, row.name, xy, givenSequence(value)).point;
+}
+
+std::optional<Point> optionalPoint(const OptionSpec& row, const py::object& value) {
   if (value.is_none()) return std::nullopt;
-  return pointFrom(option, value);
+  return pointFrom(row, value);
+}
+
+std::size_t wordFrom(const OptionSpec& row, const std::string& text) {
+  return checkOptionValue(row.value, row.name, text).word;
+}
+
+py::tuple tupleOf(Point p) {
+  return py::make_tuple(p.x, p.y);
 }
 
 py::list listOf(const std::vector<double>& values) {

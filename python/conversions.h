@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "options/option_table.h"
 #include "options/option_values.h"
 #include "platform/output_files.h"
 #include "reports/formats.h"
@@ -45,14 +46,22 @@ std::string givenSequence(const py::handle& value);
 // A number as the user gave it, for messages that quote the option's text.
 std::string givenText(double value);
 
-double finite(const char* option, double value);
-double numberFrom(const char* option, const py::handle& value);
-analysis::Point pointFrom(const char* option, const py::handle& value);
-std::optional<analysis::Point> optionalPoint(const char* option, const py::object& value);
-// Between `least` and `most` numbers; `form` names them in the refusal ("X,Y,DEG").
-std::vector<double> numbersFrom(const char* option, const py::handle& value, std::size_t least,
-                                std::size_t most, const char* form);
-int countFrom(const char* option, const py::handle& value, int least, int most);
+// A number that is finite, refused in the words of `option` (what every numeric value takes
+// before its row's own check).
+double finiteNumberFrom(const std::string& option, const py::handle& value);
+
+// A keyword argument read and checked by the row of the option it stands for (keywords.h), in
+// the row's words and with its bounds: a number (finite, then as the row's kind wants it: a
+// count in its range, seconds, a step that is not zero, a length greater than zero), two
+// numbers X,Y, the row's count of numbers, or one of the row's words.
+double numberFrom(const OptionSpec& row, const py::handle& value);
+double numberFrom(const OptionSpec& row, double value);
+int countFrom(const OptionSpec& row, const py::handle& value);
+analysis::Point pointFrom(const OptionSpec& row, const py::handle& value);
+std::optional<analysis::Point> optionalPoint(const OptionSpec& row, const py::object& value);
+std::vector<double> numbersFrom(const OptionSpec& row, const py::handle& value);
+// The index of the word in the row's words.
+std::size_t wordFrom(const OptionSpec& row, const std::string& text);
 
 py::tuple tupleOf(analysis::Point p);
 py::list listOf(const std::vector<double>& values);

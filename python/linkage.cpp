@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "conversions.h"
+#include "keywords.h"
 
 namespace torvek::python {
 
@@ -21,15 +22,21 @@ PyLinkage resolve(LinkageDocument document) {
 
 MotionRequest motionFrom(const std::string& driver, const py::object& range, double step,
                          double speed, double acceleration, bool throughLimits) {
+  static const OptionSpec& driverRow = keywordRow("Linkage.analyse", "driver");
+  static const OptionSpec& rangeRow = keywordRow("Linkage.analyse", "range");
+  static const OptionSpec& stepRow = keywordRow("Linkage.analyse", "step");
+  static const OptionSpec& speedRow = keywordRow("Linkage.analyse", "speed");
+  static const OptionSpec& accelerationRow = keywordRow("Linkage.analyse", "acceleration");
   MotionRequest r;
-  r.motion.driver = torvek::parseDriver("--driver", driver);
+  wordFrom(driverRow, driver);
+  r.motion.driver = torvek::parseDriver(driverRow.name, driver);
   if (!range.is_none()) {
-    r.motion.rangeDegrees = finite("--range", range.cast<double>());
+    r.motion.rangeDegrees = numberFrom(rangeRow, range);
     r.rangeGiven = true;
   }
-  r.motion.stepDegrees = torvek::stepValue("--step", finite("--step", step));
-  r.motion.speed = finite("--speed", speed);
-  r.motion.acceleration = finite("--acceleration", acceleration);
+  r.motion.stepDegrees = numberFrom(stepRow, step);
+  r.motion.speed = numberFrom(speedRow, speed);
+  r.motion.acceleration = numberFrom(accelerationRow, acceleration);
   r.motion.throughLimits = throughLimits;
   r.motion.wholeCircuit = throughLimits && !r.rangeGiven;
   return r;

@@ -13,6 +13,7 @@ PYBIND11_MODULE(_torvek, m) {
   m.attr("__version__") = TORVEK_VERSION;
 
   torvek::python::bindErrors(m);
+  torvek::python::bindOptionTables(m);
   torvek::python::bindResult(m);
   torvek::python::bindLinkage(m);
 #if TORVEK_HAVE_SYNTHESIS

@@ -1,0 +1,150 @@
+// The module's keyword arguments and the rows of the commands' tables that read them.
+#include "keywords.h"
+
+#include <pybind11/stl.h>
+
+#include <cstring>
+#include <stdexcept>
+
+#include "bindings.h"
+#include "conversions.h"
+
+namespace torvek::python {
+
+namespace {
+
+// A keyword as it is written in a call, and the option where it is not the keyword's
+// --kebab-case: a list of the values of an option that repeats (poses: --pose ...), or the
+// four lengths of --lengths given one by one.
+struct Written {
+  const char* call;
+  const char* keyword;
+  const char* command;
+  const char* option = nullptr;
+};
+
+constexpr Written kWritten[] = {
+    {"Linkage", "a0", "analyse"},
+    {"Linkage", "a1", "analyse"},
+    {"Linkage", "b0", "analyse"},
+    {"Linkage", "b1", "analyse"},
+    {"Linkage", "p1", "analyse"},
+    {"Linkage.from_lengths", "ground", "analyse", "--lengths"},
+    {"Linkage.from_lengths", "crank", "analyse", "--lengths"},
+    {"Linkage.from_lengths", "coupler", "analyse", "--lengths"},
+    {"Linkage.from_lengths", "rocker", "analyse", "--lengths"},
+    {"Linkage.from_lengths", "crank_angle", "analyse"},
+    {"Linkage.from_lengths", "assembly", "analyse"},
+    {"Linkage.from_lengths", "coupler_point", "analyse"},
+    {"Linkage.from_lengths", "p1", "analyse"},
+    {"Linkage.from_lengths", "a0", "analyse"},
+    {"Linkage.from_lengths", "ground_angle", "analyse"},
+    {"Linkage.unit", "unit", "analyse"},
+    // Linkage.analyse's motion, also that of Linkage.facts and Linkage.save.
+    {"Linkage.analyse", "driver", "analyse"},
+    {"Linkage.analyse", "range", "analyse"},
+    {"Linkage.analyse", "step", "analyse"},
+    {"Linkage.analyse", "speed", "analyse"},
+    {"Linkage.analyse", "acceleration", "analyse"},
+    {"Linkage.analyse", "through_limits", "analyse"},
+    // Also the columns of Result.to_json.
+    {"Result.to_csv", "columns", "analyse"},
+#if TORVEK_HAVE_SYNTHESIS
+    {"synthesise.motion", "poses", "synthesise", "--pose"},
+    {"synthesise.motion", "a1", "synthesise"},
+    {"synthesise.motion", "b1", "synthesise"},
+    {"synthesise.motion", "a0", "synthesise"},
+    {"synthesise.motion", "b0", "synthesise"},
+    {"synthesise.motion", "keep", "synthesise"},
+    {"synthesise.motion", "keep_defective", "synthesise"},
+    {"synthesise.function", "pairs", "synthesise", "--pair"},
+    {"synthesise.function", "function", "synthesise"},
+    {"synthesise.function", "x", "synthesise"},
+    {"synthesise.function", "input_range", "synthesise"},
+    {"synthesise.function", "output_range", "synthesise"},
+    {"synthesise.function", "input_start", "synthesise"},
+    {"synthesise.function", "output_start", "synthesise"},
+    {"synthesise.function", "points", "synthesise"},
+    {"synthesise.function", "ground_length", "synthesise"},
+    {"synthesise.function", "keep", "synthesise"},
+    {"synthesise.function", "keep_defective", "synthesise"},
+    {"synthesise.path", "points", "synthesise", "--point"},
+    {"synthesise.path", "closed", "synthesise"},
+    {"synthesise.path", "time", "synthesise"},
+    {"synthesise.path", "threads", "synthesise"},
+    {"synthesise.path", "seed", "synthesise"},
+    {"synthesise.path", "keep", "synthesise"},
+    {"synthesise.path", "keep_defective", "synthesise"},
+#endif
+};
+
+// through_limits: --through-limits.
+std::string kebabOption(const char* keyword) {
+  std::string name = std::string("--") + keyword;
+  for (char& c : name) {
+    if (c == '_') c = '-';
+  }
+  return name;
+}
+
+OptionSpecs specsOfCommand(const std::string& command) {
+  if (command == "analyse") return specsOf(analysis::analyseOptionTable());
+#if TORVEK_HAVE_SYNTHESIS
+  if (command == "synthesise") return specsOf(synthesis::synthesiseOptionTable());
+#endif
+  throw InputError{"the commands with a table of options are analyse and synthesise, not \"" +
+                   command + "\""};
+}
+
+std::vector<KeywordOption> resolved() {
+  std::vector<KeywordOption> out;
+  for (const Written& w : kWritten) {
+    const std::string name = w.option ? w.option : kebabOption(w.keyword);
+    const OptionSpec* row = findOption(specsOfCommand(w.command), name);
+    if (!row) throw std::logic_error(std::string(w.call) + "'s " + w.keyword + ": no row " + name);
+    out.push_back({w.call, w.keyword, w.command, row});
+  }
+  return out;
+}
+
+}  // namespace
+
+const std::vector<KeywordOption>& keywordOptions() {
+  static const std::vector<KeywordOption> options = resolved();
+  return options;
+}
+
+const OptionSpec& keywordRow(const char* call, const char* keyword) {
+  for (const KeywordOption& k : keywordOptions()) {
+    if (std::strcmp(k.call, call) == 0 && std::strcmp(k.keyword, keyword) == 0) return *k.row;
+  }
+  throw std::logic_error(std::string(call) + " has no keyword " + keyword + " of an option");
+}
+
+const OptionRow<analysis::AnalyseArguments>& analyseRow(const char* call, const char* keyword) {
+  const OptionSpec& spec = keywordRow(call, keyword);
+  for (const auto& row : analysis::analyseOptionTable()) {
+    if (&row.spec == &spec) return row;
+  }
+  throw std::logic_error(std::string(call) + "'s " + keyword + " is not an option of analyse");
+}
+
+void bindOptionTables(py::module_& m) {
+  m.def(
+      "_option_table",
+      [](const std::string& command) { return optionTableJson(specsOfCommand(command)); },
+      py::arg("command"),
+      "The command's table of options as JSON text (as the studio's fields read it).");
+  m.def(
+      "_keywords",
+      [] {
+        py::list out;
+        for (const KeywordOption& k : keywordOptions()) {
+          out.append(py::make_tuple(k.call, k.keyword, k.command, k.row->name));
+        }
+        return out;
+      },
+      "Every keyword argument that is an option, as (call, keyword, command, option).");
+}
+
+}  // namespace torvek::python
