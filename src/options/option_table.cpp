@@ -149,8 +149,11 @@ OptionValue checkOptionNumbers(const ValueRule& rule, const std::string& option,
           values.size() > static_cast<std::size_t>(rule.most)) {
         throw notTheNumbers(rule, option, "\"" + text + "\"");
       }
-      if (rule.kind == ValueKind::Point) v.point = {values[0], values[1]};
-      v.numbers = values;
+      if (rule.kind == ValueKind::Point) {
+        v.point = {values[0], values[1]};
+      } else {
+        v.numbers = values;
+      }
       break;
     case ValueKind::Lengths:
       v.lengths = lengthsValue(option, values, text);

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "options/analyse_options.h"
-#include "options/synthesise_options.h"
 #include "options/option_table.h"
+#include "options/synthesise_options.h"
 #include "support/run_program.h"
 
 namespace torvek {
@@ -379,6 +379,65 @@ TEST(OptionTables, ANumberAlreadyReadIsCheckedAsItsTextIs) {
       }
     }
   }
+}
+
+// What a check of numbers between commas gave: the numbers read, or the refusal.
+std::string numbersOutcome(const OptionValue& v) {
+  std::ostringstream out;
+  out.precision(17);
+  out << v.point.x << ";" << v.point.y << ";" << v.lengths.ground << ";" << v.lengths.crank << ";"
+      << v.lengths.coupler << ";" << v.lengths.rocker;
+  for (const double n : v.numbers) out << ";" << n;
+  return out.str();
+}
+
+TEST(OptionTables, NumbersAlreadyReadAreCheckedAsTheirTextIs) {
+  // The Python module passes a sequence of numbers: the row's check of the numbers (and its
+  // refusal of a sequence of the wrong length) refuses and takes as the check of the text does.
+  const std::vector<std::vector<double>> lists = {{},
+                                                  {1},
+                                                  {1, -2.5},
+                                                  {0, 3, 4},
+                                                  {4, 1, 3.5, 3},
+                                                  {4, 0, 3.5, 3},
+                                                  {4, 1, 3.5, -3},
+                                                  {1, 2, 3, 4, 5}};
+  int compared = 0;
+  for (const Command& c : commands()) {
+    for (const OptionSpec* spec : c.specs) {
+      const ValueKind k = spec->value.kind;
+      if (k != ValueKind::Point && k != ValueKind::Numbers && k != ValueKind::Lengths) continue;
+      SCOPED_TRACE(c.name + " " + spec->name);
+      for (const std::vector<double>& list : lists) {
+        if (list.empty()) continue;
+        std::ostringstream text;
+        for (std::size_t i = 0; i < list.size(); ++i) text << (i ? "," : "") << list[i];
+        std::string fromText, fromNumbers;
+        try {
+          fromText = numbersOutcome(checkOptionValue(spec->value, spec->name, text.str()));
+        } catch (const OptionError& e) {
+          fromText = e.message;
+        }
+        const std::size_t n = list.size();
+        const bool fits =
+            k == ValueKind::Lengths || (n >= static_cast<std::size_t>(spec->value.least) &&
+                                        n <= static_cast<std::size_t>(spec->value.most));
+        if (fits) {
+          try {
+            fromNumbers =
+                numbersOutcome(checkOptionNumbers(spec->value, spec->name, list, text.str()));
+          } catch (const OptionError& e) {
+            fromNumbers = e.message;
+          }
+        } else {
+          fromNumbers = notTheNumbers(spec->value, spec->name, "\"" + text.str() + "\"").message;
+        }
+        EXPECT_EQ(fromNumbers, fromText) << text.str();
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(compared, 60);
 }
 
 TEST(OptionTables, ARowGivenTwiceOrOutsideItsTaskIsRefused) {
