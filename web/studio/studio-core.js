@@ -97,6 +97,30 @@ export class StudioCore {
     }
   }
 
+  // The tables of options of `torvek analyse` and `torvek synthesise`: {analyse: [row, ...],
+  // synthesise: [...]}, each row {name, kind, placeholder, default, group, help, repeats, and
+  // least/most or words where it has them}.
+  options() {
+    return JSON.parse(this.m.UTF8ToString(this.m._studio_options()));
+  }
+
+  // A field's text checked by its option's row, as the command line checks it: "" when it is
+  // taken, else the command's refusal.
+  checkOption(command, option, text) {
+    const m = this.m;
+    const texts = [command, option, text].map((t) => {
+      const size = m.lengthBytesUTF8(t) + 1;
+      const at = m._malloc(size);
+      m.stringToUTF8(t, at, size);
+      return at;
+    });
+    try {
+      return m.UTF8ToString(m._studio_option_check(...texts));
+    } finally {
+      for (const at of texts) m._free(at);
+    }
+  }
+
   unit(name) {
     const m = this.m;
     const size = m.lengthBytesUTF8(name) + 1;

@@ -45,7 +45,7 @@ async function search(id, request) {
     // Messages (a stop) are taken here, between slices.
     await new Promise((resolve) => setTimeout(resolve, 0));
   }
-  postMessage({ id, done: true, ok: true, method, starts, stopped, candidates: found.slice(0, 20) });
+  postMessage({ id, done: true, ok: true, method, starts, stopped, candidates: found });
 }
 
 onmessage = async (e) => {

@@ -1,15 +1,20 @@
 // The studio's design panels: motion (2 to 5 poses, placed and turned by dragging their arrows
 // in the view or typed), path (points clicked in the view or pasted as CSV) and function
 // (angle pairs, or a function y(x) at Chebyshev points). The synthesis core runs in a worker;
-// the candidates are listed with their facts and defects, and one click shows one.
+// the candidates are listed with their facts and defects, and one click shows one. The task's
+// fields are those of `torvek synthesise`'s table of options (studio-options.js), and refuse in
+// its words; as the command does, the designs with a defect are left out unless asked for.
 
 const $ = (id) => document.getElementById(id);
 
 export class Design {
-  // view: the View; show(candidate): loads a candidate into the studio.
-  constructor(view, show) {
+  // view: the View; show(candidate): loads a candidate into the studio; fields: the page's
+  // OptionFields.
+  constructor(view, show, fields) {
     this.view = view;
     this.show = show;
+    this.fields = fields;
+    this.shown = { keep: 10, keepDefective: false };
     this.poses = view.overlay.poses;
     this.points = view.overlay.points;
     this.worker = null;
@@ -108,31 +113,60 @@ export class Design {
   }
 
   pasteCsv() {
-    const points = [];
-    for (const line of $("path-csv").value.split(/\r?\n/)) {
-      const cells = line.split(/[,;\t ]+/).filter((c) => c !== "");
-      if (cells.length < 2) continue;
-      const x = Number(cells[0]), y = Number(cells[1]);
-      if (Number.isFinite(x) && Number.isFinite(y)) points.push({ x, y });  // a header is left
+    let rows;
+    try {
+      rows = this.rows($("path-csv").value, "--point");
+    } catch (error) {
+      $("design-status").textContent = error.message;
+      return;
     }
-    this.points.splice(0, this.points.length, ...points);
+    $("design-status").textContent = "";
+    this.points.splice(0, this.points.length, ...rows.map((c) => ({ x: c[0], y: c[1] })));
     this.changed();
+  }
+
+  // The lines of a text as values of a repeated option (--pair, --point), each checked by its
+  // row: cells between commas, semicolons, tabs or spaces; blank lines, lines starting with #
+  // and a first line that does not start with a number (a header) are left out, as the
+  // command's files of rows are read. Throws the row's refusal of a line.
+  rows(text, option) {
+    const rows = [];
+    text.split(/\r?\n/).forEach((line, n) => {
+      const cells = line.trim().split(/[,;\t ]+/).filter((c) => c !== "");
+      if (!cells.length || cells[0].startsWith("#") || (n === 0 && !/^[-+.\d]/.test(cells[0]))) return;
+      const value = cells.join(",");
+      const refusal = this.fields.check("synthesise", option, value);
+      if (refusal) throw new Error(`line ${n + 1}: ${refusal}`);
+      rows.push(cells.map(Number));
+    });
+    return rows;
+  }
+
+  // A field's value as its option takes it; throws the option's refusal.
+  value(id) {
+    const r = this.fields.read($(id));
+    if ("refusal" in r) {
+      $(id).classList.add("refused");
+      throw new Error(r.refusal);
+    }
+    $(id).classList.remove("refused");
+    return r.value;
   }
 
   // The function's pairs: typed "in,out" lines, or y(x) at Chebyshev points mapped on the ranges.
   functionPairs() {
     const expression = $("function-expression").value.trim();
-    if (!expression) {
-      return $("function-pairs").value.split(/\r?\n/).map((l) => l.split(/[,;\t ]+/).filter((c) => c !== "").map(Number))
-        .filter((c) => c.length >= 2 && c.every(Number.isFinite)).map((c) => [c[0], c[1]]);
-    }
+    if (!expression) return this.rows($("function-pairs").value, "--pair");
     const f = compile(expression);
-    const num = (id) => Number($(id).value);
-    const x0 = num("function-x0"), x1 = num("function-x1"), n = num("function-points");
-    const in0 = num("function-in0"), inRange = num("function-in-range");
-    const out0 = num("function-out0"), outRange = num("function-out-range");
+    const range = `${$("function-x0").value},${$("function-x1").value}`;
+    const refusal = this.fields.check("synthesise", "--x", range);
+    if (refusal) throw new Error(refusal);
+    const [x0, x1] = range.split(",").map(Number);
+    const n = this.value("function-points");
+    const in0 = this.value("function-in0"), inRange = this.value("function-in-range");
+    const out0 = this.value("function-out0"), outRange = this.value("function-out-range");
     const y0 = f(x0), y1 = f(x1);
-    if (![x0, x1, n, in0, inRange, out0, outRange, y0, y1].every(Number.isFinite) || x0 === x1 || y0 === y1) {
+    if (![y0, y1].every(Number.isFinite) || x0 === x1 || y0 === y1) {
       throw new Error("the function wants finite numbers, x0 and x1 apart, and y(x0) and y(x1) apart");
     }
     const pairs = [];
@@ -145,12 +179,13 @@ export class Design {
 
   request() {
     const kind = this.kind();
+    this.shown = { keep: this.value("design-keep"), keepDefective: this.value("design-keep-defective") };
     if (kind === "motion") return { kind, poses: this.poses.map((q) => [q.x, q.y, q.angle]) };
     if (kind === "path") {
-      return { kind, points: this.points.map((p) => [p.x, p.y]), closed: $("path-closed").checked,
-        seconds: Number($("path-seconds").value) || 5 };
+      return { kind, points: this.points.map((p) => [p.x, p.y]), closed: this.value("path-closed"),
+        seconds: this.value("path-seconds") };
     }
-    return { kind, pairs: this.functionPairs(), ground: Number($("function-ground").value) || 1 };
+    return { kind, pairs: this.functionPairs(), ground: this.value("function-ground") };
   }
 
   find() {
@@ -196,9 +231,15 @@ export class Design {
       this.list([]);
       return;
     }
-    $("design-status").textContent = `${m.candidates.length} candidate${m.candidates.length === 1 ? "" : "s"}` +
-      (m.stopped ? " (stopped)" : "") + `: ${m.method}`;
-    this.list(m.candidates);
+    // As the command shows them: without a defect unless asked for, at most --keep of them.
+    const { keep, keepDefective } = this.shown;
+    const sound = keepDefective ? m.candidates : m.candidates.filter((c) => !c.defect);
+    const left = m.candidates.length - sound.length;
+    const shown = sound.slice(0, keep);
+    $("design-status").textContent = `${shown.length} candidate${shown.length === 1 ? "" : "s"}` +
+      (m.stopped ? " (stopped)" : "") + `: ${m.method}` +
+      (left ? `; ${left} with a defect left out` : "");
+    this.list(shown);
   }
 
   list(candidates) {

@@ -1,8 +1,11 @@
 // TORVEK Studio: the page's wiring. One document (studio-model.js) is solved by the analysis
 // core (studio-core.js) at every change and shown by the view, the fields, the facts and the
 // charts; every change can be undone; the document goes to and from the linkage file, the
-// address's fragment and window.torvekStudio.
+// address's fragment and window.torvekStudio. The fields of the motion, the unit, the lengths'
+// angles and the design's task are set up from the commands' tables of options and refuse in
+// the commands' words (studio-options.js).
 import { StudioCore, F, Text } from "./studio-core.js";
+import { OptionFields } from "./studio-options.js";
 import { View, fmt } from "./studio-view.js";
 import { Charts } from "./studio-charts.js";
 import { Design } from "./studio-design.js";
@@ -15,6 +18,7 @@ const $ = (id) => document.getElementById(id);
 
 const studio = {
   core: null,
+  fields: null,  // the fields' options (OptionFields)
   doc: defaultDocument(),
   result: null,
   index: 0,       // the shown position
@@ -122,6 +126,7 @@ function renderFields() {
   setField($("doc-notes"), doc.notes);
   setField($("driver"), doc.motion.driver);
   setField($("step"), doc.motion.step);
+  setField($("range"), doc.motion.range ?? "");
   setField($("speed-w"), doc.motion.speed);
   setField($("acceleration-e"), doc.motion.acceleration);
   $("through-limits").checked = doc.motion.throughLimits;
@@ -234,18 +239,30 @@ function onPointField(e) {
   if (!adopt(next)) input.classList.add("refused");
 }
 
+// A field refused: marked, and the refusal said.
+function refuse(input, refusal) {
+  input.classList.add("refused");
+  status(refusal);
+}
+
+const kLengths = ["ground", "crank", "coupler", "rocker"];
+
 function onLengthField(e) {
   const input = e.target;
   const key = input.dataset.length;
-  const value = key === "assembly" ? input.value : Number(input.value);
-  if (key !== "assembly" && (input.value.trim() === "" || !Number.isFinite(value))) {
-    input.classList.add("refused");
-    status(`${input.labels[0].textContent} wants a number`);
-    return;
-  }
   const doc = fromShownPosition();
   const l = lengthsOf(doc.points);
-  l[key] = value;
+  if (kLengths.includes(key)) {
+    // The four lengths are one option's value, checked as `--lengths G,C,C,R` of the fields.
+    const typed = kLengths.map((k) => $(`len-${k}`).value).join(",");
+    const refusal = studio.fields.check("analyse", "--lengths", typed);
+    if (refusal) return refuse(input, refusal);
+    l[key] = Number(input.value);
+  } else {
+    const r = studio.fields.read(input);
+    if ("refusal" in r) return refuse(input, r.refusal);
+    l[key] = r.value;
+  }
   const closed = pointsFromLengths(studio.core, doc.points, l);
   if (!closed.points) {
     input.classList.add("refused");
@@ -257,24 +274,15 @@ function onLengthField(e) {
   if (!adopt(next)) input.classList.add("refused");
 }
 
+const kMotionFields = ["driver", "step", "range", "speed-w", "acceleration-e", "through-limits"];
+
 function onMotionField() {
-  const step = Number($("step").value);
-  if (!Number.isFinite(step) || step === 0) {
-    $("step").classList.add("refused");
-    status("the step wants a number other than zero");
-    return;
-  }
-  const speed = Number($("speed-w").value), acceleration = Number($("acceleration-e").value);
-  if (!Number.isFinite(speed) || !Number.isFinite(acceleration)) {
-    status("the speed and the acceleration want numbers");
-    return;
-  }
+  const r = studio.fields.readAll(kMotionFields.map($));
+  if (r.refusal) return refuse(r.field, r.refusal);
+  for (const id of kMotionFields) $(id).classList.remove("refused");
+  const [driver, step, range, speed, acceleration, throughLimits] = r.values;
   const next = edited(studio.doc);
-  next.motion.driver = $("driver").value;
-  next.motion.step = step;
-  next.motion.speed = speed;
-  next.motion.acceleration = acceleration;
-  next.motion.throughLimits = $("through-limits").checked;
+  Object.assign(next.motion, { driver, step, range, speed, acceleration, throughLimits });
   if (!adopt(next)) renderFields();
 }
 
@@ -284,13 +292,9 @@ function onDocumentText(e) {
   const next = clone(studio.doc);
   next[key] = e.target.value;
   if (key === "unit") {
-    try {
-      linkageFileText(studio.core, next);
-    } catch (error) {
-      e.target.classList.add("refused");
-      status(error.message);
-      return;
-    }
+    const r = studio.fields.read(e.target);
+    if ("refusal" in r) return refuse(e.target, r.refusal);
+    e.target.classList.remove("refused");
   }
   adopt(next, { index: studio.index });
 }
@@ -465,10 +469,9 @@ async function start() {
       showIndex(index);
     },
   });
-  design = new Design(view, showCandidate);
   for (const input of document.querySelectorAll("input[data-point]")) input.addEventListener("change", onPointField);
   for (const input of document.querySelectorAll("[data-length]")) input.addEventListener("change", onLengthField);
-  for (const id of ["driver", "step", "through-limits", "speed-w", "acceleration-e"]) $(id).addEventListener("change", onMotionField);
+  for (const id of kMotionFields) $(id).addEventListener("change", onMotionField);
   for (const id of ["doc-name", "doc-unit", "doc-notes"]) $(id).addEventListener("change", onDocumentText);
   for (const name of ["curve", "fixedCentrode", "movingCentrode", "limits", "transmission", "grid"]) {
     $(`layer-${name}`).addEventListener("change", (e) => { view.layers[name] = e.target.checked; view.draw(); });
@@ -494,6 +497,9 @@ async function start() {
   view_.addEventListener("drop", (e) => { e.preventDefault(); if (e.dataTransfer.files[0]) openFile(e.dataTransfer.files[0]); });
 
   studio.core = await StudioCore.load();
+  studio.fields = new OptionFields(studio.core);
+  studio.fields.configure(document);
+  design = new Design(view, showCandidate, studio.fields);
   if (!readFragment()) adopt(studio.doc, { remember: false });
   view.fit();
   document.body.dataset.ready = "true";
@@ -514,4 +520,6 @@ window.torvekStudio = {
   },
   // Where a design's pose handle ("pose:I:base", "pose:I:tip") is, in client coordinates.
   clientOverlay: (name) => view.clientOverlay(name),
+  // The commands' tables of options that the fields are set up from: {analyse, synthesise}.
+  options: () => studio.fields.tables,
 };
