@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/analyse_options.h"
-#include "app/synthesise_options.h"
+#include "options/analyse_options.h"
 #include "options/option_table.h"
+#include "options/synthesise_options.h"
 
 namespace {
 
