@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <system_error>
 
 #include "platform/output_files.h"
 #include "reports/dxf_writer.h"
@@ -24,9 +25,10 @@ namespace {
 
 constexpr int kOk = 0;
 constexpr int kFatal = 1;
-constexpr int kUsage = 64;         // a wrong option or a task that cannot be worked on
-constexpr int kNoCandidate = 65;   // nothing found that passes the analysis
-constexpr int kInterrupted = 130;  // Ctrl+C ended the search (the best found is reported)
+constexpr int kUsage = 64;          // a wrong option or a task that cannot be worked on
+constexpr int kNoCandidate = 65;    // nothing found that passes the analysis
+constexpr int kSystemRefused = 71;  // the system refused a process or a descriptor
+constexpr int kInterrupted = 130;   // Ctrl+C ended the search (the best found is reported)
 
 std::atomic<bool> interrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -54,6 +56,9 @@ int fail(int status, const std::string& message) {
   return status;
 }
 
+// Everything is written once the designs are known, so every file is a whole file: written
+// under a hidden name and given its own only when complete, a file already there kept as it is
+// until then (and kept when the task ends without a design or fails).
 OutputPlan outputPlan(const SynthesiseOptions& o) {
   OutputPlan plan;
   for (const auto& [option, path] : o.inputs)
@@ -61,12 +66,13 @@ OutputPlan outputPlan(const SynthesiseOptions& o) {
   if (o.outputPath.empty()) {
     plan.outputs.push_back({"standard output", std::string(kStandardOutput), OutputKind::File});
   } else {
-    plan.outputs.push_back({"--output", o.outputPath, OutputKind::File});
+    plan.outputs.push_back({"--output", o.outputPath, OutputKind::WholeFile});
   }
   if (!o.plotPath.empty()) plan.outputs.push_back({"--plot", o.plotPath, OutputKind::WholeFile});
   if (!o.plotAllPath.empty())
     plan.outputs.push_back({"--plot-all", o.plotAllPath, OutputKind::WholeFile});
-  if (!o.curvesPath.empty()) plan.outputs.push_back({"--curves", o.curvesPath, OutputKind::File});
+  if (!o.curvesPath.empty())
+    plan.outputs.push_back({"--curves", o.curvesPath, OutputKind::WholeFile});
   if (!o.saveDir.empty()) plan.outputs.push_back({"--save-dir", o.saveDir, OutputKind::Folder});
   if (!o.dxfPath.empty()) plan.outputs.push_back({"--dxf", o.dxfPath, OutputKind::WholeFile});
   // The drawings may go beside the linkage files, into the one folder.
@@ -95,9 +101,14 @@ int runSynthesise(int argc, char** argv) {
   }
   if (o.task == Task::Function && !o.expression.empty()) {
     try {
-      o.function.function = compileExpression(o.expression);
+      o.function.function = compileExpressionApart(o.expression);
     } catch (const TaskError& e) {
       return fail(kUsage, e.message);
+    } catch (const std::bad_alloc&) {
+      return fail(kFatal, "Out of memory");
+    } catch (const std::system_error& e) {
+      return fail(kSystemRefused, std::string("cannot start the expression's evaluator: ") +
+                                      std::strerror(e.code().value()));
     }
   }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "synthesis/svd.h"
 #include "synthesis/synthesis.h"
 
 namespace torvek::synthesis {
@@ -106,8 +107,8 @@ FunctionResult synthesiseFunction(const FunctionTask& task) {
     m(i, 2) = 1;
     rhs(i) = std::cos(phi - psi);
   }
-  Eigen::JacobiSVD<Eigen::MatrixXd> svd(m, Eigen::ComputeThinU | Eigen::ComputeThinV);
-  const auto& sv = svd.singularValues();
+  const auto svd = thinSvd(m);
+  const auto& sv = svd->singularValues();
   result.method =
       n == 3 ? "Freudenstein's equation solved exactly at the three pairs"
              : "Freudenstein's equation by least squares over the " + std::to_string(n) + " pairs";
@@ -116,7 +117,7 @@ FunctionResult synthesiseFunction(const FunctionTask& task) {
     result.method += "; the pairs leave Freudenstein's constants undetermined";
     return result;
   }
-  const Eigen::Vector3d k = svd.solve(rhs);
+  const Eigen::Vector3d k = svd->solve(rhs);
   result.k1 = k(0);
   result.k2 = k(1);
   result.k3 = k(2);

@@ -8,6 +8,7 @@
 #include <complex>
 #include <limits>
 
+#include "synthesis/svd.h"
 #include "synthesis/synthesis.h"
 
 namespace torvek::synthesis {
@@ -106,10 +107,10 @@ std::optional<Point> centreOfPlaces(const std::vector<Pose>& poses, Point x, dou
     m(i - 1, 1) = q.y - p.y;
     rhs(i - 1) = ((q.x - p.x) * (q.x + p.x) + (q.y - p.y) * (q.y + p.y)) / 2;
   }
-  Eigen::JacobiSVD<Eigen::MatrixXd> svd(m, Eigen::ComputeThinU | Eigen::ComputeThinV);
-  const auto& sv = svd.singularValues();
+  const auto svd = thinSvd(m);
+  const auto& sv = svd->singularValues();
   if (sv(1) <= 1e-12 * std::max(sv(0), 1e-300)) return std::nullopt;
-  const Eigen::Vector2d c = svd.solve(rhs);
+  const Eigen::Vector2d c = svd->solve(rhs);
   const Point centre{c(0), c(1)};
   if (!std::isfinite(centre.x) || !std::isfinite(centre.y)) return std::nullopt;
   if (spread) {
