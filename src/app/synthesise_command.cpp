@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include <system_error>
 
 #include "platform/output_files.h"
+#include "platform/stop_signals.h"
 #include "reports/dxf_writer.h"
 #include "reports/linkage_file.h"
 #include "reports/synthesis_writers.h"
@@ -33,8 +35,55 @@ constexpr int kInterrupted = 130;   // Ctrl+C ended the search (the best found i
 std::atomic<bool> interrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-extern "C" void onInterrupt(int) {
+extern "C" void onSearchStop(int signal) {
+  recordStopSignal(signal);
   interrupted.store(true);
+}
+
+// SIGINT, SIGTERM and SIGHUP from the start of the work to its end are recorded, not acted on
+// at once: a path search stops at the next look and its best designs are written as at Ctrl+C;
+// a task that cannot be stopped midway finishes, and then nothing is written. Either way the
+// outputs end whole or as they were, never half made (ended at once by the signal's default
+// action, a hidden part file, an empty file and a new empty folder were left). A signal the
+// command was started with ignored stays ignored, but for Ctrl+C in a path search, which has
+// always stopped the search (a search started in the background of a script included).
+class StopSignals {
+ public:
+  explicit StopSignals(bool interruptAlways) {
+    struct sigaction action {};
+    action.sa_handler = onSearchStop;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < kSignals.size(); ++i) {
+      caught_[i] =
+          ::sigaction(kSignals[i], nullptr, &previous_[i]) == 0 &&
+          (previous_[i].sa_handler != SIG_IGN || (interruptAlways && kSignals[i] == SIGINT)) &&
+          ::sigaction(kSignals[i], &action, nullptr) == 0;
+    }
+  }
+  ~StopSignals() {
+    for (std::size_t i = 0; i < kSignals.size(); ++i) {
+      if (caught_[i]) ::sigaction(kSignals[i], &previous_[i], nullptr);
+    }
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+ private:
+  static constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
+  std::array<struct sigaction, 3> previous_{};
+  std::array<bool, 3> caught_{};
+};
+
+// How a stop signal is named in the messages.
+std::string stopName(int signal) {
+  return signal == SIGTERM ? "SIGTERM" : signal == SIGHUP ? "SIGHUP" : "Ctrl+C";
+}
+
+// The end of a run that a stop signal stopped: a path search that Ctrl+C stopped is status 130,
+// as it always was; otherwise the process ends by the signal itself, as the other modes do.
+int stoppedBy(int signal, bool searchStopped) {
+  if (signal == SIGINT && searchStopped) return kInterrupted;
+  endByStopSignal(signal);
 }
 
 // The progress line at a terminal: the best miss so far and the time.
@@ -114,6 +163,7 @@ int runSynthesise(int argc, char** argv) {
 
   // Every output is checked and opened before the work starts.
   const OutputPlan plan = outputPlan(o);
+  const StopSignals stopSignals(o.task == Task::Path);
   Outputs outputs;
   try {
     outputs = Outputs::open(plan);
@@ -142,11 +192,6 @@ int runSynthesise(int argc, char** argv) {
         break;
       }
       case Task::Path: {
-        struct sigaction action {
-        }, previous{};
-        action.sa_handler = onInterrupt;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(SIGINT, &action, &previous);
         o.path.stop = &interrupted;
         const bool terminal = ::isatty(STDERR_FILENO);
         const double budget = o.path.seconds;
@@ -155,14 +200,7 @@ int runSynthesise(int argc, char** argv) {
             showProgress(best, seconds, budget);
           };
         }
-        PathResult r;
-        try {
-          r = synthesisePath(o.path);
-        } catch (...) {
-          ::sigaction(SIGINT, &previous, nullptr);
-          throw;
-        }
-        ::sigaction(SIGINT, &previous, nullptr);
+        PathResult r = synthesisePath(o.path);
         if (terminal) {
           const char* clear = "\r\033[K";
           const ssize_t ignored = ::write(STDERR_FILENO, clear, std::strlen(clear));
@@ -182,6 +220,12 @@ int runSynthesise(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     outputs.discard();
     return fail(kFatal, "Out of memory");
+  }
+  const int stopSignal = pendingStopSignal();
+  if (stopSignal && !wasInterrupted) {
+    // Stopped while a task that cannot be cut short was under way: nothing is written.
+    outputs.discard();
+    return stoppedBy(stopSignal, false);
   }
 
   // Defective designs are marked and left out unless asked for; the rest are already ranked.
@@ -208,11 +252,11 @@ int runSynthesise(int argc, char** argv) {
     if (report.path) {
       what += "; " + std::to_string(report.path->starts) + " local searches in " +
               shortNumber(std::round(report.path->seconds * 100) / 100) + " s" +
-              (wasInterrupted ? ", stopped by Ctrl+C" : "");
+              (wasInterrupted ? ", stopped by " + stopName(stopSignal) : "");
     }
     outputs.discard();
     std::fprintf(stderr, "torvek synthesise: no candidate: %s\n", what.c_str());
-    return wasInterrupted ? kInterrupted : kNoCandidate;
+    return wasInterrupted ? stoppedBy(stopSignal, true) : kNoCandidate;
   }
 
   // The drawings are made before anything is written: a design the analysis cannot run leaves
@@ -283,9 +327,12 @@ int runSynthesise(int argc, char** argv) {
     return fail(kFatal, "Out of memory");
   }
   if (wasInterrupted) {
-    std::fprintf(stderr, "torvek synthesise: stopped by Ctrl+C; the best found so far is shown\n");
-    return kInterrupted;
+    std::fprintf(stderr, "torvek synthesise: stopped by %s; the best found so far is shown\n",
+                 stopName(stopSignal).c_str());
+    return stoppedBy(stopSignal, true);
   }
+  // Asked to stop while the designs were being written: they were written whole first.
+  if (const int signal = pendingStopSignal()) return stoppedBy(signal, false);
   if (report.path && report.path->timedOut && format != table) {
     std::fprintf(stderr, "torvek synthesise: the time budget ran out; the best found is shown\n");
   }
