@@ -377,7 +377,88 @@ TEST_F(FaultInjection, TheSynthesisModeWithEveryOutput) {
                   "--save-dir", "saved",
                   "--plot",     "plot.svg"},
                  "torvek synthesise: ",
-                 {"designs.csv"}});
+                 {}});
+}
+
+// Motion along Burmester's curves (4 poses) and at Burmester's points (5 poses): the least
+// squares of the centres through Eigen's SVD, the polynomial and pencil eigenvalues.
+TEST_F(FaultInjection, TheSynthesisModeWithFourAndFivePoses) {
+  const std::vector<std::string> outputs = {"--format",   "csv",      "--output", "designs.csv",
+                                            "--plot",     "plot.svg", "--curves", "curves.csv",
+                                            "--save-dir", "saved"};
+  std::vector<std::string> four = {
+      "synthesise", "motion",
+      "--pose",     "2,3,30.9637565320735",
+      "--pose",     "1.71425820237674,3.14991674599113,20.4474793755661",
+      "--pose",     "1.19196260611766,2.96998093963987,13.3617004137037",
+      "--pose",     "0.692307692307692,2.46153846153846,8.34389158403311"};
+  std::vector<std::string> five = {
+      "synthesise", "motion",
+      "--pose",     "2,3,30.9637565320735",
+      "--pose",     "1.84966733549619,3.13441589074886,23.4792945516794",
+      "--pose",     "1.55270651601229,3.12833012054865,17.7914507182823",
+      "--pose",     "1.19196260611766,2.96998093963987,13.3617004137037",
+      "--pose",     "0.842771225729249,2.66328578991804,9.82631790252464"};
+  four.insert(four.end(), outputs.begin(), outputs.end());
+  five.insert(five.end(), outputs.begin(), outputs.end());
+  runEveryFault({"synthesise-four-poses", four, "torvek synthesise: ", {}});
+  runEveryFault({"synthesise-five-poses", five, "torvek synthesise: ", {}});
+}
+
+// Function generation from an expression, which muParser compiles and evaluates, and from
+// precision pairs by least squares.
+TEST_F(FaultInjection, TheSynthesisModeWithAFunction) {
+  runEveryFault({"synthesise-expression",
+                 {"synthesise",
+                  "function",
+                  "--function",
+                  "log10(x)",
+                  "--x",
+                  "1,10",
+                  "--input-start",
+                  "30",
+                  "--input-range",
+                  "90",
+                  "--output-start",
+                  "240",
+                  "--output-range",
+                  "90",
+                  "--format",
+                  "json",
+                  "--output",
+                  "designs.json",
+                  "--plot",
+                  "plot.svg",
+                  "--curves",
+                  "curves.csv",
+                  "--save-dir",
+                  "saved"},
+                 "torvek synthesise: ",
+                 {}});
+  runEveryFault({"synthesise-pairs",
+                 {"synthesise",
+                  "function",
+                  "--pair",
+                  "45,101.30993247402",
+                  "--pair",
+                  "115,133.059303857104",
+                  "--pair",
+                  "-175,172.621570840807",
+                  "--pair",
+                  "10,99",
+                  "--ground-length",
+                  "4",
+                  "--keep-defective",
+                  "--format",
+                  "csv",
+                  "--output",
+                  "designs.csv",
+                  "--plot",
+                  "plot.svg",
+                  "--curves",
+                  "curves.csv"},
+                 "torvek synthesise: ",
+                 {}});
 }
 
 }  // namespace

@@ -5,17 +5,40 @@
 # downloaded. The installed module must then import from the environment alone and give the
 # command's CSV.
 #   tests/python/pip_install_test.sh SOURCE_DIR PYTHON TORVEK_BINARY
+#   tests/python/pip_install_test.sh --copy-source SOURCE_DIR COPY   (the copy alone)
 set -euo pipefail
+
+# A copy of the source, so that the build leaves nothing in the work tree: in a git work tree
+# the files git has (tracked, or new and not ignored); in a tree without git (a release
+# tarball, or no git installed) every file but the build folders and what the project's
+# .gitignore names, found without git.
+source_files() {
+  if command -v git >/dev/null 2>&1 &&
+    git -C "$1" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    (cd "$1" && git ls-files -z --cached --others --exclude-standard)
+  else
+    (cd "$1" && find . \( -type d \( -name .git -o -name 'build*' -o -name node_modules \
+      -o -name '*.egg-info' -o -path ./out \) -prune \) -o \
+      \( \( -type f -o -type l \) ! -name '*.out.png' ! -name '*.diff.png' -print0 \))
+  fi
+}
+copy_source() {
+  mkdir "$2"
+  local to
+  to=$(cd "$2" && pwd)
+  source_files "$1" | (cd "$1" && xargs -0 --no-run-if-empty cp --parents -t "$to")
+}
+if [ "${1:-}" = --copy-source ]; then
+  copy_source "$2" "$3"
+  exit
+fi
+
 source=$(cd "$1" && pwd)
 python=$2
 binary=$3
-
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/torvek-pip.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-# A copy of the source as git has it, so that the build leaves nothing in the work tree.
-mkdir "$scratch/source"
-(cd "$source" && git ls-files -z --cached --others --exclude-standard |
-  xargs -0 cp --parents -t "$scratch/source")
+copy_source "$source" "$scratch/source"
 
 "$python" -m venv --system-site-packages "$scratch/venv"
 offline=()
