@@ -17,6 +17,11 @@
 #include "kinematics/position_solution.h"
 #include "reports/report_writers.h"
 
+using torvek::reports::AnalysisReport;
+using torvek::reports::AnalysisWriter;
+using torvek::reports::makeCsvWriter;
+using torvek::reports::makeTableWriter;
+
 extern char** environ;
 
 namespace {

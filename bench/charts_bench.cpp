@@ -11,6 +11,11 @@
 #include "analysis/analysis.h"
 #include "reports/report_writers.h"
 
+using torvek::reports::AnalysisReport;
+using torvek::reports::AnalysisWriter;
+using torvek::reports::makeChartsWriter;
+using torvek::reports::makeSvgWriter;
+
 namespace {
 
 using namespace torvek::analysis;

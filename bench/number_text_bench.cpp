@@ -11,6 +11,10 @@
 #include "reports/columns.h"
 #include "reports/report_writers.h"
 
+using torvek::reports::Column;
+using torvek::reports::defaultColumns;
+using torvek::reports::writeNumber;
+
 namespace {
 
 using namespace torvek::analysis;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/analyse_command.h"
 #include "analysis/analysis.h"
+#include "app/analyse_command.h"
 #include "fuzz_check.h"
 
 namespace {
@@ -33,10 +33,10 @@ std::vector<std::string> argumentsOf(const std::uint8_t* data, std::size_t size)
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  analysis::AnalyseOptions options;
+  torvek::options::AnalyseOptions options;
   try {
-    options = analysis::parseAnalyseOptions(argumentsOf(data, size));
-  } catch (const analysis::AnalyseError& error) {
+    options = torvek::options::parseAnalyseOptions(argumentsOf(data, size));
+  } catch (const torvek::options::AnalyseError& error) {
     check(!error.message.empty(), "a refusal says why");
     check(error.message.find('\n') == std::string::npos, "a refusal is one line");
     return 0;

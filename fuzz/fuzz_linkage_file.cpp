@@ -11,10 +11,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace torvek;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  analysis::LinkageDocument document;
+  reports::LinkageDocument document;
   try {
-    document = analysis::parseLinkageDocument(text);
-  } catch (const analysis::LinkageFileError& e) {
+    document = reports::parseLinkageDocument(text);
+  } catch (const reports::LinkageFileError& e) {
     std::size_t lines = 1;
     for (const char c : text) lines += c == '\n';
     fuzz::check(e.line >= 0 && static_cast<std::size_t>(e.line) <= lines,
@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "the message is one line");
     return 0;
   }
-  const std::string written = analysis::writeLinkageDocument(document);
-  const std::string again = analysis::writeLinkageDocument(analysis::parseLinkageDocument(written));
+  const std::string written = reports::writeLinkageDocument(document);
+  const std::string again = reports::writeLinkageDocument(reports::parseLinkageDocument(written));
   fuzz::check(again == written, "a written file reads back as itself");
   return 0;
 }

@@ -15,24 +15,25 @@
 
 namespace torvek::python {
 
+using reports::LinkageDocument;
+
 using namespace torvek::analysis;
 using namespace pybind11::literals;
 using synthesis::Candidate;
 
 namespace {
 
-PyCandidate candidateOf(const Candidate& c, std::size_t rank,
-                        const synthesis::DesignReport& report) {
+PyCandidate candidateOf(const Candidate& c, std::size_t rank, const reports::DesignReport& report) {
   // The command's own document of the design (src/reports/synthesis_writers.h).
-  LinkageDocument d = synthesis::designDocument(c, rank, report);
+  LinkageDocument d = reports::designDocument(c, rank, report);
   PyCandidate out;
   static_cast<PyLinkage&>(out) = resolve(std::move(d));
   out.candidate = c;
   return out;
 }
 
-std::string reportText(const synthesis::DesignReport& report,
-                       void (*write)(std::ostream&, const synthesis::DesignReport&)) {
+std::string reportText(const reports::DesignReport& report,
+                       void (*write)(std::ostream&, const reports::DesignReport&)) {
   std::ostringstream out;
   write(out, report);
   return std::move(out).str();
@@ -40,7 +41,7 @@ std::string reportText(const synthesis::DesignReport& report,
 
 }  // namespace
 
-std::shared_ptr<Designs> shown(synthesis::DesignReport report, int keep, bool keepDefective) {
+std::shared_ptr<Designs> shown(reports::DesignReport report, int keep, bool keepDefective) {
   auto designs = std::make_shared<Designs>();
   std::vector<Candidate> kept;
   std::size_t defective = 0;
@@ -101,8 +102,7 @@ that candidate.analyse(**candidate.motion) runs through the targets.)")
           "How the design was found, in words.")
       .def("__repr__", [](const PyCandidate& c) {
         return "<torvek.Candidate " + std::string(driverName(c.candidate.driver)) + " driven, " +
-               c.candidate.grashof + ", error " +
-               torvek::synthesis::shortNumber(c.candidate.error) +
+               c.candidate.grashof + ", error " + torvek::reports::shortNumber(c.candidate.error) +
                (c.candidate.defect.empty() ? "" : ", " + c.candidate.defect) + ">";
       });
 
@@ -136,7 +136,7 @@ shows them: a sequence of Candidate.)")
       .def(
           "to_csv",
           [](const Designs& d, const py::object& path) -> py::object {
-            const std::string text = reportText(d.report, &torvek::synthesis::writeCsv);
+            const std::string text = reportText(d.report, &torvek::reports::writeCsv);
             if (path.is_none()) return py::str(text);
             writeOutput(pathText(path), torvek::OutputKind::File,
                         [&](torvek::OutputFile& file) { file.write(text); });
@@ -149,14 +149,14 @@ shows them: a sequence of Candidate.)")
           "to",
           [](const Designs& d, const std::string& format, const py::object& path) -> py::object {
             const reports::Format& f = formatFor(format, reports::kDesigns | reports::kCurves);
-            const synthesis::DesignReport& r = d.report;
+            const reports::DesignReport& r = d.report;
             if (f.writes(reports::kCurves) && !f.writes(reports::kDesigns) && !r.function &&
                 !(r.motion && (r.poses.size() == 4 || r.poses.size() == 5))) {
               throw InputError{"\"" + format +
                                "\" is for motion through 4 or 5 poses (the "
                                "Burmester curves or points) and function (the structural error)"};
             }
-            const std::string text = reportText(r, synthesis::designWriter(f));
+            const std::string text = reportText(r, reports::designWriter(f));
             if (path.is_none()) return py::str(text);
             writeOutput(pathText(path),
                         f.whole ? torvek::OutputKind::WholeFile : torvek::OutputKind::File,
@@ -171,7 +171,7 @@ every other format of the command. Written to the file at path, or returned as t
 one. Raises ValueError for a name that is no format of designs.)")
       .def(
           "plot_svg",
-          [](const Designs& d) { return reportText(d.report, &torvek::synthesis::writeSvg); },
+          [](const Designs& d) { return reportText(d.report, &torvek::reports::writeSvg); },
           "The best candidate with its targets, as `torvek synthesise ... --plot` draws it.")
       .def("__repr__", [](const Designs& d) {
         return "<torvek.Designs: " + std::to_string(d.candidates.size()) + " candidates, " +

@@ -20,6 +20,16 @@
 
 namespace torvek::python {
 
+using options::AnalyseArguments;
+using options::checkOptionNumbers;
+using options::checkOptionValue;
+using options::OptionRow;
+using options::OptionSpec;
+using reports::AnalysisReport;
+using reports::CouplerPointForm;
+using reports::LinkageDocument;
+using reports::writeLinkageDocument;
+
 using namespace torvek::analysis;
 using namespace pybind11::literals;
 
@@ -65,11 +75,11 @@ PyLinkage linkageFromLengthsGiven(const py::object& ground, const py::object& cr
   d.lengths.lengths = checkOptionNumbers(lengthsRow.value, lengthsRow.name, lengths, text).lengths;
   d.lengths.crankAngle = numberFrom(row("crank_angle"), crankAngle);
   wordFrom(row("assembly"), assembly);
-  d.lengths.assembly = torvek::parseAssembly(row("assembly").name, assembly);
+  d.lengths.assembly = torvek::options::parseAssembly(row("assembly").name, assembly);
   d.lengths.a0 = pointFrom(row("a0"), a0);
   d.lengths.groundAngle = numberFrom(row("ground_angle"), groundAngle);
   if (!p1.is_none() && !couplerPoint.is_none()) {
-    throw InputError{torvek::kTwoCouplerPoints};
+    throw InputError{torvek::options::kTwoCouplerPoints};
   }
   if (!p1.is_none()) d.couplerPoint = {CouplerPointForm::Fixed, pointFrom(row("p1"), p1)};
   if (!couplerPoint.is_none()) {
@@ -90,8 +100,8 @@ PyLinkage loadLinkage(const py::object& path) {
     }
   }
   try {
-    return resolve(torvek::readLinkageFile(name));
-  } catch (const torvek::LinkageInputError& e) {
+    return resolve(torvek::reports::readLinkageFile(name));
+  } catch (const torvek::reports::LinkageInputError& e) {
     throw InputError{e.message};
   }
 }

@@ -15,6 +15,18 @@
 
 namespace torvek::python {
 
+using options::AnalyseArguments;
+using options::checkOptionValue;
+using options::OptionRow;
+using reports::Column;
+using reports::ColumnKind;
+using reports::ColumnList;
+using reports::columnNames;
+using reports::defaultColumns;
+using reports::makeChartsWriter;
+using reports::makeFactsCsvWriter;
+using reports::makeSvgWriter;
+
 using namespace torvek::analysis;
 using namespace pybind11::literals;
 

@@ -21,6 +21,8 @@
 
 namespace torvek::python {
 
+using options::OptionSpec;
+
 using namespace torvek::analysis;
 using namespace pybind11::literals;
 
@@ -48,7 +50,7 @@ std::shared_ptr<Designs> synthesiseMotionGiven(const py::object& poses, const py
   choices.a0 = optionalPoint(row("a0"), a0);
   choices.b0 = optionalPoint(row("b0"), b0);
   const int most = countFrom(row("keep"), keep);
-  synthesis::DesignReport report;
+  reports::DesignReport report;
   report.task = synthesis::Task::Motion;
   {
     py::gil_scoped_release free;
@@ -80,7 +82,7 @@ std::shared_ptr<Designs> synthesiseFunctionGiven(
     }
   }
   if (byFunction && !task.pairs.empty()) {
-    throw InputError{torvek::kPairsOrFunction};
+    throw InputError{torvek::options::kPairsOrFunction};
   }
   if (byFunction) {
     const std::pair<const char*, const py::object*> needed[] = {{"function", &function},
@@ -88,7 +90,7 @@ std::shared_ptr<Designs> synthesiseFunctionGiven(
                                                                 {"input_range", &inputRange},
                                                                 {"output_range", &outputRange}};
     for (const auto& [keyword, value] : needed) {
-      if (value->is_none()) throw InputError{torvek::functionNeeds(row(keyword).name)};
+      if (value->is_none()) throw InputError{torvek::options::functionNeeds(row(keyword).name)};
     }
     const auto range = numbersFrom(row("x"), x);
     task.x0 = range[0];
@@ -96,7 +98,7 @@ std::shared_ptr<Designs> synthesiseFunctionGiven(
     task.inputRange = numberFrom(row("input_range"), inputRange);
     task.outputRange = numberFrom(row("output_range"), outputRange);
   } else if (!points.is_none() || !inputStart.is_none() || !outputStart.is_none()) {
-    throw InputError{torvek::kOnlyWithFunction};
+    throw InputError{torvek::options::kOnlyWithFunction};
   }
   if (!inputStart.is_none()) task.inputStart = numberFrom(row("input_start"), inputStart);
   if (!outputStart.is_none()) task.outputStart = numberFrom(row("output_start"), outputStart);
@@ -118,7 +120,7 @@ std::shared_ptr<Designs> synthesiseFunctionGiven(
                        py::repr(function).cast<std::string>()};
     }
   }
-  synthesis::DesignReport report;
+  reports::DesignReport report;
   report.task = synthesis::Task::Function;
   {
     py::gil_scoped_release free;
@@ -152,7 +154,7 @@ std::shared_ptr<Designs> synthesisePathGiven(const py::object& points, bool clos
   task.keep = countFrom(row("keep"), keep);
   std::atomic<bool> stop{false};
   task.stop = &stop;
-  synthesis::DesignReport report;
+  reports::DesignReport report;
   report.task = synthesis::Task::Path;
   {
     // The search runs beside this thread, which looks for Ctrl+C (signals reach only the main

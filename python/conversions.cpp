@@ -13,6 +13,12 @@
 namespace torvek::python {
 
 using analysis::Point;
+using options::checkOptionNumber;
+using options::checkOptionNumbers;
+using options::checkOptionValue;
+using options::notTheNumbers;
+using options::OptionSpec;
+using options::ValueRule;
 
 void bindErrors(py::module_& m) {
   static py::exception<AssemblyError> cannotAssemble(m, "CannotAssemble", PyExc_ValueError);

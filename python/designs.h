@@ -20,12 +20,12 @@ struct PyCandidate : PyLinkage {
 
 // The candidates of one task, as the command shows them, with the command's writers.
 struct Designs {
-  synthesis::DesignReport report;
+  reports::DesignReport report;
   std::vector<PyCandidate> candidates;
 };
 
 // The command's choice of what is shown: defect-free designs (all with keep_defective), at
 // most `keep`, in the core's ranking.
-std::shared_ptr<Designs> shown(synthesis::DesignReport report, int keep, bool keepDefective);
+std::shared_ptr<Designs> shown(reports::DesignReport report, int keep, bool keepDefective);
 
 }  // namespace torvek::python

@@ -12,6 +12,11 @@
 
 namespace torvek::python {
 
+using reports::AnalysisReport;
+using reports::AnalysisWriter;
+using reports::Fact;
+using reports::factList;
+
 using namespace torvek::analysis;
 
 namespace {

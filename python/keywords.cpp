@@ -11,6 +11,11 @@
 
 namespace torvek::python {
 
+using options::OptionRow;
+using options::OptionSpec;
+using options::OptionSpecs;
+using options::optionTableJson;
+
 namespace {
 
 // A keyword as it is written in a call, and the option where it is not the keyword's
@@ -88,9 +93,9 @@ std::string kebabOption(const char* keyword) {
 }
 
 OptionSpecs specsOfCommand(const std::string& command) {
-  if (command == "analyse") return specsOf(analysis::analyseOptionTable());
+  if (command == "analyse") return specsOf(options::analyseOptionTable());
 #if TORVEK_HAVE_SYNTHESIS
-  if (command == "synthesise") return specsOf(synthesis::synthesiseOptionTable());
+  if (command == "synthesise") return specsOf(options::synthesiseOptionTable());
 #endif
   throw InputError{"the commands with a table of options are analyse and synthesise, not \"" +
                    command + "\""};
@@ -121,9 +126,9 @@ const OptionSpec& keywordRow(const char* call, const char* keyword) {
   throw std::logic_error(std::string(call) + " has no keyword " + keyword + " of an option");
 }
 
-const OptionRow<analysis::AnalyseArguments>& analyseRow(const char* call, const char* keyword) {
+const OptionRow<options::AnalyseArguments>& analyseRow(const char* call, const char* keyword) {
   const OptionSpec& spec = keywordRow(call, keyword);
-  for (const auto& row : analysis::analyseOptionTable()) {
+  for (const auto& row : options::analyseOptionTable()) {
     if (&row.spec == &spec) return row;
   }
   throw std::logic_error(std::string(call) + "'s " + keyword + " is not an option of analyse");

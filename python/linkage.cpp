@@ -9,6 +9,13 @@
 
 namespace torvek::python {
 
+using options::OptionSpec;
+using reports::AnalysisReport;
+using reports::AnalysisWriter;
+using reports::cannotAssembleMessage;
+using reports::FirstPosition;
+using reports::LinkageDocument;
+
 using namespace torvek::analysis;
 
 PyLinkage resolve(LinkageDocument document) {
@@ -29,7 +36,7 @@ MotionRequest motionFrom(const std::string& driver, const py::object& range, dou
   static const OptionSpec& accelerationRow = keywordRow("Linkage.analyse", "acceleration");
   MotionRequest r;
   wordFrom(driverRow, driver);
-  r.motion.driver = torvek::parseDriver(driverRow.name, driver);
+  r.motion.driver = torvek::options::parseDriver(driverRow.name, driver);
   if (!range.is_none()) {
     r.motion.rangeDegrees = numberFrom(rangeRow, range);
     r.rangeGiven = true;
@@ -60,7 +67,7 @@ AnalysisReport prepareReport(const PyLinkage& l, const MotionRequest& request,
   report.facts.couplerPointGiven = l.couplerPointGiven();
   report.lengthUnit = l.document.unit;
   count = positionCount(report.facts, request.motion);
-  if (auto problem = torvek::positionCountProblem(request.motion.stepDegrees, count)) {
+  if (auto problem = torvek::options::positionCountProblem(request.motion.stepDegrees, count)) {
     throw InputError{std::move(*problem)};
   }
   return report;

@@ -21,18 +21,18 @@ namespace py = pybind11;
 // A linkage in its first position, kept as the document of its linkage file so that what was
 // loaded is saved again whole (name, notes, unit, motion), and as the points it stands for.
 struct PyLinkage {
-  analysis::LinkageDocument document;
+  reports::LinkageDocument document;
   analysis::Linkage resolved;
 
   const analysis::Linkage& points() const { return resolved; }
   bool couplerPointGiven() const {
-    return document.couplerPoint.form != analysis::CouplerPointForm::Middle;
+    return document.couplerPoint.form != reports::CouplerPointForm::Middle;
   }
 };
 
 // The document's first position as points, as the command finds it: a linkage given by its
 // lengths is closed by the core (CannotAssemble when it cannot be).
-PyLinkage resolve(analysis::LinkageDocument document);
+PyLinkage resolve(reports::LinkageDocument document);
 
 struct MotionRequest {
   analysis::Motion motion;
@@ -45,20 +45,20 @@ MotionRequest motionFrom(const std::string& driver, const py::object& range, dou
 
 // The report of a motion, with the command's checks made in the command's order; `count` is
 // the number of positions it will have.
-analysis::AnalysisReport prepareReport(const PyLinkage& l, const MotionRequest& request,
-                                       std::int64_t& count);
+reports::AnalysisReport prepareReport(const PyLinkage& l, const MotionRequest& request,
+                                      std::int64_t& count);
 
 // Runs the motion into a writer, as the command feeds it during its run.
-analysis::Summary feed(const analysis::AnalysisReport& report, analysis::AnalysisWriter& writer);
+analysis::Summary feed(const reports::AnalysisReport& report, reports::AnalysisWriter& writer);
 
-using MakeWriter = std::function<std::unique_ptr<analysis::AnalysisWriter>(std::ostream&)>;
+using MakeWriter = std::function<std::unique_ptr<reports::AnalysisWriter>(std::ostream&)>;
 
 // What the writer writes for the motion, as text (with the GIL released while it runs).
-std::string writerText(const analysis::AnalysisReport& report, MakeWriter make);
+std::string writerText(const reports::AnalysisReport& report, MakeWriter make);
 
 // The facts file that the command writes (`--facts`) for the motion, as a dict: the motion run
 // for its summary, or with the summary of a motion run already.
-py::dict factsOf(const analysis::AnalysisReport& report);
-py::dict factsOf(const analysis::AnalysisReport& report, const analysis::Summary& summary);
+py::dict factsOf(const reports::AnalysisReport& report);
+py::dict factsOf(const reports::AnalysisReport& report, const analysis::Summary& summary);
 
 }  // namespace torvek::python

@@ -29,10 +29,10 @@ struct ColumnMemory {
 // mapped for every position announced but only touched as positions come: the pages that a
 // stop at a limit leaves unused are never touched, and are given back when the run ends.
 struct ColumnData {
-  const analysis::Column* column = nullptr;
+  const reports::Column* column = nullptr;
   ColumnMemory memory;  // double, or std::int64_t for an Integer column (both 8 bytes)
   ColumnData() = default;
-  ColumnData(const analysis::Column* c, std::int64_t count);
+  ColumnData(const reports::Column* c, std::int64_t count);
   ColumnData(ColumnData&& o) noexcept : column(o.column), memory(std::exchange(o.memory, {})) {}
   ColumnData& operator=(ColumnData&&) = delete;
   ~ColumnData();
@@ -47,12 +47,12 @@ struct ColumnData {
 // same motion again, which gives the same positions bit for bit (the core is a pure function
 // of the linkage and the motion), so that nothing is kept twice.
 struct Result {
-  analysis::AnalysisReport report;
+  reports::AnalysisReport report;
   analysis::Summary summary;
   std::int64_t rows = 0;
   std::vector<ColumnData> pending;  // columns not yet handed to NumPy
   py::dict arrays;                  // the columns handed over, by name
-  analysis::ColumnList columns = analysis::defaultColumns();
+  reports::ColumnList columns = reports::defaultColumns();
 
   std::string text(MakeWriter make) const { return writerText(report, make); }
 

@@ -9,5 +9,5 @@
 
 int main(int argc, char** argv) {
   const torvek::ClosedStreams closed = torvek::openClosedStandardStreams();
-  std::exit(torvek::runInteractiveProgram(argc, argv, closed));
+  std::exit(torvek::program::runInteractiveProgram(argc, argv, closed));
 }

@@ -3,7 +3,7 @@
 #include <system_error>
 #include <utility>
 
-namespace torvek {
+namespace torvek::analysis {
 
 WorkerPool::WorkerPool(std::size_t helpers) {
   try {
@@ -78,4 +78,4 @@ void WorkerPool::help() {
   }
 }
 
-}  // namespace torvek
+}  // namespace torvek::analysis

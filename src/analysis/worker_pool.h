@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-namespace torvek {
+namespace torvek::analysis {
 
 class WorkerPool {
  public:
@@ -50,4 +50,4 @@ class WorkerPool {
   std::vector<std::thread> threads_;
 };
 
-}  // namespace torvek
+}  // namespace torvek::analysis

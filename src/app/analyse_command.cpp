@@ -25,7 +25,37 @@
 #include "reports/linkage_input.h"
 #include "reports/report_writers.h"
 
-namespace torvek::analysis {
+namespace torvek::app {
+
+using analysis::assemblyProblem;
+using analysis::Driver;
+using analysis::Linkage;
+using analysis::Motion;
+using analysis::Point;
+using analysis::Position;
+using analysis::positionCount;
+using analysis::PositionSink;
+using analysis::Summary;
+using analysis::WorkerPool;
+using options::AnalyseError;
+using options::AnalyseOptions;
+using options::analyseUsageText;
+using options::parseAnalyseOptions;
+using options::positionCountProblem;
+using options::writeHelpText;
+using reports::AnalysisReport;
+using reports::AnalysisWriter;
+using reports::cannotAssembleMessage;
+using reports::Column;
+using reports::ColumnList;
+using reports::defaultColumns;
+using reports::FirstPosition;
+using reports::makeTableWriter;
+using reports::RowPartsBuffer;
+using reports::stopSentence;
+using reports::TableStyle;
+using reports::terminalColumns;
+using reports::writeLinkageDocument;
 
 namespace {
 
@@ -329,4 +359,4 @@ int runAnalyse(int argc, char** argv) {
 
 }  // namespace
 
-}  // namespace torvek::analysis
+}  // namespace torvek::app

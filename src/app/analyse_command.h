@@ -8,14 +8,14 @@
 
 #include "options/analyse_options.h"
 
-namespace torvek::analysis {
+namespace torvek::app {
 
 // A first position given by lengths, closed into points (o.linkage, and o.input's cameOutAs);
 // nothing for one given by points. Returns the one-line problem (status 65) when the lengths do
 // not close at that crank angle.
-std::optional<std::string> resolveFirstPosition(AnalyseOptions& options);
+std::optional<std::string> resolveFirstPosition(options::AnalyseOptions& options);
 
 // The whole command: parse, check, open the outputs, run, report. Returns the exit status.
 int runAnalyseCommand(int argc, char** argv);
 
-}  // namespace torvek::analysis
+}  // namespace torvek::app

@@ -13,12 +13,12 @@ int main(int argc, char** argv) {
   const ClosedStreams closed = openClosedStandardStreams();
   // The analysis mode is a command of its own, beside the interactive program.
   if (argc > 1 && (std::string(argv[1]) == "analyse" || std::string(argv[1]) == "analyze")) {
-    return analysis::runAnalyseCommand(argc - 2, argv + 2);
+    return app::runAnalyseCommand(argc - 2, argv + 2);
   }
   if (argc > 1 && (std::string(argv[1]) == "synthesise" || std::string(argv[1]) == "synthesize")) {
-    return synthesis::runSynthesiseCommand(argc - 2, argv + 2);
+    return app::runSynthesiseCommand(argc - 2, argv + 2);
   }
   if (argc > 1 && std::string(argv[1]) == "studio")
-    return studio::runStudioCommand(argc - 2, argv + 2);
-  return runInteractiveProgram(argc, argv, closed);
+    return app::runStudioCommand(argc - 2, argv + 2);
+  return program::runInteractiveProgram(argc, argv, closed);
 }

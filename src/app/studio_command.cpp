@@ -32,7 +32,10 @@ extern char** environ;
 #define TORVEK_STUDIO_FILES "studio.html"
 #endif
 
-namespace torvek::studio {
+namespace torvek::app {
+
+using reports::LinkageInputError;
+using reports::readLinkageFile;
 
 namespace {
 
@@ -237,8 +240,8 @@ int runStudioCommand(int argc, char** argv) {
   std::string fragment;
   if (!o.linkagePath.empty()) {
     try {
-      const analysis::LinkageDocument d = readLinkageFile(o.linkagePath);
-      fragment = "#linkage=" + percentEncoded(analysis::writeLinkageDocument(d));
+      const reports::LinkageDocument d = readLinkageFile(o.linkagePath);
+      fragment = "#linkage=" + percentEncoded(reports::writeLinkageDocument(d));
     } catch (const LinkageInputError& e) {
       return fail(kUsage, e.message);
     }
@@ -286,4 +289,4 @@ int runStudioCommand(int argc, char** argv) {
 #endif
 }
 
-}  // namespace torvek::studio
+}  // namespace torvek::app

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace torvek::studio {
+namespace torvek::app {
 
 struct StudioOptions {
   std::string linkagePath;  // FILE: the studio opens with this linkage
@@ -38,4 +38,4 @@ std::string percentEncoded(const std::string& text);
 
 int runStudioCommand(int argc, char** argv);
 
-}  // namespace torvek::studio
+}  // namespace torvek::app

@@ -18,7 +18,7 @@
 #include "app/studio_command.h"
 #include "platform/stop_signals.h"
 
-namespace torvek::studio {
+namespace torvek::app {
 
 namespace {
 
@@ -376,6 +376,6 @@ int serveStudio(int listener, const StudioSite& site, const ServerLimits& limits
   return server.run();
 }
 
-}  // namespace torvek::studio
+}  // namespace torvek::app
 
 #endif

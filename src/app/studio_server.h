@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace torvek::studio {
+namespace torvek::app {
 
 // What one client may take of the server.
 struct ServerLimits {
@@ -40,4 +40,4 @@ bool studioHostAllowed(const std::string& host, int port);
 // returns that signal, every connection closed. The socket must be non-blocking.
 int serveStudio(int listener, const StudioSite& site, const ServerLimits& limits = {});
 
-}  // namespace torvek::studio
+}  // namespace torvek::app

@@ -21,7 +21,25 @@
 #include "reports/synthesis_writers.h"
 #include "synthesis/expression.h"
 
-namespace torvek::synthesis {
+namespace torvek::app {
+
+using options::parseSynthesiseOptions;
+using options::SynthesiseError;
+using options::SynthesiseOptions;
+using options::synthesiseUsageText;
+using options::writeHelpText;
+using reports::designDocument;
+using reports::DesignReport;
+using reports::shortNumber;
+using synthesis::Candidate;
+using synthesis::compileExpression;
+using synthesis::FunctionResult;
+using synthesis::MotionResult;
+using synthesis::PathPoint;
+using synthesis::PathResult;
+using synthesis::synthesisePath;
+using synthesis::Task;
+using synthesis::TaskError;
 
 namespace {
 
@@ -266,8 +284,8 @@ int runSynthesise(int argc, char** argv) {
                             : !o.dxfPath.empty() ? 1
                                                  : 0;
   for (std::size_t i = 0; i < drawn; ++i) {
-    analysis::DxfDrawing d =
-        analysis::dxfOfDocument(designDocument(report.candidates[i], i + 1, report));
+    reports::DxfDrawing d =
+        reports::dxfOfDocument(designDocument(report.candidates[i], i + 1, report));
     if (!d.problem.empty()) {
       outputs.discard();
       return fail(kNoCandidate,
@@ -303,7 +321,7 @@ int runSynthesise(int argc, char** argv) {
       for (std::size_t i = 0; i < report.candidates.size(); ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "%03zu.json", i + 1);
-        folder->writeWhole(name, analysis::writeLinkageDocument(
+        folder->writeWhole(name, reports::writeLinkageDocument(
                                      designDocument(report.candidates[i], i + 1, report)));
       }
     }
@@ -351,4 +369,4 @@ int runSynthesiseCommand(int argc, char** argv) {
   }
 }
 
-}  // namespace torvek::synthesis
+}  // namespace torvek::app

@@ -5,9 +5,9 @@
 
 #include "options/synthesise_options.h"
 
-namespace torvek::synthesis {
+namespace torvek::app {
 
 // The whole command; returns the exit status.
 int runSynthesiseCommand(int argc, char** argv);
 
-}  // namespace torvek::synthesis
+}  // namespace torvek::app

@@ -7,7 +7,20 @@
 
 #include "reports/linkage_input.h"
 
-namespace torvek::analysis {
+namespace torvek::options {
+
+using analysis::Motion;
+using analysis::Point;
+using reports::columnNames;
+using reports::CouplerPointForm;
+using reports::defaultColumns;
+using reports::isUsableUnitName;
+using reports::LengthsForm;
+using reports::LinkageDocument;
+using reports::LinkageInputError;
+using reports::parseColumnList;
+using reports::PivotPoints;
+using reports::readLinkageFile;
 
 namespace {
 
@@ -369,4 +382,4 @@ std::string analyseUsageText() {
          wrapped(columnNames(), 2, 88);
 }
 
-}  // namespace torvek::analysis
+}  // namespace torvek::options

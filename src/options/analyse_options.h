@@ -13,27 +13,27 @@
 #include "reports/formats.h"
 #include "reports/linkage_file.h"
 
-namespace torvek::analysis {
+namespace torvek::options {
 
 struct AnalyseOptions {
   // The linkage and motion as given: the linkage file's, with the command line's options over
   // them. This is what --save writes.
-  LinkageDocument input;
+  reports::LinkageDocument input;
   // The first position as points (given by lengths: filled in by resolveFirstPosition).
-  Linkage linkage;
+  analysis::Linkage linkage;
   bool couplerPointGiven = false;
-  Motion motion;
+  analysis::Motion motion;
   // The rows' format; nullptr: from --output's name, else a table at a terminal and CSV
   // elsewhere.
   const reports::Format* format = nullptr;
-  std::string outputPath;   // empty: standard output
-  std::string plotPath;     // empty: no plot
-  std::string factsPath;    // empty: no facts file
-  std::string chartsPath;   // empty: no charts
-  std::string dxfPath;      // empty: no drawing
-  ColumnList columns;       // empty: every column, or those that fit a terminal
-  std::string linkagePath;  // the linkage file read, "" for none
-  std::string savePath;     // empty: nothing saved
+  std::string outputPath;       // empty: standard output
+  std::string plotPath;         // empty: no plot
+  std::string factsPath;        // empty: no facts file
+  std::string chartsPath;       // empty: no charts
+  std::string dxfPath;          // empty: no drawing
+  reports::ColumnList columns;  // empty: every column, or those that fit a terminal
+  std::string linkagePath;      // the linkage file read, "" for none
+  std::string savePath;         // empty: nothing saved
   bool help = false;
 };
 
@@ -42,11 +42,11 @@ using AnalyseError = OptionError;
 // The options as the command line gives them, before the linkage file (if any) is taken under
 // them: each is set only when it was given.
 struct GivenOptions {
-  std::optional<Point> a0, a1, b0, b1, p1, couplerPoint;
-  std::optional<LinkLengths> lengths;
+  std::optional<analysis::Point> a0, a1, b0, b1, p1, couplerPoint;
+  std::optional<analysis::LinkLengths> lengths;
   std::optional<double> crankAngle, groundAngle;
-  std::optional<Assembly> assembly;
-  std::optional<Driver> driver;
+  std::optional<analysis::Assembly> assembly;
+  std::optional<analysis::Driver> driver;
   std::optional<double> range, step, speed, acceleration;
   std::optional<bool> throughLimits;
   std::optional<bool> otherForm;
@@ -73,4 +73,4 @@ std::string analyseSynopsis();
 
 std::string analyseUsageText();
 
-}  // namespace torvek::analysis
+}  // namespace torvek::options

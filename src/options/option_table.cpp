@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-namespace torvek {
+namespace torvek::options {
 
 namespace {
 
@@ -284,4 +284,4 @@ std::string optionTableJson(const OptionSpecs& specs) {
   return rows.dump(1) + "\n";
 }
 
-}  // namespace torvek
+}  // namespace torvek::options

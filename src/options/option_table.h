@@ -16,7 +16,7 @@
 #include "analysis/analysis.h"
 #include "options/option_values.h"
 
-namespace torvek {
+namespace torvek::options {
 
 // The kinds of value an option takes.
 enum class ValueKind {
@@ -211,4 +211,4 @@ ParsedOptions parseOptionRows(const std::vector<OptionRow<Target>>& table,
       [&](std::size_t row, const OptionValue& value) { table[row].set(target, value); }, operand);
 }
 
-}  // namespace torvek
+}  // namespace torvek::options

@@ -10,7 +10,7 @@
 
 #include "base/shortest_text.h"
 
-namespace torvek {
+namespace torvek::options {
 
 OptionError wantsRefusal(const std::string& option, const std::string& what,
                          const std::string& given) {
@@ -169,4 +169,4 @@ std::optional<std::string> writeHelpText(const std::string& text) {
   return std::nullopt;
 }
 
-}  // namespace torvek
+}  // namespace torvek::options

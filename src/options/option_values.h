@@ -12,7 +12,7 @@
 
 #include "analysis/analysis.h"
 
-namespace torvek {
+namespace torvek::options {
 
 // A value an option cannot take (the commands' usage errors, status 64).
 struct OptionError {
@@ -79,4 +79,4 @@ std::optional<std::string> positionCountProblem(double stepDegrees, std::int64_t
 // one line (the command's status 1, as the program's own --help).
 std::optional<std::string> writeHelpText(const std::string& text);
 
-}  // namespace torvek
+}  // namespace torvek::options

@@ -10,7 +10,12 @@
 #include "reports/linkage_file.h"
 #include "reports/linkage_input.h"
 
-namespace torvek::synthesis {
+namespace torvek::options {
+
+using reports::LinkageInputError;
+using reports::readLinkageFile;
+using synthesis::PathPoint;
+using synthesis::Task;
 
 namespace {
 
@@ -66,14 +71,14 @@ void readPoses(SynthesiseOptions& o, const std::string& path) {
   o.inputs.push_back({"--poses", path});
   if (looksLikeJson(path)) {
     // A linkage file with its task's poses, as --save-dir writes them.
-    analysis::LinkageDocument d;
+    reports::LinkageDocument d;
     try {
       d = readLinkageFile(path);
     } catch (const LinkageInputError& e) {
       throw error(e.message);
     }
     if (d.taskPoses.empty()) throw error(path + ": the linkage file has no task poses");
-    for (const analysis::TaskPose& p : d.taskPoses) o.poses.push_back({p.point, p.angleDegrees});
+    for (const reports::TaskPose& p : d.taskPoses) o.poses.push_back({p.point, p.angleDegrees});
   } else {
     for (const auto& row : readRows("--poses", path, 3, 3, "x,y,angle")) {
       o.poses.push_back({{row[0], row[1]}, row[2]});
@@ -314,4 +319,4 @@ std::string synthesiseUsageText() {
          "`torvek analyse FILE --dxf` draws its linkage file.\n";
 }
 
-}  // namespace torvek::synthesis
+}  // namespace torvek::options

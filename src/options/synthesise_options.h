@@ -12,15 +12,15 @@
 #include "reports/formats.h"
 #include "synthesis/synthesis.h"
 
-namespace torvek::synthesis {
+namespace torvek::options {
 
 struct SynthesiseOptions {
-  Task task = Task::Motion;
-  std::vector<Pose> poses;
-  MotionChoices choices;
-  FunctionTask function;
+  synthesis::Task task = synthesis::Task::Motion;
+  std::vector<synthesis::Pose> poses;
+  synthesis::MotionChoices choices;
+  synthesis::FunctionTask function;
   std::string expression;  // the function's text, when given
-  PathTask path;
+  synthesis::PathTask path;
   int keep = 10;
   bool keepDefective = false;
   // The designs' format (the registry's); nullptr: a table at a terminal, else CSV.
@@ -52,4 +52,4 @@ std::string synthesiseSynopsis();
 
 std::string synthesiseUsageText();
 
-}  // namespace torvek::synthesis
+}  // namespace torvek::options

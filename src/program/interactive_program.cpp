@@ -26,7 +26,10 @@
 #include "program/linkage_keys.h"
 #include "reports/linkage_input.h"
 
-namespace torvek {
+namespace torvek::program {
+
+using reports::LinkageInputError;
+using reports::readLinkageFile;
 
 namespace {
 
@@ -180,4 +183,4 @@ int runInteractiveProgram(int argc, char** argv, const ClosedStreams& closed) {
   }
 }
 
-}  // namespace torvek
+}  // namespace torvek::program

@@ -5,7 +5,7 @@
 
 #include "platform/standard_streams.h"
 
-namespace torvek {
+namespace torvek::program {
 
 // Runs the interactive program on the command line's arguments (argv[0] is the program's name)
 // and returns its exit status. `closed` is what openClosedStandardStreams() found at the start
@@ -13,4 +13,4 @@ namespace torvek {
 // process as that signal, once the outputs are written out and the surface is given back.
 int runInteractiveProgram(int argc, char** argv, const ClosedStreams& closed);
 
-}  // namespace torvek
+}  // namespace torvek::program

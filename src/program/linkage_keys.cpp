@@ -9,7 +9,10 @@
 #include "base/shortest_text.h"
 #include "reports/report_writers.h"
 
-namespace torvek {
+namespace torvek::program {
+
+using reports::CouplerPointForm;
+using reports::PivotPoints;
 
 namespace {
 
@@ -30,7 +33,7 @@ class Answers {
   std::string given(double value, const std::string& field) const {
     const std::optional<std::string> text = floatText(value);
     std::string written;
-    analysis::appendNumber(written, value);
+    reports::appendNumber(written, value);
     if (!text) refuse(field, written + " is beyond the dialogue's numbers (about 3.4E+38)");
     if (std::strtod(text->c_str(), nullptr) != value) {
       refuse(field, written + " has more digits than the dialogue's numbers hold (about seven); " +
@@ -59,7 +62,7 @@ class Answers {
 
 }  // namespace
 
-std::string dialogueAnswers(const analysis::LinkageDocument& d, const std::string& file) {
+std::string dialogueAnswers(const reports::LinkageDocument& d, const std::string& file) {
   using namespace analysis;
   const Answers a(file);
   PivotPoints p = d.points;
@@ -98,4 +101,4 @@ std::string dialogueAnswers(const analysis::LinkageDocument& d, const std::strin
   return keys;
 }
 
-}  // namespace torvek
+}  // namespace torvek::program

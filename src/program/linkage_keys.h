@@ -7,7 +7,7 @@
 
 #include "reports/linkage_file.h"
 
-namespace torvek {
+namespace torvek::program {
 
 struct LinkageKeysError {
   int status;           // 64: a point the dialogue cannot hold; 65: lengths that cannot close
@@ -19,6 +19,6 @@ struct LinkageKeysError {
 // coupler frame give are typed as the dialogue would store them. The range is typed only for
 // a coupler-driven motion (the dialogue's), else the keyboard answers it. Throws
 // LinkageKeysError.
-std::string dialogueAnswers(const analysis::LinkageDocument& document, const std::string& file);
+std::string dialogueAnswers(const reports::LinkageDocument& document, const std::string& file);
 
-}  // namespace torvek
+}  // namespace torvek::program

@@ -11,7 +11,7 @@
 #include "reports/report_writers.h"
 #include "reports/svg_parts.h"
 
-namespace torvek::analysis {
+namespace torvek::reports {
 
 namespace {
 
@@ -413,4 +413,4 @@ std::unique_ptr<AnalysisWriter> makeChartsWriter(std::ostream& out) {
   return std::make_unique<ChartsWriter>(out);
 }
 
-}  // namespace torvek::analysis
+}  // namespace torvek::reports

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <stdexcept>
 
-namespace torvek::analysis {
+namespace torvek::reports {
 
 namespace {
 
@@ -181,4 +181,4 @@ std::string tableUnit(const Column& column, std::string_view lengthUnit) {
   return unit;
 }
 
-}  // namespace torvek::analysis
+}  // namespace torvek::reports

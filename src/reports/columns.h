@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/analysis.h"
+#include "reports/analysis_records.h"
 
-namespace torvek::analysis {
+namespace torvek::reports {
 
 enum class ColumnKind {
   Number,    // always there
@@ -77,4 +77,4 @@ ColumnList terminalColumns(Driver driver);
 // The unit as the aligned table writes it, "length" replaced by the length unit's name.
 std::string tableUnit(const Column& column, std::string_view lengthUnit = {});
 
-}  // namespace torvek::analysis
+}  // namespace torvek::reports

@@ -7,7 +7,7 @@
 #include "reports/report_writers.h"
 #include "reports/row_pipeline.h"
 
-namespace torvek::analysis {
+namespace torvek::reports {
 
 namespace {
 
@@ -61,4 +61,4 @@ std::unique_ptr<AnalysisWriter> makeCsvWriter(std::ostream& out, ColumnList colu
   return std::make_unique<CsvWriter>(out, std::move(columns));
 }
 
-}  // namespace torvek::analysis
+}  // namespace torvek::reports

@@ -13,7 +13,7 @@
 #include "base/shortest_text.h"
 #include "reports/svg_parts.h"
 
-namespace torvek::analysis {
+namespace torvek::reports {
 
 namespace {
 
@@ -504,8 +504,9 @@ DxfDrawing dxfOfDocument(LinkageDocument document) {
   report.facts.couplerPointGiven = document.couplerPoint.form != CouplerPointForm::Middle;
   report.lengthUnit = document.unit;
   report.firstPositionFromLengths = document.byLengths;
-  if (positionCount(report.facts, motion) > kMaxPositions) {
-    return {{}, "the motion has more than " + std::to_string(kMaxPositions) + " positions"};
+  if (positionCount(report.facts, motion) > analysis::kMaxPositions) {
+    return {{},
+            "the motion has more than " + std::to_string(analysis::kMaxPositions) + " positions"};
   }
   std::ostringstream out;
   DxfWriter writer(out);
@@ -516,4 +517,4 @@ DxfDrawing dxfOfDocument(LinkageDocument document) {
   return {out.str(), {}};
 }
 
-}  // namespace torvek::analysis
+}  // namespace torvek::reports

@@ -25,7 +25,7 @@
 #include "reports/linkage_file.h"
 #include "reports/report_writers.h"
 
-namespace torvek::analysis {
+namespace torvek::reports {
 
 // The drawing of the report's first position, limits and curves, written at the end.
 std::unique_ptr<AnalysisWriter> makeDxfWriter(std::ostream& out);
@@ -42,4 +42,4 @@ struct DxfDrawing {
 };
 DxfDrawing dxfOfDocument(LinkageDocument document);
 
-}  // namespace torvek::analysis
+}  // namespace torvek::reports

@@ -6,7 +6,7 @@
 
 #include "reports/fact_words.h"
 
-namespace torvek::analysis {
+namespace torvek::reports {
 
 namespace {
 
@@ -164,4 +164,4 @@ std::vector<Fact> factList(const AnalysisReport& r, const Summary& s) {
   return list;
 }
 
-}  // namespace torvek::analysis
+}  // namespace torvek::reports

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "analysis/analysis.h"
+#include "reports/analysis_records.h"
 #include "reports/report_writers.h"
 
-namespace torvek::analysis {
+namespace torvek::reports {
 
 struct Fact {
   std::string name;     // "rocker_swing"
@@ -20,4 +20,4 @@ struct Fact {
 // The per-linkage facts and the motion's summary, in the facts file's order.
 std::vector<Fact> factList(const AnalysisReport& report, const Summary& summary);
 
-}  // namespace torvek::analysis
+}  // namespace torvek::reports

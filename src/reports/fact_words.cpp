@@ -9,7 +9,7 @@
 #include "reports/number_text.h"
 #include "reports/report_writers.h"
 
-namespace torvek::analysis {
+namespace torvek::reports {
 
 const char* conditionName(GrashofCondition c) {
   switch (c) {
@@ -78,4 +78,4 @@ std::string cannotAssembleMessage(const std::string& problem) {
   return "the linkage cannot be assembled in its first position: " + problem;
 }
 
-}  // namespace torvek::analysis
+}  // namespace torvek::reports

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "analysis/analysis.h"
+#include "reports/analysis_records.h"
 
-namespace torvek::analysis {
+namespace torvek::reports {
 
 const char* conditionName(GrashofCondition c);
 // "<", "=" or ">": s + l against p + q.
@@ -16,4 +16,4 @@ std::string numberText(double v);
 std::string degreesText(double v);
 const char* turning(bool counterClockwise);
 
-}  // namespace torvek::analysis
+}  // namespace torvek::reports

@@ -9,7 +9,7 @@
 #include "reports/report_writers.h"
 #include "reports/row_pipeline.h"
 
-namespace torvek::analysis {
+namespace torvek::reports {
 
 namespace {
 
@@ -44,4 +44,4 @@ std::unique_ptr<AnalysisWriter> makeFactsCsvWriter(std::ostream& out) {
   return std::make_unique<FactsCsvWriter>(out);
 }
 
-}  // namespace torvek::analysis
+}  // namespace torvek::reports

@@ -11,29 +11,26 @@ namespace torvek::reports {
 
 namespace {
 
-using analysis::AnalysisWriter;
-using analysis::ColumnList;
-
 std::unique_ptr<AnalysisWriter> analysisTable(std::ostream& out, const ColumnList& columns) {
-  return analysis::makeTableWriter(out, columns);
+  return reports::makeTableWriter(out, columns);
 }
 std::unique_ptr<AnalysisWriter> analysisCsv(std::ostream& out, const ColumnList& columns) {
-  return analysis::makeCsvWriter(out, columns);
+  return reports::makeCsvWriter(out, columns);
 }
 std::unique_ptr<AnalysisWriter> analysisJson(std::ostream& out, const ColumnList& columns) {
-  return analysis::makeJsonWriter(out, columns);
+  return reports::makeJsonWriter(out, columns);
 }
 std::unique_ptr<AnalysisWriter> analysisFacts(std::ostream& out, const ColumnList&) {
-  return analysis::makeFactsCsvWriter(out);
+  return reports::makeFactsCsvWriter(out);
 }
 std::unique_ptr<AnalysisWriter> analysisPlot(std::ostream& out, const ColumnList&) {
-  return analysis::makeSvgWriter(out);
+  return reports::makeSvgWriter(out);
 }
 std::unique_ptr<AnalysisWriter> analysisCharts(std::ostream& out, const ColumnList&) {
-  return analysis::makeChartsWriter(out);
+  return reports::makeChartsWriter(out);
 }
 std::unique_ptr<AnalysisWriter> analysisDxf(std::ostream& out, const ColumnList&) {
-  return analysis::makeDxfWriter(out);
+  return reports::makeDxfWriter(out);
 }
 
 // The row without its designs' writer, which the designs' library takes.

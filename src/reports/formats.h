@@ -27,8 +27,7 @@ enum ResultKind : unsigned {
 };
 
 // The writer of an analysis run; the rows' formats take the columns, the others ignore them.
-using AnalysisWriterMaker =
-    std::unique_ptr<analysis::AnalysisWriter> (*)(std::ostream&, const analysis::ColumnList&);
+using AnalysisWriterMaker = std::unique_ptr<AnalysisWriter> (*)(std::ostream&, const ColumnList&);
 
 struct Format {
   const char* name;       // as --format takes it: "table", "csv", "json"; the others' own word
@@ -42,7 +41,7 @@ struct Format {
   bool whole;                    // written whole or not at all, else in whole rows
   const char* help;              // its words in --help
   AnalysisWriterMaker analysis;  // nullptr: it writes no analysis run
-  // The designs' writer is taken from the designs' library: synthesis::designWriter(format).
+  // The designs' writer is taken from the designs' library: reports::designWriter(format).
 
   bool writes(unsigned kindsWanted) const { return (kinds & kindsWanted) != 0; }
 };

@@ -31,7 +31,7 @@ void appendJsonNumber(std::string& out, double value, JsonDigits digits) {
   if (!std::isfinite(value)) {
     out += "null";
   } else if (digits == JsonDigits::Fifteen) {
-    analysis::appendNumber(out, value);
+    reports::appendNumber(out, value);
   } else {
     out += shortestText(value);
   }

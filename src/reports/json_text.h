@@ -8,14 +8,14 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/analysis.h"
+#include "reports/analysis_records.h"
 
 namespace torvek::reports {
 
 // A string: `"` and `\` escaped, and the control characters as \u00XX.
 void appendJsonString(std::string& out, std::string_view text);
 
-// How a number is written: the rows' 15 significant digits (analysis::appendNumber), or the
+// How a number is written: the rows' 15 significant digits (appendNumber), or the
 // shortest text that reads back as the same double (the designs').
 enum class JsonDigits { Fifteen, Shortest };
 

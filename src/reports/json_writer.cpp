@@ -12,16 +12,13 @@
 #include "reports/report_writers.h"
 #include "reports/row_pipeline.h"
 
-namespace torvek::analysis {
+namespace torvek::reports {
 
 namespace {
 
 // The project's JSON text (reports/json_text.h), in the analysis's digits.
 void appendPoint(std::string& out, Point p) {
   reports::appendJsonPoint(out, p);
-}
-void appendJsonNumber(std::string& out, double v) {
-  reports::appendJsonNumber(out, v);
 }
 void appendJsonText(std::string& out, const std::string& text) {
   reports::appendJsonString(out, text);
@@ -301,4 +298,4 @@ std::unique_ptr<AnalysisWriter> makeJsonWriter(std::ostream& out, ColumnList col
   return std::make_unique<JsonWriter>(out, std::move(columns));
 }
 
-}  // namespace torvek::analysis
+}  // namespace torvek::reports

@@ -15,7 +15,7 @@
 #include "base/message_text.h"
 #include "base/shortest_text.h"
 
-namespace torvek::analysis {
+namespace torvek::reports {
 
 namespace {
 
@@ -584,4 +584,4 @@ FirstPosition firstPositionOf(LinkageDocument& d) {
   return {l, ""};
 }
 
-}  // namespace torvek::analysis
+}  // namespace torvek::reports

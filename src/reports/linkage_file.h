@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/analysis.h"
+#include "reports/analysis_records.h"
 
-namespace torvek::analysis {
+namespace torvek::reports {
 
 // The version this program writes and the newest it reads.
 inline constexpr int kLinkageFileVersion = 1;
@@ -110,4 +110,4 @@ struct FirstPosition {
 };
 FirstPosition firstPositionOf(LinkageDocument& document);
 
-}  // namespace torvek::analysis
+}  // namespace torvek::reports

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace torvek {
+namespace torvek::reports {
 
 namespace {
 
@@ -19,7 +19,7 @@ namespace {
 
 }  // namespace
 
-analysis::LinkageDocument readLinkageFile(const std::string& path) {
+LinkageDocument readLinkageFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) refuse(path, std::string("cannot read the linkage file: ") + std::strerror(errno));
   struct Closer {
@@ -34,7 +34,7 @@ analysis::LinkageDocument readLinkageFile(const std::string& path) {
   // A FIFO or a terminal is read as it comes; the descriptor is blocking again for that.
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   std::string text;
-  const std::size_t most = analysis::kMaxLinkageFileBytes + 1;
+  const std::size_t most = kMaxLinkageFileBytes + 1;
   char buffer[65536];
   while (text.size() < most) {
     const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, most - text.size()));
@@ -44,10 +44,10 @@ analysis::LinkageDocument readLinkageFile(const std::string& path) {
     text.append(buffer, static_cast<std::size_t>(n));
   }
   try {
-    return analysis::parseLinkageDocument(text);
-  } catch (const analysis::LinkageFileError& e) {
+    return reports::parseLinkageDocument(text);
+  } catch (const LinkageFileError& e) {
     throw LinkageInputError{e.describe(path)};
   }
 }
 
-}  // namespace torvek
+}  // namespace torvek::reports

@@ -7,13 +7,13 @@
 
 #include "reports/linkage_file.h"
 
-namespace torvek {
+namespace torvek::reports {
 
 struct LinkageInputError {
   std::string message;  // one line, starting with the file's name; the status is 64
 };
 
 // Reads and parses the whole file before anything is done with it. Throws LinkageInputError.
-analysis::LinkageDocument readLinkageFile(const std::string& path);
+LinkageDocument readLinkageFile(const std::string& path);
 
-}  // namespace torvek
+}  // namespace torvek::reports

@@ -10,7 +10,7 @@
 
 #include "base/shortest_text.h"
 
-namespace torvek::analysis {
+namespace torvek::reports {
 
 namespace {
 
@@ -182,4 +182,4 @@ void appendNumber(std::string& out, double v) {
   out.append(text, writeNumber(text, v));
 }
 
-}  // namespace torvek::analysis
+}  // namespace torvek::reports

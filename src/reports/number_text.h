@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace torvek::analysis {
+namespace torvek::reports {
 
 // A double as 15 significant digits without trailing zeros, the correctly rounded decimal of
 // its exact value (a tie to the even digit, as printf's "%.15g"), in fixed form ("0" for both
@@ -24,4 +24,4 @@ void appendInteger(std::string& out, std::int64_t n);
 // its rounding is settled without the library; its length, or 0 when the library must write it.
 std::size_t fixedSixText(double v, char* text);
 
-}  // namespace torvek::analysis
+}  // namespace torvek::reports

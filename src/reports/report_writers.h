@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/analysis.h"
+#include "reports/analysis_records.h"
 #include "reports/columns.h"
 #include "reports/number_text.h"  // appendNumber and writeNumber, the number text of every writer
 
-namespace torvek::analysis {
+namespace torvek::reports {
 
 // What every writer is told before the first position.
 struct AnalysisReport {
@@ -80,4 +80,4 @@ std::string stopSentence(const AnalysisReport& report, const Stop& stop);
 // reason given), as every front end words it.
 std::string cannotAssembleMessage(const std::string& problem);
 
-}  // namespace torvek::analysis
+}  // namespace torvek::reports

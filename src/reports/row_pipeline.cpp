@@ -15,7 +15,7 @@
 #include "base/available_cores.h"
 #include "reports/report_writers.h"
 
-namespace torvek::analysis {
+namespace torvek::reports {
 
 // The rows of a long run as a pipeline. The positions of one batch are gathered on the calling
 // thread while workers that live as long as the writer format the batch before it, in parts
@@ -226,4 +226,4 @@ void PipelinedRows::writeFirst() {
   first_.clear();
 }
 
-}  // namespace torvek::analysis
+}  // namespace torvek::reports

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis/analysis.h"
+#include "reports/analysis_records.h"
 
-namespace torvek::analysis {
+namespace torvek::reports {
 
 // Whole rows gathered and handed to the stream in chunks of about this size, so that a row is
 // never split between two writes.
@@ -67,4 +67,4 @@ class PipelinedRows {
   bool serial_ = false;  // no threads to be had
 };
 
-}  // namespace torvek::analysis
+}  // namespace torvek::reports

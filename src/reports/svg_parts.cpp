@@ -6,7 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-namespace torvek::analysis::svg {
+namespace torvek::reports::svg {
 
 void Text::add(const char* format, ...) {
   char buffer[1024];
@@ -176,4 +176,4 @@ void scaleBar(Text& t, double x, double y, double pixels, const std::string& lab
       label.c_str());
 }
 
-}  // namespace torvek::analysis::svg
+}  // namespace torvek::reports::svg

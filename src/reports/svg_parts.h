@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis/analysis.h"
+#include "reports/analysis_records.h"
 
-namespace torvek::analysis::svg {
+namespace torvek::reports::svg {
 
 // A document's text, with printf-style appending.
 class Text {
@@ -86,4 +86,4 @@ void legend(Text& t, double x, double top, const std::vector<LegendEntry>& entri
 void scaleBar(Text& t, double x, double y, double pixels, const std::string& label,
               const std::string& id = "scale-bar");
 
-}  // namespace torvek::analysis::svg
+}  // namespace torvek::reports::svg

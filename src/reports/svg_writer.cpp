@@ -8,7 +8,7 @@
 #include "reports/report_writers.h"
 #include "reports/svg_parts.h"
 
-namespace torvek::analysis {
+namespace torvek::reports {
 
 namespace {
 
@@ -307,4 +307,4 @@ std::unique_ptr<AnalysisWriter> makeSvgWriter(std::ostream& out) {
   return std::make_unique<SvgWriter>(out);
 }
 
-}  // namespace torvek::analysis
+}  // namespace torvek::reports

@@ -5,7 +5,7 @@
 #include "reports/formats.h"
 #include "reports/synthesis_writers.h"
 
-namespace torvek::synthesis {
+namespace torvek::reports {
 
 namespace {
 
@@ -25,8 +25,8 @@ constexpr DesignWriter kWriters[] = {TORVEK_FORMATS(TORVEK_DESIGNS_ROW)};
 
 }  // namespace
 
-DesignWriter designWriter(const reports::Format& format) {
-  const std::span<const reports::Format> all = reports::formats();
+DesignWriter designWriter(const Format& format) {
+  const std::span<const Format> all = reports::formats();
   static_assert(std::size(kWriters) > 0);
   if (all.size() != std::size(kWriters) || &format < all.data() ||
       &format >= all.data() + all.size()) {
@@ -35,4 +35,4 @@ DesignWriter designWriter(const reports::Format& format) {
   return kWriters[static_cast<std::size_t>(&format - all.data())];
 }
 
-}  // namespace torvek::synthesis
+}  // namespace torvek::reports

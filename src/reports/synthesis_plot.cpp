@@ -9,11 +9,10 @@
 #include "reports/svg_parts.h"
 #include "reports/synthesis_writers.h"
 
-namespace torvek::synthesis {
+namespace torvek::reports {
 
 namespace {
 
-namespace svg = analysis::svg;
 using svg::Text;
 
 constexpr double kPlotSize = 760;     // the longer side of the linkage's area, px
@@ -485,4 +484,4 @@ void writeAllSvg(std::ostream& out, const DesignReport& r) {
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
-}  // namespace torvek::synthesis
+}  // namespace torvek::reports

@@ -10,7 +10,7 @@
 #include "reports/csv_text.h"
 #include "reports/json_text.h"
 
-namespace torvek::synthesis {
+namespace torvek::reports {
 
 namespace {
 
@@ -46,7 +46,6 @@ const char* driverLink(const Candidate& c) {
 
 // The writers' own CSV field and JSON text (reports/csv_text.h, reports/json_text.h), in the
 // designs' digits: the shortest that reads back.
-using reports::csvField;
 
 std::string jsonString(const std::string& text) {
   std::string out;
@@ -56,13 +55,13 @@ std::string jsonString(const std::string& text) {
 
 std::string jsonNumber(double v) {
   std::string out;
-  reports::appendJsonNumber(out, v, reports::JsonDigits::Shortest);
+  reports::appendJsonNumber(out, v, JsonDigits::Shortest);
   return out;
 }
 
 std::string jsonPoint(Point p) {
   std::string out;
-  reports::appendJsonPoint(out, p, reports::JsonDigits::Shortest);
+  reports::appendJsonPoint(out, p, JsonDigits::Shortest);
   return out;
 }
 
@@ -115,14 +114,13 @@ std::string taskLine(const DesignReport& r) {
   return "";
 }
 
-analysis::LinkageDocument designDocument(const Candidate& c, std::size_t rank,
-                                         const DesignReport& r) {
-  analysis::LinkageDocument d;
+LinkageDocument designDocument(const Candidate& c, std::size_t rank, const DesignReport& r) {
+  LinkageDocument d;
   d.name = "synthesised design " + std::to_string(rank);
   d.notes = taskLine(r) + "; " + (c.defect.empty() ? "no defect" : c.defect) + "; error " +
             shortNumber(c.error) + "; found by " + c.origin;
   d.points = {c.linkage.a0, c.linkage.a1, c.linkage.b0, c.linkage.b1};
-  d.couplerPoint.form = analysis::CouplerPointForm::Fixed;
+  d.couplerPoint.form = CouplerPointForm::Fixed;
   d.couplerPoint.value = c.linkage.p1;
   d.motion.driver = c.driver;
   const double last = c.driverTravel.empty() ? 0 : c.driverTravel.back();
@@ -329,4 +327,4 @@ void writeCurvesCsv(std::ostream& out, const DesignReport& r) {
   }
 }
 
-}  // namespace torvek::synthesis
+}  // namespace torvek::reports

@@ -10,9 +10,9 @@
 
 #include "reports/formats.h"
 #include "reports/linkage_file.h"
-#include "synthesis/synthesis.h"
+#include "reports/synthesis_records.h"
 
-namespace torvek::synthesis {
+namespace torvek::reports {
 
 // What the designs' writers are given: the task, its result and the designs shown.
 struct DesignReport {
@@ -36,15 +36,15 @@ std::string taskLine(const DesignReport& report);
 // A design as a linkage file's document, as --save-dir writes it (rank 1 the best): its first
 // position, its coupler point, the motion of its driver from the first target to the last, and
 // the task's poses.
-analysis::LinkageDocument designDocument(const Candidate& candidate, std::size_t rank,
-                                         const DesignReport& report);
+LinkageDocument designDocument(const Candidate& candidate, std::size_t rank,
+                               const DesignReport& report);
 
 // A writer of designs or curves: the whole report, to a stream.
 using DesignWriter = void (*)(std::ostream& out, const DesignReport& report);
 
 // The writer of designs or curves of a format of the registry, or nullptr when it writes
 // neither.
-DesignWriter designWriter(const reports::Format& format);
+DesignWriter designWriter(const Format& format);
 
 void writeTable(std::ostream& out, const DesignReport& report);
 void writeCsv(std::ostream& out, const DesignReport& report);
@@ -59,4 +59,4 @@ void writeAllSvg(std::ostream& out, const DesignReport& report);
 // The Burmester curves (4 poses), the Burmester points (5), or the structural error (function).
 void writeCurvesCsv(std::ostream& out, const DesignReport& report);
 
-}  // namespace torvek::synthesis
+}  // namespace torvek::reports

@@ -13,7 +13,7 @@
 #include "reports/report_writers.h"
 #include "reports/row_pipeline.h"
 
-namespace torvek::analysis {
+namespace torvek::reports {
 
 namespace {
 
@@ -283,4 +283,4 @@ std::unique_ptr<AnalysisWriter> makeTableWriter(std::ostream& out, ColumnList co
   return std::make_unique<TableWriter>(out, std::move(columns), std::move(style));
 }
 
-}  // namespace torvek::analysis
+}  // namespace torvek::reports

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace torvek {
+namespace torvek::analysis {
 namespace {
 
 TEST(WorkerPool, RunsEveryTaskOnceAndTheFirstOnTheCallingThread) {
@@ -58,4 +58,4 @@ TEST(WorkerPool, NoHelpersNoPool) {
 }
 
 }  // namespace
-}  // namespace torvek
+}  // namespace torvek::analysis

@@ -18,6 +18,8 @@
 #include "support/run_program.h"
 
 namespace torvek::testing {
+
+using program::runInteractiveProgram;
 namespace {
 
 namespace fs = std::filesystem;

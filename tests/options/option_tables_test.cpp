@@ -18,7 +18,7 @@
 #include "options/synthesise_options.h"
 #include "support/run_program.h"
 
-namespace torvek {
+namespace torvek::options {
 namespace {
 
 namespace fs = std::filesystem;
@@ -196,7 +196,7 @@ Arguments withoutOption(Arguments arguments, const std::string& name) {
 Command analyseCommand() {
   Command c;
   c.name = "analyse";
-  c.specs = specsOf(analysis::analyseOptionTable());
+  c.specs = specsOf(options::analyseOptionTable());
   c.textCases["--unit"] = {"mm",
                            {{"a,b",
                              "--unit wants a short name (1 to 16 characters, none of , \" "
@@ -210,11 +210,11 @@ Command analyseCommand() {
     const Arguments lengths = {"--lengths", "4,1,3.5,3"};
     return withoutOption(spec.group == "lengths" ? lengths : points, spec.name);
   };
-  c.parse = [](const Arguments& a) { analysis::parseAnalyseOptions(a); };
+  c.parse = [](const Arguments& a) { options::parseAnalyseOptions(a); };
   c.taken = [](const Arguments& a) {
-    const analysis::AnalyseOptions o = analysis::parseAnalyseOptions(a);
+    const options::AnalyseOptions o = options::parseAnalyseOptions(a);
     const analysis::Motion& m = o.motion;
-    const analysis::LengthsForm& l = o.input.lengths;
+    const reports::LengthsForm& l = o.input.lengths;
     std::ostringstream text;
     text << static_cast<int>(m.driver) << ' ' << m.rangeDegrees << ' ' << m.stepDegrees << ' '
          << m.speed << ' ' << m.acceleration << ' ' << m.throughLimits << ' '
@@ -229,7 +229,7 @@ Command analyseCommand() {
 Command synthesiseCommand() {
   Command c;
   c.name = "synthesise";
-  c.specs = specsOf(synthesis::synthesiseOptionTable());
+  c.specs = specsOf(options::synthesiseOptionTable());
   const std::string poses = writeCaseFile("poses.csv", "x,y,angle\n0,0,0\n1,0,10\n2,1,20\n");
   const std::string shortPoses = writeCaseFile("short-poses.csv", "0,0,0\n1,2\n");
   const std::string points = writeCaseFile("points.csv", "0,0\n1,0\n1,1\n");
@@ -257,9 +257,9 @@ Command synthesiseCommand() {
     }
     return {spec.group};
   };
-  c.parse = [](const Arguments& a) { synthesis::parseSynthesiseOptions(a); };
+  c.parse = [](const Arguments& a) { options::parseSynthesiseOptions(a); };
   c.taken = [](const Arguments& a) {
-    const synthesis::SynthesiseOptions o = synthesis::parseSynthesiseOptions(a);
+    const options::SynthesiseOptions o = options::parseSynthesiseOptions(a);
     std::ostringstream text;
     text << o.keep << ' ' << (o.format ? o.format->name : "-") << ' ' << o.function.points << ' '
          << o.function.groundLength << ' ' << o.function.inputStart << ' ' << o.function.outputStart
@@ -496,7 +496,7 @@ TEST(OptionTables, ARowsDefaultIsWhatTheCommandTakesWithoutIt) {
 
 TEST(OptionTables, TheSynopsisNamesEveryRowOnceAndNoOtherOption) {
   const std::pair<std::string, std::string> synopses[] = {
-      {"analyse", analysis::analyseSynopsis()}, {"synthesise", synthesis::synthesiseSynopsis()}};
+      {"analyse", options::analyseSynopsis()}, {"synthesise", options::synthesiseSynopsis()}};
   const std::vector<Command> all = commands();
   for (std::size_t n = 0; n < all.size(); ++n) {
     const Command& c = all[n];
@@ -525,13 +525,13 @@ TEST(OptionTables, TheSynopsisNamesEveryRowOnceAndNoOtherOption) {
     }
   }
   // A layout naming no row is a mistake in the program, caught before it is shown.
-  EXPECT_THROW(synopsisText(specsOf(analysis::analyseOptionTable()), "[{--nothing}]"),
+  EXPECT_THROW(synopsisText(specsOf(options::analyseOptionTable()), "[{--nothing}]"),
                std::logic_error);
 }
 
 TEST(OptionTables, TheTableAsJsonListsEveryRowWithItsFields) {
-  const std::string json = synthesis::synthesiseOptionsJson();
-  for (const OptionSpec* spec : specsOf(synthesis::synthesiseOptionTable())) {
+  const std::string json = options::synthesiseOptionsJson();
+  for (const OptionSpec* spec : specsOf(options::synthesiseOptionTable())) {
     EXPECT_NE(json.find("\"name\": \"" + spec->name + "\""), std::string::npos) << spec->name;
   }
   EXPECT_NE(json.find("\"name\": \"--points\",\n  \"kind\": \"count\",\n  \"placeholder\": "
@@ -539,11 +539,11 @@ TEST(OptionTables, TheTableAsJsonListsEveryRowWithItsFields) {
             std::string::npos)
       << json;
   EXPECT_NE(json.find("\"least\": 3,\n  \"most\": 1000"), std::string::npos);
-  const std::string analyse = analysis::analyseOptionsJson();
+  const std::string analyse = options::analyseOptionsJson();
   EXPECT_NE(analyse.find("\"words\": [\n   \"coupler\",\n   \"crank\",\n   \"rocker\"\n  ]"),
             std::string::npos)
       << analyse;
 }
 
 }  // namespace
-}  // namespace torvek
+}  // namespace torvek::options

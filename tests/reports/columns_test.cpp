@@ -14,7 +14,7 @@
 #include "reports/report_writers.h"
 #include "support/csv_reader.h"
 
-namespace torvek::analysis {
+namespace torvek::reports {
 namespace {
 
 const Linkage kParallelogram{{0, 0}, {1, 2}, {4, 0}, {5, 2}, {3, 3}};
@@ -189,4 +189,4 @@ TEST(Columns, TheReadmeNamesEveryColumnInOrder) {
 }
 
 }  // namespace
-}  // namespace torvek::analysis
+}  // namespace torvek::reports

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace torvek::analysis {
+namespace torvek::reports {
 namespace {
 
 struct Pair {
@@ -440,4 +440,4 @@ TEST(DxfDrawing, ADocumentIsDrawnAsItsAnalysisOrRefusedWithTheReason) {
 }
 
 }  // namespace
-}  // namespace torvek::analysis
+}  // namespace torvek::reports

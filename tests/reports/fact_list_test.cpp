@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-namespace torvek::analysis {
+namespace torvek::reports {
 namespace {
 
 TEST(FactList, EveryFactHasANameOfItsOwnAUnitAndAMeaning) {
@@ -62,4 +62,4 @@ TEST(FactList, EveryFactHasANameOfItsOwnAUnitAndAMeaning) {
 }
 
 }  // namespace
-}  // namespace torvek::analysis
+}  // namespace torvek::reports

@@ -48,7 +48,7 @@ TEST(Formats, EveryRowHasTheWritersOfTheKindsItNames) {
     const bool analysisKinds = f.writes(kPositions | kFacts);
     const bool designKinds = f.writes(kDesigns | kCurves);
     EXPECT_EQ(analysisKinds, f.analysis != nullptr) << f.name;
-    EXPECT_EQ(designKinds, synthesis::designWriter(f) != nullptr) << f.name;
+    EXPECT_EQ(designKinds, reports::designWriter(f) != nullptr) << f.name;
     EXPECT_EQ(f.option != nullptr, f.kinds != 0) << f.name;
     EXPECT_EQ(f.extension[0], '.') << f.name;
     // A written format's name is one row's, for what --format, to() and the studio take.
@@ -58,7 +58,7 @@ TEST(Formats, EveryRowHasTheWritersOfTheKindsItNames) {
   }
   // A format outside the table has no designs' writer.
   const Format copy = *formatNamed("csv", kDesigns);
-  EXPECT_EQ(synthesis::designWriter(copy), nullptr);
+  EXPECT_EQ(reports::designWriter(copy), nullptr);
 }
 
 // The registry's writers are the writers themselves: the same bytes as calling them by hand.
@@ -67,24 +67,24 @@ TEST(Formats, TheRegistrysWritersWriteWhatTheWritersWrite) {
   analysis::Motion m;
   m.driver = analysis::Driver::Crank;
   m.stepDegrees = 30;
-  const analysis::AnalysisReport report{k, m, analysis::linkageFacts(k, m)};
-  auto run = [&](analysis::AnalysisWriter& w) {
+  const reports::AnalysisReport report{k, m, analysis::linkageFacts(k, m)};
+  auto run = [&](reports::AnalysisWriter& w) {
     w.begin(report);
     w.end(analysis::analyseMotion(k, report.facts, m,
                                   [&](const analysis::Position& p) { w.position(p); }));
   };
   struct Case {
     const char* name;
-    std::unique_ptr<analysis::AnalysisWriter> (*direct)(std::ostream&);
+    std::unique_ptr<reports::AnalysisWriter> (*direct)(std::ostream&);
   };
   for (const Case& c :
-       {Case{"csv", &analysis::makeCsvWriter}, Case{"json", &analysis::makeJsonWriter},
-        Case{"table", &analysis::makeTableWriter}, Case{"facts", &analysis::makeFactsCsvWriter},
-        Case{"plot", &analysis::makeSvgWriter}, Case{"charts", &analysis::makeChartsWriter}}) {
+       {Case{"csv", &reports::makeCsvWriter}, Case{"json", &reports::makeJsonWriter},
+        Case{"table", &reports::makeTableWriter}, Case{"facts", &reports::makeFactsCsvWriter},
+        Case{"plot", &reports::makeSvgWriter}, Case{"charts", &reports::makeChartsWriter}}) {
     const Format* f = formatNamed(c.name, kPositions | kFacts);
     ASSERT_NE(f, nullptr) << c.name;
     std::ostringstream byName, byHand;
-    run(*f->analysis(byName, analysis::defaultColumns()));
+    run(*f->analysis(byName, reports::defaultColumns()));
     run(*c.direct(byHand));
     EXPECT_EQ(byName.str(), byHand.str()) << c.name;
     EXPECT_FALSE(byName.str().empty()) << c.name;

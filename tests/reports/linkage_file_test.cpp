@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace torvek::analysis {
+namespace torvek::reports {
 namespace {
 
 void expectSamePoint(Point a, Point b, const std::string& what) {
@@ -319,4 +319,4 @@ TEST(LinkageFile, TheDocumentedExamplesRead) {
 }
 
 }  // namespace
-}  // namespace torvek::analysis
+}  // namespace torvek::reports

@@ -22,7 +22,7 @@
 #include "reports/columns.h"
 #include "reports/report_writers.h"
 
-namespace torvek::analysis {
+namespace torvek::reports {
 namespace {
 
 // The sanitizers make each number some ten times dearer: those builds take a tenth of the
@@ -209,4 +209,4 @@ TEST(NumberText, EveryFieldOfALongRunIsCorrectlyRounded) {
 }
 
 }  // namespace
-}  // namespace torvek::analysis
+}  // namespace torvek::reports

@@ -20,7 +20,7 @@
 #include "reports/columns.h"
 #include "support/csv_reader.h"
 
-namespace torvek::analysis {
+namespace torvek::reports {
 namespace {
 
 TEST(ReportNumbers, FifteenSignificantDigitsThatReadBack) {
@@ -637,4 +637,4 @@ TEST(ReportWriters, LongCsvStopsAtAFailedWrite) {
 }
 
 }  // namespace
-}  // namespace torvek::analysis
+}  // namespace torvek::reports

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace torvek::analysis::svg {
+namespace torvek::reports::svg {
 namespace {
 
 // Each row sits at or just beside a threshold of the choice between 1, 2, 5 and 10, so that a
@@ -80,4 +80,4 @@ TEST(SvgParts, ABrokenPathLeavesOutWhatIsMissingOrOutside) {
 }
 
 }  // namespace
-}  // namespace torvek::analysis::svg
+}  // namespace torvek::reports::svg

@@ -20,6 +20,20 @@
 namespace {
 
 using namespace torvek::analysis;
+using torvek::reports::AnalysisReport;
+using torvek::reports::AnalysisWriter;
+using torvek::reports::cannotAssembleMessage;
+using torvek::reports::CouplerPointForm;
+using torvek::reports::defaultColumns;
+using torvek::reports::FirstPosition;
+using torvek::reports::firstPositionOf;
+using torvek::reports::isUsableUnitName;
+using torvek::reports::LinkageDocument;
+using torvek::reports::LinkageFileError;
+using torvek::reports::makeTableWriter;
+using torvek::reports::parseLinkageDocument;
+using torvek::reports::stopSentence;
+using torvek::reports::writeLinkageDocument;
 
 // The input block, in this order.
 enum Input {

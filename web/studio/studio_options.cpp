@@ -19,15 +19,15 @@ std::string refusal;  // the last check's refusal, kept until the next check
 // The row's own checks: its value's kind, then its setter on options of its own (a setter
 // checks what the kind cannot: a unit's name, two options that disagree). Throws OptionError.
 template <typename Target>
-void check(const std::vector<torvek::OptionRow<Target>>& table, const std::string& option,
+void check(const std::vector<torvek::options::OptionRow<Target>>& table, const std::string& option,
            const std::string& text) {
-  for (const torvek::OptionRow<Target>& row : table) {
+  for (const torvek::options::OptionRow<Target>& row : table) {
     if (row.spec.name != option) continue;
     Target scratch;
-    row.set(scratch, torvek::checkOptionValue(row.spec.value, option, text));
+    row.set(scratch, torvek::options::checkOptionValue(row.spec.value, option, text));
     return;
   }
-  throw torvek::OptionError{"unknown option \"" + option + "\""};
+  throw torvek::options::OptionError{"unknown option \"" + option + "\""};
 }
 
 }  // namespace
@@ -37,8 +37,8 @@ extern "C" {
 // The tables of `torvek analyse` and `torvek synthesise`: {"analyse": [...], "synthesise":
 // [...]}, each the array of rows that optionTableJson writes.
 EMSCRIPTEN_KEEPALIVE const char* studio_options() {
-  static const std::string text = "{\"analyse\":" + torvek::analysis::analyseOptionsJson() +
-                                  ",\"synthesise\":" + torvek::synthesis::synthesiseOptionsJson() +
+  static const std::string text = "{\"analyse\":" + torvek::options::analyseOptionsJson() +
+                                  ",\"synthesise\":" + torvek::options::synthesiseOptionsJson() +
                                   "}";
   return text.c_str();
 }
@@ -50,11 +50,11 @@ EMSCRIPTEN_KEEPALIVE const char* studio_option_check(const char* command, const 
   refusal.clear();
   try {
     if (std::string_view(command) == "analyse") {
-      check(torvek::analysis::analyseOptionTable(), option, text);
+      check(torvek::options::analyseOptionTable(), option, text);
     } else {
-      check(torvek::synthesis::synthesiseOptionTable(), option, text);
+      check(torvek::options::synthesiseOptionTable(), option, text);
     }
-  } catch (const torvek::OptionError& e) {
+  } catch (const torvek::options::OptionError& e) {
     refusal = e.message;
   }
   return refusal.c_str();
