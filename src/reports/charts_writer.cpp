@@ -293,8 +293,9 @@ void ChartsWriter::write(Text& t) const {
   const auto list = panels();
   const double bottom = kTop + static_cast<double>(list.size()) * (kPanelHeight + kPanelGap);
   const double height = bottom + 50 + 4 * 18 + 20;
-  const std::string title = std::string("TORVEK analysis: ") + driverName(report_.motion.driver) +
-                            " driver, " + report_.facts.classification.type;
+  const std::string title = std::string("TORVEK analysis: ") +
+                            analysis::driverName(report_.motion.driver) + " driver, " +
+                            report_.facts.classification.type;
   svg::open(t, kWidth, height, title + ", charts against the driver's travel");
   t += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
   t.add("<text x=\"%.2f\" y=\"30\" font-size=\"16\">%s</text>\n", kLeft, title.c_str());

@@ -221,8 +221,9 @@ void DxfWriter::centrode(bool moving, const svg::Box& box) {
     piece.clear();
   };
   for (const Position& p : kept_) {
-    const Point c =
-        p.centreExists && moving ? seenFromCoupler(report_.linkage, p, p.centre) : p.centre;
+    const Point c = p.centreExists && moving
+                        ? analysis::seenFromCoupler(report_.linkage, p, p.centre)
+                        : p.centre;
     if (!p.centreExists || !std::isfinite(c.x) || !std::isfinite(c.y) || !box.holds(c)) {
       finish();
       continue;
@@ -497,22 +498,22 @@ DxfDrawing dxfOfDocument(LinkageDocument document) {
   if (!first.linkage) return {{}, first.problem};
   Motion motion = document.motion;
   motion.wholeCircuit = motion.throughLimits && !document.rangeGiven;
-  if (const auto problem = assemblyProblem(*first.linkage, motion.driver)) {
+  if (const auto problem = analysis::assemblyProblem(*first.linkage, motion.driver)) {
     return {{}, cannotAssembleMessage(*problem)};
   }
-  AnalysisReport report{*first.linkage, motion, linkageFacts(*first.linkage, motion)};
+  AnalysisReport report{*first.linkage, motion, analysis::linkageFacts(*first.linkage, motion)};
   report.facts.couplerPointGiven = document.couplerPoint.form != CouplerPointForm::Middle;
   report.lengthUnit = document.unit;
   report.firstPositionFromLengths = document.byLengths;
-  if (positionCount(report.facts, motion) > analysis::kMaxPositions) {
+  if (analysis::positionCount(report.facts, motion) > analysis::kMaxPositions) {
     return {{},
             "the motion has more than " + std::to_string(analysis::kMaxPositions) + " positions"};
   }
   std::ostringstream out;
   DxfWriter writer(out);
   writer.begin(report);
-  const Summary summary = analyseMotion(*first.linkage, report.facts, motion,
-                                        [&](const Position& p) { writer.position(p); });
+  const Summary summary = analysis::analyseMotion(*first.linkage, report.facts, motion,
+                                                  [&](const Position& p) { writer.position(p); });
   writer.end(summary);
   return {out.str(), {}};
 }

@@ -135,7 +135,7 @@ std::vector<Fact> factList(const AnalysisReport& r, const Summary& s) {
   auto add = [&](std::string name, std::string value, const char* unit, std::string meaning) {
     list.push_back({std::move(name), std::move(value), unit, std::move(meaning)});
   };
-  add("driver", driverName(r.motion.driver), "", "the link the motion turns");
+  add("driver", analysis::driverName(r.motion.driver), "", "the link the motion turns");
   add("ground", numberText(f.lengths.ground), "length", "the length A0B0");
   add("crank", numberText(f.lengths.crank), "length", "the length A0A1");
   add("coupler", numberText(f.lengths.coupler), "length", "the length A1B1");

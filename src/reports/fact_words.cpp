@@ -67,9 +67,10 @@ double asDirection(double degrees) {
 std::string stopSentence(const AnalysisReport& r, const Stop& s) {
   const Driver d = r.motion.driver;
   return std::string("Stopped before step ") + std::to_string(s.step) + " (driver at " +
-         degreesText(s.stepAngle) + " deg from its first position): the " + driverName(d) +
-         " cannot turn " + turning(r.motion.stepDegrees > 0) + " past its limit, " +
-         degreesText(s.limitAngle) + " deg from its first position, where it points at " +
+         degreesText(s.stepAngle) + " deg from its first position): the " +
+         analysis::driverName(d) + " cannot turn " + turning(r.motion.stepDegrees > 0) +
+         " past its limit, " + degreesText(s.limitAngle) +
+         " deg from its first position, where it points at " +
          degreesText(asDirection(firstDirection(r.linkage, d) + s.limitAngle)) +
          " deg from +x (--through-limits goes on along the other branch)";
 }

@@ -183,7 +183,7 @@ class JsonWriter : public AnalysisWriter {
     t += ",\"p1_given\":";
     t += f.couplerPointGiven ? "true" : "false";
     t += "},\n\"motion\":{\"driver\":\"";
-    t += driverName(r.motion.driver);
+    t += analysis::driverName(r.motion.driver);
     t += "\",\"range_deg\":";
     appendJsonNumber(t,
                      r.motion.wholeCircuit ? f.circuitDegrees : std::fabs(r.motion.rangeDegrees));

@@ -293,7 +293,7 @@ std::string pointText(Point p) {
 
 // The points a file gives beside its lengths must be the ones the lengths give.
 void checkCameOutAs(const Reader& r, const LinkageDocument& d) {
-  const LinkageFromLengths closed = linkageFromLengths(lengthsInput(d.lengths));
+  const LinkageFromLengths closed = analysis::linkageFromLengths(lengthsInput(d.lengths));
   if (!closed.linkage) return;  // the command tells where the lengths do close
   const Linkage& l = *closed.linkage;
   const LinkLengths& n = d.lengths.lengths;
@@ -530,7 +530,7 @@ std::string writeLinkageDocument(const LinkageDocument& d) {
   }
   const Motion& m = d.motion;
   out += "  },\n  \"motion\": {\n";
-  out += std::string("    \"driver\": \"") + driverName(m.driver) + "\",\n";
+  out += std::string("    \"driver\": \"") + analysis::driverName(m.driver) + "\",\n";
   if (d.rangeGiven) out += "    \"range\": " + numberText(m.rangeDegrees) + ",\n";
   out += "    \"step\": " + numberText(m.stepDegrees) + ",\n";
   out += "    \"speed\": " + numberText(m.speed) + ",\n";
@@ -573,7 +573,7 @@ Point couplerPointIn(const CouplerPoint& c, Point a1, Point b1) {
 FirstPosition firstPositionOf(LinkageDocument& d) {
   Linkage l;
   if (d.byLengths) {
-    const LinkageFromLengths closed = linkageFromLengths(lengthsInput(d.lengths));
+    const LinkageFromLengths closed = analysis::linkageFromLengths(lengthsInput(d.lengths));
     if (!closed.linkage) return {std::nullopt, closed.problem};
     l = *closed.linkage;
     d.cameOutAs = PivotPoints{l.a0, l.a1, l.b0, l.b1};

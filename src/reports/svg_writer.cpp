@@ -80,8 +80,8 @@ class SvgWriter : public AnalysisWriter {
     const double width = view_.width() + 2 * kMargin;
     const double height = view_.height() + 2 * kMargin + kLegendHeight;
     svg::open(t, width, height,
-              std::string("TORVEK analysis: ") + driverName(report_.motion.driver) + " driver, " +
-                  report_.facts.classification.type);
+              std::string("TORVEK analysis: ") + analysis::driverName(report_.motion.driver) +
+                  " driver, " + report_.facts.classification.type);
     t.add(
         "<defs><clipPath id=\"plot-area\"><rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" "
         "height=\"%.2f\"/></clipPath></defs>\n"
@@ -130,7 +130,7 @@ Curves SvgWriter::collect() const {
     c.always.push_back(true);
     c.fixed.push_back(p.centre);
     c.centres.push_back(p.centreExists);
-    c.moving.push_back(seenFromCoupler(report_.linkage, p, p.centre));
+    c.moving.push_back(analysis::seenFromCoupler(report_.linkage, p, p.centre));
   }
   return c;
 }

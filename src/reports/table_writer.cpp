@@ -34,8 +34,8 @@ std::string limitSentence(const Limit& l) {
 std::string motionSentence(const AnalysisReport& r) {
   const Motion& m = r.motion;
   const double range = m.wholeCircuit ? r.facts.circuitDegrees : std::fabs(m.rangeDegrees);
-  std::string s = std::string(driverName(m.driver)) + " turned through " + numberText(range) +
-                  " deg in steps of " + numberText(m.stepDegrees) + " deg";
+  std::string s = std::string(analysis::driverName(m.driver)) + " turned through " +
+                  numberText(range) + " deg in steps of " + numberText(m.stepDegrees) + " deg";
   if (m.wholeCircuit) s += " (the whole circuit)";
   s += ", " + numberText(m.speed) + " rad/s, " + numberText(m.acceleration) + " rad/s2";
   if (m.throughLimits) s += ", through its limits";
@@ -175,7 +175,7 @@ class TableWriter : public AnalysisWriter {
     line("Type", c.type + " (Barker " + c.barker + "): " + c.detail);
     if (f.driverTurnsFully) {
       line("Driver limits",
-           std::string("none: the ") + driverName(r.motion.driver) + " turns fully");
+           std::string("none: the ") + analysis::driverName(r.motion.driver) + " turns fully");
     } else {
       line("Driver limits", "ahead counter-clockwise at " + limitSentence(*f.forwardLimit));
       line("", "ahead clockwise at " + limitSentence(*f.backwardLimit));
