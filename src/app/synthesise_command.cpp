@@ -32,7 +32,7 @@ using reports::designDocument;
 using reports::DesignReport;
 using reports::shortNumber;
 using synthesis::Candidate;
-using synthesis::compileExpression;
+using synthesis::compileExpressionApart;
 using synthesis::FunctionResult;
 using synthesis::MotionResult;
 using synthesis::PathPoint;
