@@ -23,8 +23,8 @@ namespace torvek::python {
 using options::AnalyseArguments;
 using options::checkOptionNumbers;
 using options::checkOptionValue;
+using options::OptionDescription;
 using options::OptionRow;
-using options::OptionSpec;
 using reports::AnalysisReport;
 using reports::CouplerPointForm;
 using reports::LinkageDocument;
@@ -41,7 +41,7 @@ namespace {
 // Linkage(a0, a1, b0, b1, p1).
 PyLinkage makeLinkage(const py::object& a0, const py::object& a1, const py::object& b0,
                       const py::object& b1, const py::object& p1) {
-  const auto row = [](const char* keyword) -> const OptionSpec& {
+  const auto row = [](const char* keyword) -> const OptionDescription& {
     return keywordRow("Linkage", keyword);
   };
   LinkageDocument d;
@@ -58,13 +58,13 @@ PyLinkage linkageFromLengthsGiven(const py::object& ground, const py::object& cr
                                   const py::object& crankAngle, const std::string& assembly,
                                   const py::object& couplerPoint, const py::object& p1,
                                   const py::object& a0, const py::object& groundAngle) {
-  const auto row = [](const char* keyword) -> const OptionSpec& {
+  const auto row = [](const char* keyword) -> const OptionDescription& {
     return keywordRow("Linkage.from_lengths", keyword);
   };
   LinkageDocument d;
   d.byLengths = true;
   // The four lengths are the one value of --lengths, GROUND,CRANK,COUPLER,ROCKER.
-  const OptionSpec& lengthsRow = row("ground");
+  const OptionDescription& lengthsRow = row("ground");
   const py::object given[] = {ground, crank, coupler, rocker};
   std::vector<double> lengths;
   std::string text;
@@ -122,7 +122,7 @@ void setUnit(PyLinkage& l, std::string v) {
   if (!v.empty()) {
     const OptionRow<AnalyseArguments>& row = analyseRow("Linkage.unit", "unit");
     AnalyseArguments checked;
-    row.set(checked, checkOptionValue(row.spec.value, row.spec.name, v));
+    row.set(checked, checkOptionValue(row.description.value, row.description.name, v));
   }
   l.document.unit = std::move(v);
 }

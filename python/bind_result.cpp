@@ -167,7 +167,7 @@ ColumnList columnsFrom(const py::object& columns) {
   // Read by the row of --columns, as the command reads it.
   const OptionRow<AnalyseArguments>& row = analyseRow("Result.to_csv", "columns");
   AnalyseArguments read;
-  row.set(read, checkOptionValue(row.spec.value, row.spec.name, text));
+  row.set(read, checkOptionValue(row.description.value, row.description.name, text));
   return read.options.columns;
 }
 

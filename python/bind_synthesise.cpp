@@ -21,7 +21,7 @@
 
 namespace torvek::python {
 
-using options::OptionSpec;
+using options::OptionDescription;
 
 using namespace torvek::analysis;
 using namespace pybind11::literals;
@@ -36,7 +36,7 @@ std::shared_ptr<Designs> synthesiseMotionGiven(const py::object& poses, const py
                                                const py::object& b1, const py::object& a0,
                                                const py::object& b0, const py::object& keep,
                                                bool keepDefective) {
-  const auto row = [](const char* keyword) -> const OptionSpec& {
+  const auto row = [](const char* keyword) -> const OptionDescription& {
     return keywordRow("synthesise.motion", keyword);
   };
   std::vector<synthesis::Pose> list;
@@ -69,7 +69,7 @@ std::shared_ptr<Designs> synthesiseFunctionGiven(
     const py::object& inputRange, const py::object& outputRange, const py::object& inputStart,
     const py::object& outputStart, const py::object& points, const py::object& groundLength,
     const py::object& keep, bool keepDefective) {
-  const auto row = [](const char* keyword) -> const OptionSpec& {
+  const auto row = [](const char* keyword) -> const OptionDescription& {
     return keywordRow("synthesise.function", keyword);
   };
   synthesis::FunctionTask task;
@@ -137,7 +137,7 @@ std::shared_ptr<Designs> synthesisePathGiven(const py::object& points, bool clos
                                              const py::object& time, const py::object& threads,
                                              const py::object& seed, const py::object& keep,
                                              bool keepDefective) {
-  const auto row = [](const char* keyword) -> const OptionSpec& {
+  const auto row = [](const char* keyword) -> const OptionDescription& {
     return keywordRow("synthesise.path", keyword);
   };
   synthesis::PathTask task;

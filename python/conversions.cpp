@@ -17,7 +17,7 @@ using options::checkOptionNumber;
 using options::checkOptionNumbers;
 using options::checkOptionValue;
 using options::notTheNumbers;
-using options::OptionSpec;
+using options::OptionDescription;
 using options::ValueRule;
 
 void bindErrors(py::module_& m) {
@@ -99,22 +99,22 @@ double finiteNumberFrom(const std::string& option, const py::handle& value) {
   return v;
 }
 
-double numberFrom(const OptionSpec& row, const py::handle& value) {
+double numberFrom(const OptionDescription& row, const py::handle& value) {
   return checkOptionNumber(row.value, row.name, finiteNumberFrom(row.name, value), py::str(value))
       .number;
 }
 
-double numberFrom(const OptionSpec& row, double value) {
+double numberFrom(const OptionDescription& row, double value) {
   if (!std::isfinite(value)) throw InputError{finiteRefusal(row.name, givenText(value))};
   return checkOptionNumber(row.value, row.name, value, givenText(value)).number;
 }
 
-int countFrom(const OptionSpec& row, const py::handle& value) {
+int countFrom(const OptionDescription& row, const py::handle& value) {
   return checkOptionNumber(row.value, row.name, finiteNumberFrom(row.name, value), py::str(value))
       .count;
 }
 
-std::vector<double> numbersFrom(const OptionSpec& row, const py::handle& value) {
+std::vector<double> numbersFrom(const OptionDescription& row, const py::handle& value) {
   const ValueRule& rule = row.value;
   if (py::isinstance<py::str>(value) || !py::isinstance<py::sequence>(value) ||
       py::len(value) < static_cast<std::size_t>(rule.least) ||
@@ -130,7 +130,7 @@ std::vector<double> numbersFrom(const OptionSpec& row, const py::handle& value) 
   return checkOptionNumbers(rule, row.name, v, text).numbers;
 }
 
-Point pointFrom(const OptionSpec& row, const py::handle& value) {
+Point pointFrom(const OptionDescription& row, const py::handle& value) {
   const ValueRule& rule = row.value;
   // Each coordinate is refused as the point is: the command reads X,Y as one value.
   if (py::isinstance<py::str>(value) || !py::isinstance<py::sequence>(value) ||
@@ -151,12 +151,12 @@ Point pointFrom(const OptionSpec& row, const py::handle& value) {
   return checkOptionNumbers(rule, row.name, xy, givenSequence(value)).point;
 }
 
-std::optional<Point> optionalPoint(const OptionSpec& row, const py::object& value) {
+std::optional<Point> optionalPoint(const OptionDescription& row, const py::object& value) {
   if (value.is_none()) return std::nullopt;
   return pointFrom(row, value);
 }
 
-std::size_t wordFrom(const OptionSpec& row, const std::string& text) {
+std::size_t wordFrom(const OptionDescription& row, const std::string& text) {
   return checkOptionValue(row.value, row.name, text).word;
 }
 

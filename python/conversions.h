@@ -54,15 +54,15 @@ double finiteNumberFrom(const std::string& option, const py::handle& value);
 // the row's words and with its bounds: a number (finite, then as the row's kind wants it: a
 // count in its range, seconds, a step that is not zero, a length greater than zero), two
 // numbers X,Y, the row's count of numbers, or one of the row's words.
-double numberFrom(const options::OptionSpec& row, const py::handle& value);
-double numberFrom(const options::OptionSpec& row, double value);
-int countFrom(const options::OptionSpec& row, const py::handle& value);
-analysis::Point pointFrom(const options::OptionSpec& row, const py::handle& value);
-std::optional<analysis::Point> optionalPoint(const options::OptionSpec& row,
+double numberFrom(const options::OptionDescription& row, const py::handle& value);
+double numberFrom(const options::OptionDescription& row, double value);
+int countFrom(const options::OptionDescription& row, const py::handle& value);
+analysis::Point pointFrom(const options::OptionDescription& row, const py::handle& value);
+std::optional<analysis::Point> optionalPoint(const options::OptionDescription& row,
                                              const py::object& value);
-std::vector<double> numbersFrom(const options::OptionSpec& row, const py::handle& value);
+std::vector<double> numbersFrom(const options::OptionDescription& row, const py::handle& value);
 // The index of the word in the row's words.
-std::size_t wordFrom(const options::OptionSpec& row, const std::string& text);
+std::size_t wordFrom(const options::OptionDescription& row, const std::string& text);
 
 py::tuple tupleOf(analysis::Point p);
 py::list listOf(const std::vector<double>& values);

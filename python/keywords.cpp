@@ -11,9 +11,9 @@
 
 namespace torvek::python {
 
+using options::OptionDescription;
+using options::OptionDescriptions;
 using options::OptionRow;
-using options::OptionSpec;
-using options::OptionSpecs;
 using options::optionTableJson;
 
 namespace {
@@ -92,10 +92,10 @@ std::string kebabOption(const char* keyword) {
   return name;
 }
 
-OptionSpecs specsOfCommand(const std::string& command) {
-  if (command == "analyse") return specsOf(options::analyseOptionTable());
+OptionDescriptions descriptionsOfCommand(const std::string& command) {
+  if (command == "analyse") return descriptionsOf(options::analyseOptionTable());
 #if TORVEK_HAVE_SYNTHESIS
-  if (command == "synthesise") return specsOf(options::synthesiseOptionTable());
+  if (command == "synthesise") return descriptionsOf(options::synthesiseOptionTable());
 #endif
   throw InputError{"the commands with a table of options are analyse and synthesise, not \"" +
                    command + "\""};
@@ -105,7 +105,7 @@ std::vector<KeywordOption> resolved() {
   std::vector<KeywordOption> out;
   for (const Written& w : kWritten) {
     const std::string name = w.option ? w.option : kebabOption(w.keyword);
-    const OptionSpec* row = findOption(specsOfCommand(w.command), name);
+    const OptionDescription* row = findOption(descriptionsOfCommand(w.command), name);
     if (!row) throw std::logic_error(std::string(w.call) + "'s " + w.keyword + ": no row " + name);
     out.push_back({w.call, w.keyword, w.command, row});
   }
@@ -119,7 +119,7 @@ const std::vector<KeywordOption>& keywordOptions() {
   return options;
 }
 
-const OptionSpec& keywordRow(const char* call, const char* keyword) {
+const OptionDescription& keywordRow(const char* call, const char* keyword) {
   for (const KeywordOption& k : keywordOptions()) {
     if (std::strcmp(k.call, call) == 0 && std::strcmp(k.keyword, keyword) == 0) return *k.row;
   }
@@ -127,9 +127,9 @@ const OptionSpec& keywordRow(const char* call, const char* keyword) {
 }
 
 const OptionRow<options::AnalyseArguments>& analyseRow(const char* call, const char* keyword) {
-  const OptionSpec& spec = keywordRow(call, keyword);
+  const OptionDescription& description = keywordRow(call, keyword);
   for (const auto& row : options::analyseOptionTable()) {
-    if (&row.spec == &spec) return row;
+    if (&row.description == &description) return row;
   }
   throw std::logic_error(std::string(call) + "'s " + keyword + " is not an option of analyse");
 }
@@ -137,7 +137,7 @@ const OptionRow<options::AnalyseArguments>& analyseRow(const char* call, const c
 void bindOptionTables(py::module_& m) {
   m.def(
       "_option_table",
-      [](const std::string& command) { return optionTableJson(specsOfCommand(command)); },
+      [](const std::string& command) { return optionTableJson(descriptionsOfCommand(command)); },
       py::arg("command"),
       "The command's table of options as JSON text (as the studio's fields read it).");
   m.def(

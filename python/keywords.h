@@ -21,14 +21,14 @@ struct KeywordOption {
   const char* call;     // where it is given: "Linkage.analyse", "synthesise.path", ...
   const char* keyword;  // "through_limits"
   const char* command;  // "analyse" or "synthesise"
-  const options::OptionSpec* row;
+  const options::OptionDescription* row;
 };
 
 // Every keyword argument of the module that is an option, in the order of the calls.
 const std::vector<KeywordOption>& keywordOptions();
 
 // The row of a keyword of a call; a keyword that is no option's is a std::logic_error.
-const options::OptionSpec& keywordRow(const char* call, const char* keyword);
+const options::OptionDescription& keywordRow(const char* call, const char* keyword);
 
 // The analyse table's row of a keyword, with its setter (for the rows whose check is their
 // setter's: --unit, --columns).

@@ -9,7 +9,7 @@
 
 namespace torvek::python {
 
-using options::OptionSpec;
+using options::OptionDescription;
 using reports::AnalysisReport;
 using reports::AnalysisWriter;
 using reports::cannotAssembleMessage;
@@ -29,11 +29,11 @@ PyLinkage resolve(LinkageDocument document) {
 
 MotionRequest motionFrom(const std::string& driver, const py::object& range, double step,
                          double speed, double acceleration, bool throughLimits) {
-  static const OptionSpec& driverRow = keywordRow("Linkage.analyse", "driver");
-  static const OptionSpec& rangeRow = keywordRow("Linkage.analyse", "range");
-  static const OptionSpec& stepRow = keywordRow("Linkage.analyse", "step");
-  static const OptionSpec& speedRow = keywordRow("Linkage.analyse", "speed");
-  static const OptionSpec& accelerationRow = keywordRow("Linkage.analyse", "acceleration");
+  static const OptionDescription& driverRow = keywordRow("Linkage.analyse", "driver");
+  static const OptionDescription& rangeRow = keywordRow("Linkage.analyse", "range");
+  static const OptionDescription& stepRow = keywordRow("Linkage.analyse", "step");
+  static const OptionDescription& speedRow = keywordRow("Linkage.analyse", "speed");
+  static const OptionDescription& accelerationRow = keywordRow("Linkage.analyse", "acceleration");
   MotionRequest r;
   wordFrom(driverRow, driver);
   r.motion.driver = torvek::options::parseDriver(driverRow.name, driver);

@@ -321,7 +321,7 @@ const std::vector<OptionRow<AnalyseArguments>>& analyseOptionTable() {
 }
 
 std::string analyseOptionsJson() {
-  return optionTableJson(specsOf(analyseOptionTable()));
+  return optionTableJson(descriptionsOf(analyseOptionTable()));
 }
 
 AnalyseOptions parseAnalyseOptions(const std::vector<std::string>& arguments) {
@@ -357,7 +357,7 @@ AnalyseOptions parseAnalyseOptions(const std::vector<std::string>& arguments) {
 }
 
 std::string analyseSynopsis() {
-  return synopsisText(specsOf(analyseOptionTable()), kSynopsis);
+  return synopsisText(descriptionsOf(analyseOptionTable()), kSynopsis);
 }
 
 std::string analyseUsageText() {

@@ -164,14 +164,16 @@ OptionValue checkOptionNumbers(const ValueRule& rule, const std::string& option,
   return v;
 }
 
-const OptionSpec* findOption(const OptionSpecs& specs, const std::string& name) {
-  for (const OptionSpec* spec : specs) {
-    if (name == spec->name || (!spec->alias.empty() && name == spec->alias)) return spec;
+const OptionDescription* findOption(const OptionDescriptions& descriptions,
+                                    const std::string& name) {
+  for (const OptionDescription* description : descriptions) {
+    if (name == description->name || (!description->alias.empty() && name == description->alias))
+      return description;
   }
   return nullptr;
 }
 
-ParsedOptions readOptions(const OptionSpecs& specs, const OptionDialect& dialect,
+ParsedOptions readOptions(const OptionDescriptions& descriptions, const OptionDialect& dialect,
                           const std::vector<std::string>& arguments, std::size_t first,
                           const std::string& task,
                           const std::function<void(std::size_t, const OptionValue&)>& apply,
@@ -200,18 +202,18 @@ ParsedOptions readOptions(const OptionSpecs& specs, const OptionDialect& dialect
       value = name.substr(name.find('=') + 1);
       name = name.substr(0, name.find('='));
     }
-    const OptionSpec* spec = findOption(specs, name);
-    if (!spec) throw OptionError{"unknown option \"" + arguments[i] + "\""};
-    if (!task.empty() && !spec->group.empty() && spec->group != task) {
+    const OptionDescription* description = findOption(descriptions, name);
+    if (!description) throw OptionError{"unknown option \"" + arguments[i] + "\""};
+    if (!task.empty() && !description->group.empty() && description->group != task) {
       throw OptionError{name + " is not an option of the " + task + " task"};
     }
-    const bool flag = spec->value.kind == ValueKind::Flag;
-    if (!spec->repeats && (!flag || dialect.flagsOnce) && !typed.insert(name).second) {
+    const bool flag = description->value.kind == ValueKind::Flag;
+    if (!description->repeats && (!flag || dialect.flagsOnce) && !typed.insert(name).second) {
       throw OptionError{name + " is given twice"};
     }
-    parsed.given.insert(spec->name);
+    parsed.given.insert(description->name);
     std::size_t row = 0;
-    while (specs[row] != spec) ++row;
+    while (descriptions[row] != description) ++row;
     if (flag) {
       if (inline_) throw OptionError{name + " takes no value"};
       apply(row, OptionValue{});
@@ -225,7 +227,7 @@ ParsedOptions readOptions(const OptionSpecs& specs, const OptionDialect& dialect
                           "\" (a file of that name is " + name + "=./" + value + ")"};
       }
     }
-    apply(row, checkOptionValue(spec->value, name, value));
+    apply(row, checkOptionValue(description->value, name, value));
   }
   return parsed;
 }
@@ -241,44 +243,45 @@ std::vector<std::string> synopsisNames(const std::string& layout) {
   return names;
 }
 
-std::string synopsisText(const OptionSpecs& specs, const std::string& layout) {
+std::string synopsisText(const OptionDescriptions& descriptions, const std::string& layout) {
   std::string text;
   std::size_t from = 0;
   for (const std::string& name : synopsisNames(layout)) {
     const std::size_t at = layout.find('{', from);
     text += layout.substr(from, at - from);
-    const OptionSpec* spec = findOption(specs, name);
-    if (!spec) throw std::logic_error("the synopsis names " + name + ", which is no option");
-    std::string placeholder = spec->placeholder;
-    if (placeholder.empty() && spec->value.kind == ValueKind::Word) {
-      placeholder = joined(spec->value.words, "|");
+    const OptionDescription* description = findOption(descriptions, name);
+    if (!description) throw std::logic_error("the synopsis names " + name + ", which is no option");
+    std::string placeholder = description->placeholder;
+    if (placeholder.empty() && description->value.kind == ValueKind::Word) {
+      placeholder = joined(description->value.words, "|");
     }
-    text +=
-        spec->name + (placeholder.empty() ? "" : " " + placeholder) + (spec->repeats ? " ..." : "");
+    text += description->name + (placeholder.empty() ? "" : " " + placeholder) +
+            (description->repeats ? " ..." : "");
     from = layout.find('}', at) + 1;
   }
   return text + layout.substr(from);
 }
 
-std::string optionTableJson(const OptionSpecs& specs) {
+std::string optionTableJson(const OptionDescriptions& descriptions) {
   nlohmann::ordered_json rows = nlohmann::ordered_json::array();
   auto orNull = [](const std::string& text) {
     return text.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(text);
   };
-  for (const OptionSpec* spec : specs) {
+  for (const OptionDescription* description : descriptions) {
     nlohmann::ordered_json row;
-    row["name"] = spec->name;
-    row["kind"] = valueKindName(spec->value.kind);
-    row["placeholder"] = orNull(spec->placeholder);
-    row["default"] = orNull(spec->defaultText);
-    row["group"] = orNull(spec->group);
-    row["help"] = spec->help;
-    row["repeats"] = spec->repeats;
-    if (spec->value.kind == ValueKind::Count || spec->value.kind == ValueKind::Numbers) {
-      row["least"] = spec->value.least;
-      row["most"] = spec->value.most;
+    row["name"] = description->name;
+    row["kind"] = valueKindName(description->value.kind);
+    row["placeholder"] = orNull(description->placeholder);
+    row["default"] = orNull(description->defaultText);
+    row["group"] = orNull(description->group);
+    row["help"] = description->help;
+    row["repeats"] = description->repeats;
+    if (description->value.kind == ValueKind::Count ||
+        description->value.kind == ValueKind::Numbers) {
+      row["least"] = description->value.least;
+      row["most"] = description->value.most;
     }
-    if (spec->value.kind == ValueKind::Word) row["words"] = spec->value.words;
+    if (description->value.kind == ValueKind::Word) row["words"] = description->value.words;
     rows.push_back(std::move(row));
   }
   return rows.dump(1) + "\n";

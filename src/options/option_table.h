@@ -84,10 +84,10 @@ struct ValueRule {
 };
 
 // An option as the table describes it, all but its setter.
-struct OptionSpec {
-  OptionSpec(std::string name, ValueRule value, std::string placeholder, std::string defaultText,
-             std::string group, std::string help, bool repeats = false, std::string alias = "",
-             bool inSynopsis = true)
+struct OptionDescription {
+  OptionDescription(std::string name, ValueRule value, std::string placeholder,
+                    std::string defaultText, std::string group, std::string help,
+                    bool repeats = false, std::string alias = "", bool inSynopsis = true)
       : name(std::move(name)),
         value(std::move(value)),
         placeholder(std::move(placeholder)),
@@ -160,44 +160,45 @@ struct ParsedOptions {
   std::set<std::string> given;  // the names of the rows given
 };
 
-// The rows' specs, in the table's order.
-using OptionSpecs = std::vector<const OptionSpec*>;
+// The rows' descriptions, in the table's order.
+using OptionDescriptions = std::vector<const OptionDescription*>;
 
 // The arguments read by the rows: each option found, its value checked, then `apply(row, value)`
 // in the order given. `task` (when not empty) is the task the options must belong to. Throws
 // OptionError.
-ParsedOptions readOptions(const OptionSpecs& specs, const OptionDialect& dialect,
+ParsedOptions readOptions(const OptionDescriptions& descriptions, const OptionDialect& dialect,
                           const std::vector<std::string>& arguments, std::size_t first,
                           const std::string& task,
                           const std::function<void(std::size_t, const OptionValue&)>& apply,
                           const std::function<void(const std::string&)>& operand);
 
 // The row of this name (or alias), or nullptr.
-const OptionSpec* findOption(const OptionSpecs& specs, const std::string& name);
+const OptionDescription* findOption(const OptionDescriptions& descriptions,
+                                    const std::string& name);
 
 // A synopsis from its layout: each "{--name}" is the row's "--name PLACEHOLDER" (" ..." after
 // it for a row that repeats). A name that is no row's throws std::logic_error.
-std::string synopsisText(const OptionSpecs& specs, const std::string& layout);
+std::string synopsisText(const OptionDescriptions& descriptions, const std::string& layout);
 
 // The names a layout refers to, in its order.
 std::vector<std::string> synopsisNames(const std::string& layout);
 
 // The table as JSON: an array of the rows, each with its name, kind, placeholder, default,
 // group, help, whether it repeats, and its bounds or words where it has them.
-std::string optionTableJson(const OptionSpecs& specs);
+std::string optionTableJson(const OptionDescriptions& descriptions);
 
-// A command's table: each row's spec and its setter into the command's options.
+// A command's table: each row's description and its setter into the command's options.
 template <typename Target>
 struct OptionRow {
-  OptionSpec spec;
+  OptionDescription description;
   void (*set)(Target& target, const OptionValue& value);
 };
 
 template <typename Target>
-OptionSpecs specsOf(const std::vector<OptionRow<Target>>& table) {
-  OptionSpecs specs;
-  for (const OptionRow<Target>& row : table) specs.push_back(&row.spec);
-  return specs;
+OptionDescriptions descriptionsOf(const std::vector<OptionRow<Target>>& table) {
+  OptionDescriptions descriptions;
+  for (const OptionRow<Target>& row : table) descriptions.push_back(&row.description);
+  return descriptions;
 }
 
 template <typename Target>
@@ -207,7 +208,7 @@ ParsedOptions parseOptionRows(const std::vector<OptionRow<Target>>& table,
                               const std::string& task, Target& target,
                               const std::function<void(const std::string&)>& operand = {}) {
   return readOptions(
-      specsOf(table), dialect, arguments, first, task,
+      descriptionsOf(table), dialect, arguments, first, task,
       [&](std::size_t row, const OptionValue& value) { table[row].set(target, value); }, operand);
 }
 

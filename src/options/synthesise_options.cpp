@@ -270,7 +270,7 @@ const std::vector<OptionRow<SynthesiseOptions>>& synthesiseOptionTable() {
 }
 
 std::string synthesiseOptionsJson() {
-  return optionTableJson(specsOf(synthesiseOptionTable()));
+  return optionTableJson(descriptionsOf(synthesiseOptionTable()));
 }
 
 SynthesiseOptions parseSynthesiseOptions(const std::vector<std::string>& arguments) {
@@ -303,7 +303,7 @@ SynthesiseOptions parseSynthesiseOptions(const std::vector<std::string>& argumen
 }
 
 std::string synthesiseSynopsis() {
-  return synopsisText(specsOf(synthesiseOptionTable()), kSynopsis);
+  return synopsisText(descriptionsOf(synthesiseOptionTable()), kSynopsis);
 }
 
 std::string synthesiseUsageText() {

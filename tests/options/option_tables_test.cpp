@@ -39,8 +39,8 @@ struct TextCases {
 };
 
 // The good value of a row of a kind that says what it takes.
-std::string goodValue(const OptionSpec& spec) {
-  const ValueRule& rule = spec.value;
+std::string goodValue(const OptionDescription& description) {
+  const ValueRule& rule = description.value;
   switch (rule.kind) {
     case ValueKind::Number:
       return "-2.5e1";
@@ -65,8 +65,9 @@ std::string goodValue(const OptionSpec& spec) {
       return rule.words.back();
     case ValueKind::OutputFile: {
       // Named for what the option writes ("FILE.svg": out.svg).
-      const std::size_t dot = spec.placeholder.find('.');
-      return "out" + (dot == std::string::npos ? std::string() : spec.placeholder.substr(dot));
+      const std::size_t dot = description.placeholder.find('.');
+      return "out" +
+             (dot == std::string::npos ? std::string() : description.placeholder.substr(dot));
     }
     default:
       return {};
@@ -74,9 +75,9 @@ std::string goodValue(const OptionSpec& spec) {
 }
 
 // The refusals a row's kind promises, in the commands' words.
-std::vector<Refusal> kindRefusals(const OptionSpec& spec) {
-  const ValueRule& rule = spec.value;
-  const std::string& n = spec.name;
+std::vector<Refusal> kindRefusals(const OptionDescription& description) {
+  const ValueRule& rule = description.value;
+  const std::string& n = description.name;
   const auto quoted = [](const std::string& text) { return "\"" + text + "\""; };
   std::vector<Refusal> out;
   const bool numeric = rule.kind == ValueKind::Number || rule.kind == ValueKind::Count ||
@@ -162,10 +163,10 @@ std::vector<Refusal> kindRefusals(const OptionSpec& spec) {
 // and what the command took (for the defaults).
 struct Command {
   std::string name;
-  OptionSpecs specs;
+  OptionDescriptions descriptions;
   std::map<std::string, TextCases> textCases;
   // The arguments that make a whole command line for a row of this group, but for the row.
-  std::function<Arguments(const OptionSpec&)> base;
+  std::function<Arguments(const OptionDescription&)> base;
   std::function<void(const Arguments&)> parse;
   // What the command took from a command line, as text.
   std::function<std::string(const Arguments&)> taken;
@@ -196,7 +197,7 @@ Arguments withoutOption(Arguments arguments, const std::string& name) {
 Command analyseCommand() {
   Command c;
   c.name = "analyse";
-  c.specs = specsOf(options::analyseOptionTable());
+  c.descriptions = descriptionsOf(options::analyseOptionTable());
   c.textCases["--unit"] = {"mm",
                            {{"a,b",
                              "--unit wants a short name (1 to 16 characters, none of , \" "
@@ -205,10 +206,10 @@ Command analyseCommand() {
                              "--unit wants a short name (1 to 16 characters, none of , \" \\ "
                              "< > &), not \"\""}}};
   c.textCases["--columns"] = {"step,rocker_w", {{"nope", "--columns: no column \"nope\""}}};
-  c.base = [](const OptionSpec& spec) {
+  c.base = [](const OptionDescription& description) {
     const Arguments points = {"--a0", "0,0", "--a1", "0,2", "--b0", "5,0", "--b1", "3,4"};
     const Arguments lengths = {"--lengths", "4,1,3.5,3"};
-    return withoutOption(spec.group == "lengths" ? lengths : points, spec.name);
+    return withoutOption(description.group == "lengths" ? lengths : points, description.name);
   };
   c.parse = [](const Arguments& a) { options::parseAnalyseOptions(a); };
   c.taken = [](const Arguments& a) {
@@ -229,7 +230,7 @@ Command analyseCommand() {
 Command synthesiseCommand() {
   Command c;
   c.name = "synthesise";
-  c.specs = specsOf(options::synthesiseOptionTable());
+  c.descriptions = descriptionsOf(options::synthesiseOptionTable());
   const std::string poses = writeCaseFile("poses.csv", "x,y,angle\n0,0,0\n1,0,10\n2,1,20\n");
   const std::string shortPoses = writeCaseFile("short-poses.csv", "0,0,0\n1,2\n");
   const std::string points = writeCaseFile("points.csv", "0,0\n1,0\n1,1\n");
@@ -245,17 +246,17 @@ Command synthesiseCommand() {
       points,
       {{badPoints, badPoints + ":3: --points-file wants x,y or x,y,crank, not \"1,2,3,4\""}}};
   c.textCases["--function"] = {"log10(x)", {}};
-  c.base = [](const OptionSpec& spec) -> Arguments {
+  c.base = [](const OptionDescription& description) -> Arguments {
     // The options of every task with a function's pairs, where --curves goes too.
-    if (spec.group == "function" || spec.group.empty()) {
-      if (spec.name == "--pair" || spec.group.empty()) {
+    if (description.group == "function" || description.group.empty()) {
+      if (description.name == "--pair" || description.group.empty()) {
         return {"function", "--pair", "10,20", "--pair", "30,35"};
       }
       return withoutOption({"function", "--function", "x", "--x", "1,2", "--input-range", "90",
                             "--output-range", "90"},
-                           spec.name);
+                           description.name);
     }
-    return {spec.group};
+    return {description.group};
   };
   c.parse = [](const Arguments& a) { options::parseSynthesiseOptions(a); };
   c.taken = [](const Arguments& a) {
@@ -288,25 +289,27 @@ Arguments plus(Arguments arguments, const std::vector<std::string>& more) {
   return arguments;
 }
 
-bool takesText(const OptionSpec& spec) {
-  return spec.value.kind == ValueKind::Text || spec.value.kind == ValueKind::InputFile;
+bool takesText(const OptionDescription& description) {
+  return description.value.kind == ValueKind::Text ||
+         description.value.kind == ValueKind::InputFile;
 }
 
 TEST(OptionTables, EveryRowTakesAGoodValueOfItsKind) {
   for (const Command& c : commands()) {
-    for (const OptionSpec* spec : c.specs) {
-      SCOPED_TRACE(c.name + " " + spec->name);
-      if (spec->name == "--help") continue;
-      Arguments line = c.base(*spec);
-      if (spec->value.kind == ValueKind::Flag) {
-        line.push_back(spec->name);
-      } else if (takesText(*spec)) {
-        ASSERT_TRUE(c.textCases.count(spec->name)) << "no values to try for this row";
-        line = plus(line, {spec->name, c.textCases.at(spec->name).good});
+    for (const OptionDescription* description : c.descriptions) {
+      SCOPED_TRACE(c.name + " " + description->name);
+      if (description->name == "--help") continue;
+      Arguments line = c.base(*description);
+      if (description->value.kind == ValueKind::Flag) {
+        line.push_back(description->name);
+      } else if (takesText(*description)) {
+        ASSERT_TRUE(c.textCases.count(description->name)) << "no values to try for this row";
+        line = plus(line, {description->name, c.textCases.at(description->name).good});
       } else {
         // Both ways of giving a value: a word of its own and after "=".
-        EXPECT_EQ(refusalOf(c, plus(line, {spec->name + "=" + goodValue(*spec)})), "");
-        line = plus(line, {spec->name, goodValue(*spec)});
+        EXPECT_EQ(refusalOf(c, plus(line, {description->name + "=" + goodValue(*description)})),
+                  "");
+        line = plus(line, {description->name, goodValue(*description)});
       }
       EXPECT_EQ(refusalOf(c, line), "");
     }
@@ -316,33 +319,35 @@ TEST(OptionTables, EveryRowTakesAGoodValueOfItsKind) {
 TEST(OptionTables, EveryRowRefusesABadValueInTheWordsOfItsKind) {
   int refusals = 0;
   for (const Command& c : commands()) {
-    for (const OptionSpec* spec : c.specs) {
-      SCOPED_TRACE(c.name + " " + spec->name);
-      const Arguments line = c.base(*spec);
-      if (spec->value.kind == ValueKind::Flag) {
-        EXPECT_EQ(refusalOf(c, plus(line, {spec->name + "=1"})), spec->name + " takes no value");
+    for (const OptionDescription* description : c.descriptions) {
+      SCOPED_TRACE(c.name + " " + description->name);
+      const Arguments line = c.base(*description);
+      if (description->value.kind == ValueKind::Flag) {
+        EXPECT_EQ(refusalOf(c, plus(line, {description->name + "=1"})),
+                  description->name + " takes no value");
         continue;
       }
-      std::vector<Refusal> bad = kindRefusals(*spec);
-      if (takesText(*spec)) bad = c.textCases.at(spec->name).refusals;
+      std::vector<Refusal> bad = kindRefusals(*description);
+      if (takesText(*description)) bad = c.textCases.at(description->name).refusals;
       for (const Refusal& r : bad) {
         SCOPED_TRACE("value \"" + r.value + "\"");
         ++refusals;
-        const std::string got = refusalOf(c, plus(line, {spec->name + "=" + r.value}));
+        const std::string got = refusalOf(c, plus(line, {description->name + "=" + r.value}));
         // A list of names may follow the refusal (--columns names every column).
         EXPECT_EQ(got.substr(0, r.message.size()), r.message);
         // The row's own check, as the Python module makes it for a keyword argument, refuses
         // it in the same words.
-        if (!takesText(*spec)) {
+        if (!takesText(*description)) {
           try {
-            checkOptionValue(spec->value, spec->name, r.value);
+            checkOptionValue(description->value, description->name, r.value);
             ADD_FAILURE() << "the row's check takes it";
           } catch (const OptionError& e) {
             EXPECT_EQ(e.message, got);
           }
         }
       }
-      EXPECT_EQ(refusalOf(c, plus(line, {spec->name})), spec->name + " needs a value");
+      EXPECT_EQ(refusalOf(c, plus(line, {description->name})),
+                description->name + " needs a value");
     }
   }
   EXPECT_GT(refusals, 100);
@@ -352,26 +357,27 @@ TEST(OptionTables, ANumberAlreadyReadIsCheckedAsItsTextIs) {
   // The Python module passes numbers, not text: the row's check of the number refuses and
   // takes as the check of its text does.
   for (const Command& c : commands()) {
-    for (const OptionSpec* spec : c.specs) {
-      const ValueKind k = spec->value.kind;
+    for (const OptionDescription* description : c.descriptions) {
+      const ValueKind k = description->value.kind;
       if (k != ValueKind::Count && k != ValueKind::Seconds && k != ValueKind::Step &&
           k != ValueKind::Positive && k != ValueKind::Number) {
         continue;
       }
-      SCOPED_TRACE(c.name + " " + spec->name);
+      SCOPED_TRACE(c.name + " " + description->name);
       for (const double value : {0.0, -1.0, 1.0, 2.5, 3.0, 86401.0, 1e6, 2147483648.0}) {
         std::ostringstream text;
         text.precision(17);
         text << value;
         std::string fromText, fromNumber;
         try {
-          fromText = std::to_string(checkOptionValue(spec->value, spec->name, text.str()).number);
+          fromText = std::to_string(
+              checkOptionValue(description->value, description->name, text.str()).number);
         } catch (const OptionError& e) {
           fromText = e.message;
         }
         try {
-          fromNumber =
-              std::to_string(checkOptionNumber(spec->value, spec->name, value, text.str()).number);
+          fromNumber = std::to_string(
+              checkOptionNumber(description->value, description->name, value, text.str()).number);
         } catch (const OptionError& e) {
           fromNumber = e.message;
         }
@@ -404,33 +410,36 @@ TEST(OptionTables, NumbersAlreadyReadAreCheckedAsTheirTextIs) {
                                                   {1, 2, 3, 4, 5}};
   int compared = 0;
   for (const Command& c : commands()) {
-    for (const OptionSpec* spec : c.specs) {
-      const ValueKind k = spec->value.kind;
+    for (const OptionDescription* description : c.descriptions) {
+      const ValueKind k = description->value.kind;
       if (k != ValueKind::Point && k != ValueKind::Numbers && k != ValueKind::Lengths) continue;
-      SCOPED_TRACE(c.name + " " + spec->name);
+      SCOPED_TRACE(c.name + " " + description->name);
       for (const std::vector<double>& list : lists) {
         if (list.empty()) continue;
         std::ostringstream text;
         for (std::size_t i = 0; i < list.size(); ++i) text << (i ? "," : "") << list[i];
         std::string fromText, fromNumbers;
         try {
-          fromText = numbersOutcome(checkOptionValue(spec->value, spec->name, text.str()));
+          fromText =
+              numbersOutcome(checkOptionValue(description->value, description->name, text.str()));
         } catch (const OptionError& e) {
           fromText = e.message;
         }
         const std::size_t n = list.size();
         const bool fits =
-            k == ValueKind::Lengths || (n >= static_cast<std::size_t>(spec->value.least) &&
-                                        n <= static_cast<std::size_t>(spec->value.most));
+            k == ValueKind::Lengths || (n >= static_cast<std::size_t>(description->value.least) &&
+                                        n <= static_cast<std::size_t>(description->value.most));
         if (fits) {
           try {
-            fromNumbers =
-                numbersOutcome(checkOptionNumbers(spec->value, spec->name, list, text.str()));
+            fromNumbers = numbersOutcome(
+                checkOptionNumbers(description->value, description->name, list, text.str()));
           } catch (const OptionError& e) {
             fromNumbers = e.message;
           }
         } else {
-          fromNumbers = notTheNumbers(spec->value, spec->name, "\"" + text.str() + "\"").message;
+          fromNumbers =
+              notTheNumbers(description->value, description->name, "\"" + text.str() + "\"")
+                  .message;
         }
         EXPECT_EQ(fromNumbers, fromText) << text.str();
         ++compared;
@@ -442,36 +451,37 @@ TEST(OptionTables, NumbersAlreadyReadAreCheckedAsTheirTextIs) {
 
 TEST(OptionTables, ARowGivenTwiceOrOutsideItsTaskIsRefused) {
   for (const Command& c : commands()) {
-    for (const OptionSpec* spec : c.specs) {
-      if (spec->name == "--help") continue;
-      SCOPED_TRACE(c.name + " " + spec->name);
-      const bool flag = spec->value.kind == ValueKind::Flag;
-      const std::string value = flag               ? ""
-                                : takesText(*spec) ? c.textCases.at(spec->name).good
-                                                   : goodValue(*spec);
-      Arguments once = c.base(*spec);
+    for (const OptionDescription* description : c.descriptions) {
+      if (description->name == "--help") continue;
+      SCOPED_TRACE(c.name + " " + description->name);
+      const bool flag = description->value.kind == ValueKind::Flag;
+      const std::string value = flag                      ? ""
+                                : takesText(*description) ? c.textCases.at(description->name).good
+                                                          : goodValue(*description);
+      Arguments once = c.base(*description);
       if (flag) {
-        once.push_back(spec->name);
+        once.push_back(description->name);
       } else {
-        once = plus(once, {spec->name, value});
+        once = plus(once, {description->name, value});
       }
-      const Arguments twice = flag ? plus(once, {spec->name}) : plus(once, {spec->name, value});
+      const Arguments twice =
+          flag ? plus(once, {description->name}) : plus(once, {description->name, value});
       const std::string got = refusalOf(c, twice);
-      if (spec->repeats) {
+      if (description->repeats) {
         EXPECT_EQ(got, "");
       } else if (flag && c.name == "analyse") {
         // A flag of analyse says the same thing again.
         EXPECT_EQ(got, "");
       } else {
-        EXPECT_EQ(got, spec->name + " is given twice");
+        EXPECT_EQ(got, description->name + " is given twice");
       }
-      if (c.name != "synthesise" || spec->group.empty()) continue;
+      if (c.name != "synthesise" || description->group.empty()) continue;
       for (const char* task : {"motion", "function", "path"}) {
-        if (spec->group == task) continue;
-        Arguments elsewhere = {task, spec->name};
+        if (description->group == task) continue;
+        Arguments elsewhere = {task, description->name};
         if (!flag) elsewhere.push_back(value);
         EXPECT_EQ(refusalOf(c, elsewhere),
-                  spec->name + " is not an option of the " + std::string(task) + " task");
+                  description->name + " is not an option of the " + std::string(task) + " task");
       }
     }
   }
@@ -480,15 +490,17 @@ TEST(OptionTables, ARowGivenTwiceOrOutsideItsTaskIsRefused) {
 TEST(OptionTables, ARowsDefaultIsWhatTheCommandTakesWithoutIt) {
   int defaults = 0;
   for (const Command& c : commands()) {
-    for (const OptionSpec* spec : c.specs) {
-      if (spec->defaultText.empty()) continue;
-      SCOPED_TRACE(c.name + " " + spec->name + " " + spec->defaultText);
+    for (const OptionDescription* description : c.descriptions) {
+      if (description->defaultText.empty()) continue;
+      SCOPED_TRACE(c.name + " " + description->name + " " + description->defaultText);
       ++defaults;
-      const Arguments without = c.base(*spec);
-      EXPECT_EQ(c.taken(plus(without, {spec->name, spec->defaultText})), c.taken(without));
+      const Arguments without = c.base(*description);
+      EXPECT_EQ(c.taken(plus(without, {description->name, description->defaultText})),
+                c.taken(without));
       // And the check is not blind: a value other than the default is taken differently.
-      if (spec->value.kind == ValueKind::Word) continue;
-      EXPECT_NE(c.taken(plus(without, {spec->name, goodValue(*spec)})), c.taken(without));
+      if (description->value.kind == ValueKind::Word) continue;
+      EXPECT_NE(c.taken(plus(without, {description->name, goodValue(*description)})),
+                c.taken(without));
     }
   }
   EXPECT_GE(defaults, 14);
@@ -501,15 +513,15 @@ TEST(OptionTables, TheSynopsisNamesEveryRowOnceAndNoOtherOption) {
   for (std::size_t n = 0; n < all.size(); ++n) {
     const Command& c = all[n];
     const std::string& synopsis = synopses[n].second;
-    for (const OptionSpec* spec : c.specs) {
-      SCOPED_TRACE(c.name + " " + spec->name);
-      std::string placeholder = spec->placeholder;
-      for (const std::string& word : spec->value.words) {
+    for (const OptionDescription* description : c.descriptions) {
+      SCOPED_TRACE(c.name + " " + description->name);
+      std::string placeholder = description->placeholder;
+      for (const std::string& word : description->value.words) {
         placeholder += (placeholder.empty() ? "" : "|") + word;
       }
-      const std::string shown = spec->name + (placeholder.empty() ? "" : " " + placeholder);
-      if (!spec->inSynopsis) {
-        EXPECT_EQ(synopsis.find(spec->name), std::string::npos);
+      const std::string shown = description->name + (placeholder.empty() ? "" : " " + placeholder);
+      if (!description->inSynopsis) {
+        EXPECT_EQ(synopsis.find(description->name), std::string::npos);
         continue;
       }
       EXPECT_NE(synopsis.find(shown), std::string::npos) << synopsis;
@@ -521,18 +533,20 @@ TEST(OptionTables, TheSynopsisNamesEveryRowOnceAndNoOtherOption) {
       if (at == std::string::npos) continue;
       std::string name = word.substr(at);
       name = name.substr(0, name.find_first_of("]|"));
-      EXPECT_NE(findOption(c.specs, name), nullptr) << name << " in the " << c.name << " synopsis";
+      EXPECT_NE(findOption(c.descriptions, name), nullptr)
+          << name << " in the " << c.name << " synopsis";
     }
   }
   // A layout naming no row is a mistake in the program, caught before it is shown.
-  EXPECT_THROW(synopsisText(specsOf(options::analyseOptionTable()), "[{--nothing}]"),
+  EXPECT_THROW(synopsisText(descriptionsOf(options::analyseOptionTable()), "[{--nothing}]"),
                std::logic_error);
 }
 
 TEST(OptionTables, TheTableAsJsonListsEveryRowWithItsFields) {
   const std::string json = options::synthesiseOptionsJson();
-  for (const OptionSpec* spec : specsOf(options::synthesiseOptionTable())) {
-    EXPECT_NE(json.find("\"name\": \"" + spec->name + "\""), std::string::npos) << spec->name;
+  for (const OptionDescription* description : descriptionsOf(options::synthesiseOptionTable())) {
+    EXPECT_NE(json.find("\"name\": \"" + description->name + "\""), std::string::npos)
+        << description->name;
   }
   EXPECT_NE(json.find("\"name\": \"--points\",\n  \"kind\": \"count\",\n  \"placeholder\": "
                       "\"N\",\n  \"default\": \"3\",\n  \"group\": \"function\""),

@@ -22,9 +22,9 @@ template <typename Target>
 void check(const std::vector<torvek::options::OptionRow<Target>>& table, const std::string& option,
            const std::string& text) {
   for (const torvek::options::OptionRow<Target>& row : table) {
-    if (row.spec.name != option) continue;
+    if (row.description.name != option) continue;
     Target scratch;
-    row.set(scratch, torvek::options::checkOptionValue(row.spec.value, option, text));
+    row.set(scratch, torvek::options::checkOptionValue(row.description.value, option, text));
     return;
   }
   throw torvek::options::OptionError{"unknown option \"" + option + "\""};
