@@ -1,6 +1,7 @@
 // The writers of the session's outputs on their opened files.
 #include "output/session_outputs.h"
 
+#include "output/session_formats.h"
 #include "platform/frame_files.h"
 
 namespace torvek {
@@ -14,7 +15,7 @@ void OutputFolderPictures::picture(const std::string& name, const Frame& frame,
 SessionOutputs::SessionOutputs(const Outputs& outputs) {
   if (OutputFile* file = outputs.file("--csv")) {
     csvFile_ = std::make_unique<OutputFileSink>(*file);
-    csv_ = std::make_unique<CsvTableWriter>(*csvFile_);
+    csv_ = sessionWriter("csv")(*csvFile_);
     observers_.push_back(csv_.get());
   }
   if (OutputFile* file = outputs.file("--record")) {

@@ -44,7 +44,7 @@ class SessionOutputs {
 
  private:
   std::unique_ptr<OutputFileSink> csvFile_;
-  std::unique_ptr<CsvTableWriter> csv_;
+  std::unique_ptr<SessionObserver> csv_;  // the position tables, as --csv writes them
   std::unique_ptr<OutputFileSink> recordFile_;
   std::unique_ptr<KeyRecorder> record_;
   std::unique_ptr<OutputFolderPictures> folder_;

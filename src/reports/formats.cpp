@@ -34,7 +34,8 @@ std::unique_ptr<AnalysisWriter> analysisDxf(std::ostream& out, const ColumnList&
 }
 
 // The row without its designs' writer, which the designs' library takes.
-#define TORVEK_ANALYSIS_ROW(name, title, extension, option, kinds, whole, help, analysis, designs) \
+#define TORVEK_ANALYSIS_ROW(name, title, extension, option, kinds, whole, help, analysis, designs, \
+                           session)                                                            \
   Format{name, title, extension, option, kinds, whole, help, analysis},
 
 const Format kFormats[] = {TORVEK_FORMATS(TORVEK_ANALYSIS_ROW)};

@@ -24,6 +24,7 @@ enum ResultKind : unsigned {
   kFacts = 2,      // an analysis run's facts and summary alone
   kDesigns = 4,    // the designs of a synthesis
   kCurves = 8,     // a synthesis's curves: the Burmester curves or points, the structural error
+  kSessionTables = 16,  // the interactive program's position tables, every sweep of a run
 };
 
 // The writer of an analysis run; the rows' formats take the columns, the others ignore them.

@@ -16,7 +16,8 @@ constexpr DesignWriter designsPlot = &writeSvg;
 constexpr DesignWriter designsPlotAll = &writeAllSvg;
 constexpr DesignWriter designsCurves = &writeCurvesCsv;
 
-#define TORVEK_DESIGNS_ROW(name, title, extension, option, kinds, whole, help, analysis, designs) \
+#define TORVEK_DESIGNS_ROW(name, title, extension, option, kinds, whole, help, analysis, designs, \
+                          session)                                                             \
   designs,
 
 constexpr DesignWriter kWriters[] = {TORVEK_FORMATS(TORVEK_DESIGNS_ROW)};

@@ -9,6 +9,8 @@
 
 #include "control/driver.h"
 #include "output/key_recorder.h"
+#include "output/session_formats.h"
+#include "reports/formats.h"
 #include "support/test_support.h"
 
 namespace torvek {
@@ -54,6 +56,34 @@ TEST(CsvTable, EveryPrintedRowIsFlushedAtThePauseAfterItAndNoHalfRowEver) {
   // Keys are on their way at every line end and every wait: the last flush has them all.
   EXPECT_EQ(keySink.flushed.back(),
             std::string(kRecordedScriptHeading) + "2\n0,0\n1,3\n4,0\n2,3\nn\nn\n\n\n\n\n");
+}
+
+// The session's --csv writer is the registry's: the "csv" row is the one format that says it
+// writes the position tables, and its writer gives the bytes of the session's own CSV writer.
+TEST(CsvTable, TheSessionsWriterIsTheRegistrysCsvRow) {
+  for (const reports::Format& f : reports::formats()) {
+    const bool tables = (f.kinds & reports::kSessionTables) != 0;
+    EXPECT_EQ(tables, std::string(f.name) == "csv") << f.name;
+    EXPECT_EQ(sessionWriter(f.name) != nullptr, tables) << f.name;
+  }
+  const char* script = "2\n0,0\n1,3\n4,0\n2,3\nn\nn\n\n\n\n\n";
+  FlushLog direct, registry;
+  {
+    testing::ScriptedSurface surface;
+    surface.type(script);
+    CsvTableWriter csv(direct);
+    SessionObserver* observers[] = {&csv};
+    runProgram(surface, observers);
+  }
+  {
+    testing::ScriptedSurface surface;
+    surface.type(script);
+    const auto csv = sessionWriter("csv")(registry);
+    SessionObserver* observers[] = {csv.get()};
+    runProgram(surface, observers);
+  }
+  ASSERT_FALSE(direct.flushed.empty());
+  EXPECT_EQ(registry.flushed, direct.flushed);
 }
 
 TEST(CsvTable, NumbersAreShortestAndReadBackAsTheSameFloat) {
