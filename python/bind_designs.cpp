@@ -166,8 +166,9 @@ shows them: a sequence of Candidate.)")
           "format"_a, "path"_a = py::none(),
           R"(The candidates in a format by its name, as `torvek synthesise` writes them: "table",
 "csv" or "json" (as --format), "plot" (--plot), "plot-all" (--plot-all), "curves" (--curves:
-the Burmester curves of 4 poses, the points of 5, or a function's structural error), and
-every other format of the command. Written to the file at path, or returned as text without
+the Burmester curves of 4 poses, the points of 5, or a function's structural error), "dxf"
+(--dxf: the best design's drawing; RuntimeError for one the analysis cannot run), and every
+other format of the command. Written to the file at path, or returned as text without
 one. Raises ValueError for a name that is no format of designs.)")
       .def(
           "plot_svg",

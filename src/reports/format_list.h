@@ -42,8 +42,8 @@
       "the charts against the travel as SVG", analysisCharts, nullptr, nullptr)              \
   ROW("plot-all", "SVG", ".svg", "--plot-all", kDesigns, true,                               \
       "every design shown, overlaid, as SVG", nullptr, designsPlotAll, nullptr)              \
-  ROW("dxf", "DXF", ".dxf", "--dxf", kPositions, true,                                       \
-      "the linkage, its limits and curves as a DXF drawing", analysisDxf, nullptr,           \
+  ROW("dxf", "DXF", ".dxf", "--dxf", kPositions | kDesigns, true,                                       \
+      "the linkage, its limits and curves as a DXF drawing", analysisDxf, designsDxf,           \
       nullptr)                                                                               \
   ROW("curves", "CSV", ".csv", "--curves", kCurves, false,                                   \
       "the Burmester curves or points, or the structural error, as CSV", nullptr,            \

@@ -66,6 +66,7 @@ DESIGN_FORMATS = [
     ("json", ["--format=json", "--output=FILE"]),
     ("plot", ["--plot=FILE", "--output=/dev/null"]),
     ("plot-all", ["--plot-all=FILE", "--output=/dev/null"]),
+    ("dxf", ["--dxf=FILE", "--output=/dev/null"]),
     ("curves", ["--curves=FILE", "--output=/dev/null"]),
 ]
 
@@ -78,6 +79,13 @@ def test_designs_to_a_format_is_the_commands_output(tmp_path, torvek_command, ca
         command_file = tmp_path / f"command-{name}"
         run = torvek_command("synthesise", *options,
                              *[o.replace("FILE", str(command_file)) for o in written])
+        if name == "dxf" and run.status == 65:
+            # A design the analysis cannot run is drawn by neither, in the same words.
+            reason = run.stderr.strip().removeprefix("torvek synthesise: ")
+            with pytest.raises(RuntimeError) as refused:
+                designs.to(name)
+            assert str(refused.value) == reason
+            continue
         assert run.status == 0, run.stderr
         module_file = tmp_path / f"module-{name}"
         assert designs.to(name, module_file) is None
@@ -91,5 +99,5 @@ def test_designs_to_refuses_what_the_command_refuses():
     with pytest.raises(ValueError, match="4 or 5 poses"):
         designs.to("curves")
     for name in ("facts", "charts", "xml"):
-        with pytest.raises(ValueError, match="table, csv, json, plot, plot-all, curves$"):
+        with pytest.raises(ValueError, match="table, csv, json, plot, plot-all, dxf, curves$"):
             designs.to(name)
