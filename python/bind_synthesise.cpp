@@ -108,7 +108,7 @@ std::shared_ptr<Designs> synthesiseFunctionGiven(
   if (byFunction) {
     if (py::isinstance<py::str>(function)) {
       // An expression in x, as the command's --function takes it.
-      task.function = synthesis::compileExpression(function.cast<std::string>());
+      task.batch = synthesis::compileExpression(function.cast<std::string>());
     } else if (PyCallable_Check(function.ptr())) {
       // A Python function of x, called with the GIL held.
       task.function = [function](double value) {

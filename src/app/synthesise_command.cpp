@@ -168,7 +168,7 @@ int runSynthesise(int argc, char** argv) {
   }
   if (o.task == Task::Function && !o.expression.empty()) {
     try {
-      o.function.function = compileExpressionApart(o.expression);
+      o.function.batch = compileExpressionApart(o.expression);
     } catch (const TaskError& e) {
       return fail(kUsage, e.message);
     } catch (const std::bad_alloc&) {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -155,7 +156,7 @@ void refuseEmpty(const std::string& text) {
 
 }  // namespace
 
-std::function<double(double)> compileExpression(const std::string& text) {
+BatchFunction compileExpression(const std::string& text) {
   const MuParser& api = library();
   if (api.outOfMemory) throw std::bad_alloc();
   if (!api.problem.empty()) throw TaskError{api.problem};
@@ -164,9 +165,9 @@ std::function<double(double)> compileExpression(const std::string& text) {
   compiled->api = &api;
   const Outcome outcome = compileInto(*compiled, text);
   if (outcome.verdict != Verdict::Compiled) throwRefusal(text, outcome);
-  return [compiled](double x) {
+  return [compiled](std::span<const double> xs, std::span<double> ys) {
     std::lock_guard<std::mutex> hold(compiled->lock);
-    return evaluate(*compiled, x);
+    for (std::size_t i = 0; i < xs.size(); ++i) ys[i] = evaluate(*compiled, xs[i]);
   };
 }
 
@@ -174,11 +175,14 @@ std::function<double(double)> compileExpression(const std::string& text) {
 //
 // Forked from the program before it has threads, it loads muParser, compiles the text and
 // answers one byte (a Verdict), followed for a refusal by the length and the words; then it
-// evaluates every x the program sends (8 bytes) and sends y back (8 bytes), until the program
-// closes its end. Whatever ends it early (the loader or the runtime out of memory, which they
-// report by ending the process) the program sees as the end of the socket.
+// answers every batch the program sends (the count n, 8 bytes, and n values of x, 8 bytes each)
+// with the n values of y, until the program closes its end. A batch holds at most kMostInBatch
+// values, so the helper's memory stays small. Whatever ends it early (the loader or the runtime out
+// of memory, which they report by ending the process) the program sees as the end of the socket.
 
 namespace {
+
+constexpr std::uint64_t kMostInBatch = 4096;
 
 bool sendAll(int fd, const void* data, std::size_t size) {
   const char* at = static_cast<const char*>(data);
@@ -242,10 +246,12 @@ void quietHelper() {
             sendAll(fd, outcome.words.data(), outcome.words.size());
   }
   if (outcome.verdict != Verdict::Compiled) going = false;
-  double x = 0;
-  while (going && receiveAll(fd, &x, sizeof x)) {
-    const double y = evaluate(compiled, x);
-    going = sendAll(fd, &y, sizeof y);
+  static double values[kMostInBatch];  // not on the heap: nothing here may throw
+  std::uint64_t count = 0;
+  while (going && receiveAll(fd, &count, sizeof count) && count <= kMostInBatch &&
+         receiveAll(fd, values, count * sizeof(double))) {
+    for (std::uint64_t i = 0; i < count; ++i) values[i] = evaluate(compiled, values[i]);
+    going = sendAll(fd, values, count * sizeof(double));
   }
   ::_exit(0);
 }
@@ -270,7 +276,7 @@ struct Helper {
 
 }  // namespace
 
-std::function<double(double)> compileExpressionApart(const std::string& text) {
+BatchFunction compileExpressionApart(const std::string& text) {
 #ifdef __EMSCRIPTEN__
   return compileExpression(text);  // no processes there (and no muParser either)
 #else
@@ -305,13 +311,17 @@ std::function<double(double)> compileExpressionApart(const std::string& text) {
     throw std::bad_alloc();
   }
   if (outcome.verdict != Verdict::Compiled) throwRefusal(text, outcome);
-  return [helper](double x) {
+  return [helper](std::span<const double> xs, std::span<double> ys) {
     std::lock_guard<std::mutex> hold(helper->lock);
-    double y = 0;
-    if (!sendAll(helper->fd, &x, sizeof x) || !receiveAll(helper->fd, &y, sizeof y)) {
-      throw std::bad_alloc();  // the helper ended: only the memory running out ends it
+    for (std::size_t at = 0; at < xs.size(); at += kMostInBatch) {
+      const std::uint64_t count = std::min<std::uint64_t>(kMostInBatch, xs.size() - at);
+      const std::size_t bytes = count * sizeof(double);
+      if (!sendAll(helper->fd, &count, sizeof count) ||
+          !sendAll(helper->fd, xs.data() + at, bytes) ||
+          !receiveAll(helper->fd, ys.data() + at, bytes)) {
+        throw std::bad_alloc();  // the helper ended: only the memory running out ends it
+      }
     }
-    return y;
   };
 #endif
 }

@@ -4,8 +4,10 @@
 //   K1 = d / c, K2 = d / a, K3 = (a^2 + c^2 + d^2 - b^2) / (2 a c),
 // linear in K1, K2, K3: three pairs solve it exactly, more by least squares.
 #include <Eigen/Dense>
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "synthesis/svd.h"
 #include "synthesis/synthesis.h"
@@ -29,6 +31,17 @@ Point at(Point origin, double length, double degrees) {
           origin.y + length * std::sin(degrees * kRadian)};
 }
 
+// The task's function at every x, in one batch when the task can be asked so.
+std::vector<double> valuesAt(const FunctionTask& task, const std::vector<double>& xs) {
+  std::vector<double> ys(xs.size());
+  if (task.batch) {
+    if (!xs.empty()) task.batch(xs, ys);
+  } else {
+    for (std::size_t i = 0; i < xs.size(); ++i) ys[i] = task.function(xs[i]);
+  }
+  return ys;
+}
+
 }  // namespace
 
 std::vector<double> chebyshevSpacing(double x0, double x1, int n) {
@@ -41,7 +54,7 @@ std::vector<double> chebyshevSpacing(double x0, double x1, int n) {
 
 FunctionResult synthesiseFunction(const FunctionTask& task) {
   FunctionResult result;
-  const bool fromFunction = static_cast<bool>(task.function);
+  const bool fromFunction = task.batch || task.function;
   if (!(task.groundLength > 0) || !std::isfinite(task.groundLength)) {
     throw TaskError{"the ground length must be a positive number"};
   }
@@ -58,20 +71,27 @@ FunctionResult synthesiseFunction(const FunctionTask& task) {
     if (std::fabs(task.inputRange) >= 360) {
       throw TaskError{"the input range must be less than a full turn"};
     }
-    // Defined over the whole range: checked on a fine grid.
-    for (int i = 0; i <= 1000; ++i) {
-      const double x = task.x0 + (task.x1 - task.x0) * i / 1000;
-      const double y = task.function(x);
+    // Defined over the whole range: checked on a fine grid, the ends asked with it.
+    constexpr int kGrid = 1000;
+    std::vector<double> grid;
+    for (int i = 0; i <= kGrid; ++i) grid.push_back(task.x0 + (task.x1 - task.x0) * i / kGrid);
+    grid.push_back(task.x0);
+    grid.push_back(task.x1);
+    const std::vector<double> onGrid = valuesAt(task, grid);
+    for (int i = 0; i <= kGrid; ++i) {
+      const double x = grid[i], y = onGrid[i];
       if (!std::isfinite(y)) {
         throw TaskError{"the function is not defined over the range: at x = " + std::to_string(x) +
                         " it is " + (std::isnan(y) ? "undefined" : "infinite")};
       }
     }
-    y0 = task.function(task.x0);
-    y1 = task.function(task.x1);
+    y0 = onGrid[kGrid + 1];
+    y1 = onGrid[kGrid + 2];
     if (y0 == y1) throw TaskError{"the function has the same value at both ends of the range"};
-    for (double x : chebyshevSpacing(task.x0, task.x1, task.points)) {
-      const double y = task.function(x);
+    const std::vector<double> chebyshev = chebyshevSpacing(task.x0, task.x1, task.points);
+    const std::vector<double> atChebyshev = valuesAt(task, chebyshev);
+    for (std::size_t i = 0; i < chebyshev.size(); ++i) {
+      const double x = chebyshev[i], y = atChebyshev[i];
       result.pairs.push_back(
           {task.inputStart + (x - task.x0) / (task.x1 - task.x0) * task.inputRange,
            task.outputStart + (y - y0) / (y1 - y0) * task.outputRange});
@@ -188,22 +208,29 @@ FunctionResult synthesiseFunction(const FunctionTask& task) {
       sweep.driver = analysis::Driver::Crank;
       sweep.rangeDegrees = std::fabs(task.inputRange);
       sweep.stepDegrees = task.inputRange / 200;
+      // The sweep gathers the samples' x; the function is then asked for all of them at once.
+      std::vector<double> xs;
+      const std::size_t first = result.structuralError.size();
       const analysis::Summary summary =
           analysis::analyseMotion(atStart, startFacts, sweep, [&](const analysis::Position& p) {
             FunctionResult::Sample sample;
             const double fraction = p.travel / std::fabs(task.inputRange);
             sample.x = task.x0 + fraction * (task.x1 - task.x0);
             sample.inputDegrees = startInput + fraction * task.inputRange;
-            const double y = task.function(sample.x);
-            sample.wantedDegrees = task.outputStart + (y - y0) / (y1 - y0) * task.outputRange;
             // The follower's direction as the task measures it (its signed length kept).
             sample.actualDegrees =
                 result.pairs[0].outputDegrees + wrapDegrees(p.rockerAngle - followerFirst);
-            sample.errorDegrees = wrapDegrees(sample.actualDegrees - sample.wantedDegrees);
-            result.largestStructuralError =
-                std::max(result.largestStructuralError, std::fabs(sample.errorDegrees));
+            xs.push_back(sample.x);
             result.structuralError.push_back(sample);
           });
+      const std::vector<double> ys = valuesAt(task, xs);
+      for (std::size_t i = 0; i < ys.size(); ++i) {
+        FunctionResult::Sample& sample = result.structuralError[first + i];
+        sample.wantedDegrees = task.outputStart + (ys[i] - y0) / (y1 - y0) * task.outputRange;
+        sample.errorDegrees = wrapDegrees(sample.actualDegrees - sample.wantedDegrees);
+        result.largestStructuralError =
+            std::max(result.largestStructuralError, std::fabs(sample.errorDegrees));
+      }
       if (summary.stop) reachable = false;
     }
     if (!reachable) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -131,12 +132,18 @@ struct AnglePair {
   double inputDegrees = 0, outputDegrees = 0;
 };
 
+// A function of x asked for many x at once: ys[i] = y(xs[i]), the spans of one size. For an
+// evaluator where each question is dear (one in another process answers a batch in one round
+// trip).
+using BatchFunction = std::function<void(std::span<const double> xs, std::span<double> ys)>;
+
 struct FunctionTask {
   std::vector<AnglePair> pairs;  // given directly, or made from the function below
   // A function y(x) over [x0, x1] mapped onto the angles: the crank turns by inputRange from
   // inputStart while x goes from x0 to x1, the follower by outputRange from outputStart while y
   // goes from y(x0) to y(x1).
   std::function<double(double)> function;
+  BatchFunction batch;  // the same function asked in batches, used instead when it is set
   double x0 = 0, x1 = 0;
   double inputStart = 0, inputRange = 0, outputStart = 0, outputRange = 0;
   int points = 3;           // precision points of the function (Chebyshev spacing)

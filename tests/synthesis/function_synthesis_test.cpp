@@ -47,7 +47,7 @@ TEST(FunctionSynthesis, ThreePairsOfALinkageGiveBackItsLinkRatios) {
 
 TEST(FunctionSynthesis, ALogarithmIsMetAtChebyshevsPointsAndItsStructuralErrorMeasured) {
   FunctionTask task;
-  task.function = compileExpression("log10(x)");
+  task.batch = compileExpression("log10(x)");
   task.x0 = 1;
   task.x1 = 10;
   task.inputStart = 30;
@@ -124,7 +124,7 @@ TEST(FunctionSynthesis, BadTasksAreRefusedWithAReason) {
       FunctionTask task;
       task.pairs = c.pairs;
       if (!c.expression.empty()) {
-        task.function = compileExpression(c.expression);
+        task.batch = compileExpression(c.expression);
         task.x0 = c.x0;
         task.x1 = c.x1;
         task.inputRange = c.input;
