@@ -5,6 +5,7 @@
 //   bench_synthesis motion5 [TASKS]        five poses, every Burmester point and pair
 //   bench_synthesis path6 [TASKS] [SECONDS] six points with the crank's rotations, one core
 //   bench_synthesis path9 [TASKS] [SECONDS] nine points without timing, every core
+//   bench_synthesis function [TASKS]       log10(x) through the expression's helper process
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "../tests/synthesis/random_linkages.h"
+#include "synthesis/expression.h"
 #include "synthesis/synthesis.h"
 
 using namespace torvek::synthesis;
@@ -38,12 +40,53 @@ double percentile(std::vector<double> v, double q) {
   return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))];
 }
 
+// The function task as `synthesise function --function "log10(x)" --x 1,10 --input-range 60
+// --output-range 90 --input-start 300` runs it, the helper process started for each task:
+// asked in batches, and, as the reference in the same run, one x at a time through the same
+// helper (a round trip for each x, as the task asked before its batches).
+int functionTask(int tasks) {
+  std::vector<double> batched, single;
+  std::string differ;
+  for (int t = 0; t < tasks; ++t) {
+    FunctionTask task;
+    task.x0 = 1;
+    task.x1 = 10;
+    task.inputStart = 300;
+    task.inputRange = 60;
+    task.outputRange = 90;
+    auto start = std::chrono::steady_clock::now();
+    task.batch = compileExpressionApart("log10(x)");
+    const FunctionResult a = synthesiseFunction(task);
+    task.batch = nullptr;
+    batched.push_back(seconds(start));
+    start = std::chrono::steady_clock::now();
+    const BatchFunction apart = compileExpressionApart("log10(x)");
+    task.function = [&apart](double x) {
+      double y = 0;
+      apart({&x, 1}, {&y, 1});
+      return y;
+    };
+    const FunctionResult b = synthesiseFunction(task);
+    single.push_back(seconds(start));
+    if (a.structuralError.size() != b.structuralError.size() ||
+        a.largestStructuralError != b.largestStructuralError) {
+      differ = " (the two results differ)";
+    }
+  }
+  std::printf("function: %d tasks, median %.3f ms, 90%% %.3f ms a task in batches%s\n", tasks,
+              1e3 * median(batched), 1e3 * percentile(batched, 0.9), differ.c_str());
+  std::printf("reference, one x a round trip: median %.3f ms, 90%% %.3f ms a task\n",
+              1e3 * median(single), 1e3 * percentile(single, 0.9));
+  return differ.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string task = argc > 1 ? argv[1] : "motion5";
   const int tasks = argc > 2 ? std::atoi(argv[2]) : 100;
   std::mt19937 random(2026);
+  if (task == "function") return functionTask(tasks);
   if (task == "motion5") {
     std::vector<double> times, reference;
     int differ = 0;
