@@ -180,6 +180,7 @@ BatchFunction compileExpression(const std::string& text) {
 // values, so the helper's memory stays small. Whatever ends it early (the loader or the runtime out
 // of memory, which they report by ending the process) the program sees as the end of the socket.
 
+#ifndef __EMSCRIPTEN__
 namespace {
 
 constexpr std::uint64_t kMostInBatch = 4096;
@@ -275,6 +276,7 @@ struct Helper {
 };
 
 }  // namespace
+#endif
 
 BatchFunction compileExpressionApart(const std::string& text) {
 #ifdef __EMSCRIPTEN__
@@ -295,7 +297,13 @@ BatchFunction compileExpressionApart(const std::string& text) {
   }
   if (pid == 0) {
     ::close(ends[0]);
-    serve(ends[1], text);
+    // Whatever happens in the helper ends it there: nothing it throws may unwind into the
+    // program's own code, which runs on in the parent. The parent sees the socket close.
+    try {
+      serve(ends[1], text);
+    } catch (...) {
+    }
+    ::_exit(1);
   }
   helper->pid = pid;
   ::close(ends[1]);

@@ -126,12 +126,15 @@ const double* missesOf(const Problem& p, const double* x) {
   return r.data();
 }
 
+#if TORVEK_HAVE_NLOPT
+// The local search's objective (a build without NLopt has no local search).
 double sumOfSquares(const Problem& p, const double* x) {
   const double* r = missesOf(p, x);
   double s = 0;
   for (int i = 0; i < p.residuals(); ++i) s += r[i] * r[i];
   return s;
 }
+#endif
 
 // The largest distance from a target, or infinity when the dyad does not close somewhere.
 double largestMiss(const Problem& p, const double* x) {
