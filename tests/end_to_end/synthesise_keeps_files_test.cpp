@@ -139,7 +139,10 @@ TEST_F(SynthesiseKeepsFiles, EveryStopSignalDuringAPathSearchEndsItAsCtrlCDoes) 
                                    {SIGTERM, 128 + SIGTERM, "stopped by SIGTERM"},
                                    {SIGHUP, 128 + SIGHUP, "stopped by SIGHUP"}};
   for (const Case& c : cases) {
-    for (const int milliseconds : {50, 400}) {
+    // At 50 ms the signal may come before the search has begun (a slow start, a loaded machine,
+    // a sanitizer build): the run then ends by it with nothing written. A second in, it comes
+    // during the search, which it stops as Ctrl+C does.
+    for (const int milliseconds : {50, 1000}) {
       SCOPED_TRACE(std::to_string(c.signal) + " after " + std::to_string(milliseconds) + " ms");
       for (const char* name : {"o.json", "p.svg"}) std::ofstream(dir_ / name) << kOld;
       fs::remove_all(dir_ / "d");
@@ -156,7 +159,9 @@ TEST_F(SynthesiseKeepsFiles, EveryStopSignalDuringAPathSearchEndsItAsCtrlCDoes) 
       EXPECT_EQ(waitForExit(pid), c.status);
       const std::string err = readFile(dir_ / "err.txt");
       fs::remove(dir_ / "err.txt");
-      EXPECT_NE(err.find(c.says), std::string::npos) << err;
+      if (milliseconds >= 1000) {
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+      }
       EXPECT_EQ(debris(), std::vector<std::string>());
       expectWholeOrAsItWas(dir_);
     }

@@ -473,9 +473,16 @@ class WindowTest : public ::testing::Test {
                          machineAudio ? "SDL_AUDIODRIVER=" : "SDL_AUDIODRIVER=dummy", asanOptions},
                      directory_ / "torvek.stderr");
     EXPECT_TRUE(program_->started());
-    const CommandResult search =
-        tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^TORVEK$"});
-    const unsigned long window = std::strtoul(search.output.c_str(), nullptr, 10);
+    // The search walks every window of the display and gives up on an X error, which a window
+    // of an earlier program that is going away at that moment gives it: so it is asked again,
+    // for as long as the program may take to show its window.
+    unsigned long window = 0;
+    for (const auto deadline = Clock::now() + kPatience; window == 0 && Clock::now() < deadline;) {
+      const CommandResult search =
+          tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^TORVEK$"});
+      window = std::strtoul(search.output.c_str(), nullptr, 10);
+      if (window == 0) std::this_thread::sleep_for(100ms);
+    }
     if (window == 0) return 0;
     tool({"xdotool", "windowfocus", "--sync", std::to_string(window)});
     return window;
