@@ -181,15 +181,21 @@ const Row kRows[] = {
        }
        return problem;
      }},
-    {"a first position 5e-11 from a toggle is accepted and given as typed; 5e-13 is refused",
+    {"a first position 5e-11 or 2e-12 from a toggle is accepted and given as typed; 5e-13 is "
+     "refused",
      [] {
        std::string problem;
-       const Linkage hair = nearToggle(5e-11);
-       if (assemblyProblem(hair, Driver::Crank)) return std::string("5e-11 refused");
-       const Run r = run(hair, motion(Driver::Crank, 10, 5));
-       if (r.rows.empty()) return std::string("no rows");
-       if (std::hypot(r.rows[0].b.x - hair.b1.x, r.rows[0].b.y - hair.b1.y) > 4e-12) {
-         problem += "the first row is not B1; ";
+       for (auto [area, name] : {std::pair{5e-11, "5e-11"}, std::pair{2e-12, "2e-12"}}) {
+         const Linkage hair = nearToggle(area);
+         if (assemblyProblem(hair, Driver::Crank)) {
+           problem += std::string(name) + " refused; ";
+           continue;
+         }
+         const Run r = run(hair, motion(Driver::Crank, 10, 5));
+         if (r.rows.empty()) return std::string("no rows");
+         if (std::hypot(r.rows[0].b.x - hair.b1.x, r.rows[0].b.y - hair.b1.y) > 4e-12) {
+           problem += "the first row is not B1; ";
+         }
        }
        const auto refused = assemblyProblem(nearToggle(5e-13), Driver::Crank);
        if (!refused || refused->find("limit of the crank") == std::string::npos) {
@@ -333,6 +339,55 @@ const Row kRows[] = {
        const Position& last = r.rows.back();
        return expect(jump < 0.6 && std::hypot(last.a.x - k.a1.x, last.a.y - k.a1.y) < 1e-9,
                      "a jump of " + std::to_string(jump) + " or not closed");
+     }},
+    {"a parallelogram's coupler, which never turns, has both extremes at travel 0",
+     [] {
+       const Linkage parallelogram{{0, 0}, {0.3, 0.4}, {2, 0}, {2.3, 0.4}, {1, 1}};
+       const Run r = run(parallelogram, motion(Driver::Crank, 90, 5));
+       std::string problem;
+       if (r.summary.rockingFollowers.size() != 1) return std::string("not one rocking follower");
+       const FollowerExtremes& e = r.summary.rockingFollowers[0];
+       if (std::string(e.link) != "coupler") problem += std::string("the follower is ") + e.link;
+       if (e.smallest.travel != 0 || e.largest.travel != 0) {
+         problem += "extremes at travel " + std::to_string(e.smallest.travel) + " and " +
+                    std::to_string(e.largest.travel) + "; ";
+       }
+       return problem;
+     }},
+    {"through a folded and then a stretched limit, the largest transmission angle is at the "
+     "second limit",
+     [] {
+       LengthsInput in;
+       in.lengths = {4, 3, 4, 2};
+       in.crankAngle = 90;
+       const Linkage k = *linkageFromLengths(in).linkage;
+       const Run r = run(k, motion(Driver::Crank, 360, -1, true));
+       const Limit& first = *r.facts.backwardLimit;
+       const Limit& second = *r.facts.forwardLimit;
+       if (first.stretched || !second.stretched) return std::string("setup: not folded, stretched");
+       const double toSecond = -first.driverAngle + (second.driverAngle - first.driverAngle);
+       const Extreme& e = r.summary.largestTransmission;
+       std::string problem;
+       if (e.driverAngle != second.driverAngle) {
+         problem += "at the driver's " + std::to_string(e.driverAngle) + "; ";
+       }
+       if (std::fabs(e.travel - toSecond) > 1e-9) {
+         problem += "at travel " + std::to_string(e.travel) + ", not " + std::to_string(toSecond);
+       }
+       if (std::fabs(e.angle - 180) > 1e-9) problem += "not 180 degrees; ";
+       return problem;
+     }},
+    {"a parallelogram through its change points has a circuit of 360 degrees, 73 rows at 5",
+     [] {
+       const Linkage parallelogram{{0, 0}, {0.3, 0.4}, {2, 0}, {2.3, 0.4}, {1, 1}};
+       const Run r = run(parallelogram, motion(Driver::Crank, 360, 5, true));
+       std::string problem;
+       if (r.facts.circuitDegrees != 360) {
+         problem += "circuit " + std::to_string(r.facts.circuitDegrees) + "; ";
+       }
+       if (r.rows.size() != 73) problem += std::to_string(r.rows.size()) + " rows; ";
+       if (r.summary.stop) problem += "stopped; ";
+       return problem;
      }},
 };
 
