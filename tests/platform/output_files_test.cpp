@@ -321,6 +321,21 @@ TEST_F(OutputFiles, AWholeFileIsReplacedOnlyAtItsClose) {
   EXPECT_EQ(names, (std::set<std::string>{"k.keys", "link.svg", "plot.svg"}));
 }
 
+// A whole file written over one already there keeps that file's mode, not the one a new file
+// would get.
+TEST_F(OutputFiles, AWholeFileReplacedKeepsTheOldFilesMode) {
+  for (const fs::perms mode : {fs::perms(0640), fs::perms(0600), fs::perms(0664)}) {
+    std::ofstream("plot.svg") << "the old plot\n";
+    fs::permissions("plot.svg", mode);
+    Outputs outputs = Outputs::open(plan({{"--plot", "plot.svg", OutputKind::WholeFile}}));
+    outputs.file("--plot")->write("<svg/>\n");
+    outputs.close();
+    EXPECT_EQ(slurp("plot.svg"), "<svg/>\n");
+    EXPECT_EQ(static_cast<int>(fs::status("plot.svg").permissions() & fs::perms::mask),
+              static_cast<int>(mode));
+  }
+}
+
 // Standard output is an output like the others: compared with them by what it is, written
 // where the caller sent it.
 TEST_F(OutputFiles, StandardOutputIsComparedAndWritten) {
