@@ -166,6 +166,74 @@ TEST(MotionSynthesis, TwoPosesKeepTheMovingPivotsAndMoveTheFixedOnesOntoTheBisec
   EXPECT_EQ(c.linkage.b1.x, 1);
 }
 
+// Two poses and both moving pivots: every design turns its driver the short way between them
+// (53.13 degrees, not 306.87), the exact ones are ranked by their transmission angle, and a
+// design whose two links both turn fully is driven by its crank.
+TEST(MotionSynthesis, TwoPosesTravelTheShortWayRankByTransmissionAndKeepTheCrank) {
+  const std::vector<Pose> ps = {{{0, 0}, 0}, {{1, 0.5}, 40}};
+  MotionChoices choices;
+  choices.a1 = Point{-0.5, 0.3};
+  choices.b1 = Point{0.8, -0.2};
+  const MotionResult r = synthesiseMotion(ps, choices);
+  ASSERT_EQ(r.candidates.size(), 4u);
+  const double size = std::hypot(1, 0.5);
+  bool fullyTurning = false;
+  for (std::size_t i = 0; i < r.candidates.size(); ++i) {
+    const Candidate& c = r.candidates[i];
+    ASSERT_EQ(c.defect, "") << i;
+    ASSERT_EQ(c.driverTravel.size(), 2u);
+    EXPECT_NEAR(c.driverTravel[1], 53.13010235415598, 1e-9) << i;
+    EXPECT_LT(c.error, 1e-12 * size) << i;
+    if (i > 0) {
+      EXPECT_GE(r.candidates[i - 1].smallestTransmission, r.candidates[i].smallestTransmission)
+          << i;
+    }
+    if (c.grashof == "double-crank") {
+      fullyTurning = true;
+      EXPECT_TRUE(c.driverTurnsFully);
+      EXPECT_EQ(c.driver, analysis::Driver::Crank) << i;
+    }
+  }
+  EXPECT_TRUE(fullyTurning);
+  EXPECT_GT(r.candidates.front().smallestTransmission, 30);
+}
+
+// A driver that rocks must not pass its limit before the last target: the check names the first
+// target past it, whichever way the driver turns.
+TEST(MotionSynthesis, TheCheckNamesTheFirstTargetPastARockingDriversLimit) {
+  analysis::LengthsInput in;
+  in.lengths = {4, 3, 4, 1};  // A0A1 rocks, B0B1 turns fully
+  in.crankAngle = 60;
+  const Linkage k = *analysis::linkageFromLengths(in).linkage;
+  const analysis::Facts f = analysis::linkageFacts(k, analysis::Driver::Crank);
+  ASSERT_FALSE(f.driverTurnsFully);
+  struct Case {
+    double limit;  // the limit ahead, degrees (signed)
+    int pastFrom;  // the first target past it (2 to 4)
+  };
+  for (const Case& c :
+       {Case{f.forwardLimit->driverAngle, 3}, Case{f.forwardLimit->driverAngle, 2},
+        Case{f.backwardLimit->driverAngle, 4}, Case{f.backwardLimit->driverAngle, 3}}) {
+    const double sign = c.limit > 0 ? 1 : -1;
+    CheckRequest request;
+    request.linkage = k;
+    request.driver = analysis::Driver::Crank;
+    request.directionFree = false;
+    for (int target = 1; target <= 4; ++target) {
+      // Evenly inside the limit up to the target before pastFrom, then exactly at it and a hair
+      // past it.
+      const double inside = std::fabs(c.limit) * 0.9 * (target - 1) / (c.pastFrom - 1);
+      const double past = std::fabs(c.limit) + 1e-7 * (target - c.pastFrom);
+      request.rotations.push_back(sign * (target < c.pastFrom ? inside : past));
+    }
+    request.error = [](const analysis::Position&, std::size_t) { return 0.0; };
+    const Candidate got = checkCandidate(request);
+    EXPECT_EQ(got.defect, "branch defect (the driver meets its limit before target " +
+                              std::to_string(c.pastFrom) + ")")
+        << c.limit << " " << c.pastFrom;
+  }
+}
+
 TEST(MotionSynthesis, BadPosesAreRefusedWithAReason) {
   const double inf = std::numeric_limits<double>::infinity();
   struct Case {
