@@ -118,6 +118,22 @@ struct BadFile {
   const char* message;  // a part of it
 };
 
+// Lengths 4, 1, 3, 3 with the crank along the ground, and the points they came out as: B1 is
+// at (2.5, 2.598076211353316), here given with `b1y`.
+std::string lengthsWithB1(const std::string& b1y) {
+  return "{\"torvek\": 1, \"linkage\": {\"lengths\": {\"ground\": 4, \"crank\": 1, "
+         "\"coupler\": 3, \"rocker\": 3}, \"points\": {\"a0\": [0, 0], \"a1\": [1, 0],\n "
+         "\"b0\": [4, 0],\n \"b1\": [2.5, " +
+         b1y + "]}}}";
+}
+
+TEST(LinkageFile, StoredPointsARoundingFromTheLengthsAreAccepted) {
+  for (const char* b1y : {"2.598076211353316", "2.598076211357316"}) {  // exact, 1e-12 off
+    SCOPED_TRACE(b1y);
+    EXPECT_NO_THROW(parseLinkageDocument(lengthsWithB1(b1y)));
+  }
+}
+
 TEST(LinkageFile, BadFilesAreRefusedWithTheirLineAndField) {
   const char* ok = R"("linkage": {"a0": [0, 0], "a1": [0, 3], "b0": [4, 0], "b1": [1, 3]})";
   const std::string okLinkage = ok;
@@ -176,6 +192,8 @@ TEST(LinkageFile, BadFilesAreRefusedWithTheirLineAndField) {
       {"{\"torvek\": 1, \"linkage\": {\"lengths\": {\"ground\": 4, \"crank\": 1, \"coupler\": 3, "
        "\"rocker\": 3}, \"points\": {\"a0\": [0, 0], \"a1\": [1, 0],\n \"b0\": [4, 0],\n \"b1\": "
        "[4.00001, 3]}}}",
+       3, "linkage.points.b1", "is not where the lengths put it"},
+      {lengthsWithB1("2.598076223353316"),  // 3e-9 of the largest length off
        3, "linkage.points.b1", "is not where the lengths put it"},
       // What a message repeats of the file is escaped: it stays one line on the terminal.
       {"{\"torvek\": 1, " + okLinkage + ",\n\"motion\": {\"driver\": \"cr\\nk\\u001b[2J\"}}", 2,
