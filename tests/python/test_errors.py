@@ -82,3 +82,11 @@ def test_a_pivot_that_is_not_finite_is_refused_with_the_commands_message(torvek_
 def test_a_pivot_must_be_two_numbers(value):
     with pytest.raises((ValueError, TypeError), match="--b1 wants two numbers X,Y"):
         torvek.Linkage(a0=(0, 0), a1=(1, 0), b0=(4, 0), b1=value)
+
+
+# A text of two digits is a sequence of two one-digit texts, each a number to float(): still
+# not a point.
+@pytest.mark.parametrize("value", ["00", "12"])
+def test_a_text_of_two_digits_is_not_a_pivot(value):
+    with pytest.raises(ValueError, match=f"--a0 wants two numbers X,Y, not '{value}'"):
+        torvek.Linkage(a0=value, a1=(1, 0), b0=(4, 0), b1=(3, 3))

@@ -155,3 +155,16 @@ def test_files_that_cannot_be_read_or_written_are_os_errors(tmp_path):
     with pytest.raises(OSError):
         linkage.analyse(step=30).to_csv(tmp_path / "none" / "table.csv")
     assert list(tmp_path.iterdir()) == []
+
+
+def test_a_unit_given_can_be_cleared_again(tmp_path, torvek_command):
+    linkage = torvek.Linkage(a0=(0, 0), a1=(1, 0), b0=(4, 0), b1=(3, 3))
+    plain = tmp_path / "plain.json"
+    linkage.save(plain)
+    linkage.unit = "mm"
+    linkage.unit = ""
+    assert linkage.unit == ""
+    cleared = tmp_path / "cleared.json"
+    linkage.save(cleared)
+    assert cleared.read_bytes() == plain.read_bytes()
+    assert torvek.load(cleared).unit == ""

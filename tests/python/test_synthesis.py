@@ -172,3 +172,15 @@ def test_ctrl_c_stops_a_path_search():
     words = child.stdout.split()
     assert words[0] == "interrupted", child.stdout
     assert float(words[1]) < 30, "the search went on long after Ctrl+C"
+
+
+def test_designs_are_indexed_from_either_end():
+    designs = torvek.synthesise.motion([(0, 0, 0), (1, 0.5, 40)], a1=(-0.5, 0.3), b1=(0.8, -0.2))
+    n = len(designs)
+    assert n >= 2
+    for i in range(-n, n):
+        assert designs[i].a0 == designs[i % n].a0 and designs[i].b0 == designs[i % n].b0, i
+    assert designs[-1].b0 != designs[0].b0 or designs[-1].a0 != designs[0].a0
+    for i in (n, -n - 1):
+        with pytest.raises(IndexError):
+            designs[i]
