@@ -3,6 +3,7 @@
 // cut in its middle (the start names the option, the end says what is wrong).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -84,6 +85,28 @@ inline std::string escapedText(std::string_view text) {
     at += length;
   }
   return out;
+}
+
+// The longest piece of a value a refusal quotes, in bytes, before it is cut.
+inline constexpr std::size_t kMaxQuotedBytes = 48;
+
+// A value as a refusal quotes it: escaped, and when longer than kMaxQuotedBytes its start (at
+// whole characters) followed by "...". A mistyped number is quoted whole; a megabyte is not.
+inline std::string shortQuote(std::string_view value) {
+  if (value.size() <= kMaxQuotedBytes) {
+    std::string whole = escapedText(value);
+    if (whole.size() <= kMaxQuotedBytes) return whole;
+  }
+  std::string text;
+  for (std::size_t at = 0; at < value.size();) {
+    char32_t code = 0;
+    const std::size_t length = std::max<std::size_t>(1, messagetext::utf8Sequence(value, at, code));
+    const std::string piece = escapedText(value.substr(at, length));
+    if (text.size() + piece.size() > kMaxQuotedBytes - 3) break;
+    text += piece;
+    at += length;
+  }
+  return text + "...";
 }
 
 // The message escaped and, when longer than kMaxMessageBytes, cut in its middle at whole

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/message_text.h"
 #include "base/shortest_text.h"
 
 namespace torvek::options {
@@ -23,10 +24,10 @@ double parseNumber(const std::string& option, const std::string& text) {
   const double value = std::strtod(text.c_str(), &end);
   if (text.empty() || end != text.c_str() + text.size() ||
       std::isspace(static_cast<unsigned char>(text[0]))) {
-    throw OptionError{option + " wants a number, not \"" + text + "\""};
+    throw OptionError{option + " wants a number, not \"" + shortQuote(text) + "\""};
   }
   if (!std::isfinite(value) || (errno == ERANGE && std::fabs(value) > 1)) {
-    throw OptionError{option + " \"" + text + "\" is not a finite number"};
+    throw OptionError{option + " \"" + shortQuote(text) + "\" is not a finite number"};
   }
   return value;
 }
@@ -47,7 +48,7 @@ std::vector<double> parseNumbers(const std::string& option, const std::string& t
                                  std::size_t least, std::size_t most, const char* form) {
   const std::vector<std::string> parts = commaFields(text);
   if (parts.size() < least || parts.size() > most) {
-    throw wantsRefusal(option, form, "\"" + text + "\"");
+    throw wantsRefusal(option, form, "\"" + shortQuote(text) + "\"");
   }
   std::vector<double> values;
   for (const std::string& p : parts) values.push_back(parseNumber(option, p));

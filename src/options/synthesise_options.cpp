@@ -1,19 +1,20 @@
 // `torvek synthesise`'s table of options, the command line read by it and its --help.
 #include "options/synthesise_options.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <set>
+#include <string_view>
 
 #include "reports/linkage_file.h"
-#include "reports/linkage_input.h"
 
 namespace torvek::options {
 
-using reports::LinkageInputError;
-using reports::readLinkageFile;
 using synthesis::PathPoint;
 using synthesis::Task;
 
@@ -23,18 +24,51 @@ SynthesiseError error(const std::string& message) {
   return SynthesiseError{message};
 }
 
+// The file read whole through one descriptor, refused past kMaxLinkageFileBytes: a list of
+// targets is a few kilobytes, and a device or a runaway file must not fill the memory.
+std::string readSmallFile(const std::string& option, const std::string& path) {
+  const auto cannot = [&] {
+    return error(option + ": cannot read " + path + ": " + std::strerror(errno));
+  };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) throw cannot();
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  // A FIFO or a terminal is read as it comes; the descriptor is blocking again for that.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const std::size_t room = reports::kMaxLinkageFileBytes + 1 - text.size();
+    const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, room));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw cannot();
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+    if (text.size() > reports::kMaxLinkageFileBytes) {
+      throw error(option + ": " + path + " is larger than " +
+                  std::to_string(reports::kMaxLinkageFileBytes >> 10) +
+                  " kB, which no list of targets is");
+    }
+  }
+  return text;
+}
+
 // A small CSV of numbers, a row per target; a first row that does not start with a number is a
 // header. Blank lines and lines starting with # are skipped.
 std::vector<std::vector<double>> readRows(const std::string& option, const std::string& path,
-                                          std::size_t least, std::size_t most, const char* form) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw error(option + ": cannot read " + path + ": " + std::strerror(errno));
+                                          const std::string& text, std::size_t least,
+                                          std::size_t most, const char* form) {
   std::vector<std::vector<double>> rows;
-  std::string line;
   int number = 0;
-  while (std::getline(in, line)) {
+  for (std::size_t from = 0; from < text.size();) {
+    const std::size_t end = std::min(text.find('\n', from), text.size());
+    std::string_view line(text.data() + from, end - from);
+    from = end + 1;
     ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::size_t start = line.find_first_not_of(" \t");
     if (start == std::string::npos || line[start] == '#') continue;
     std::string compact;
@@ -53,34 +87,30 @@ std::vector<std::vector<double>> readRows(const std::string& option, const std::
     }
     if (rows.size() > 100000) throw error(option + ": " + path + " has too many rows");
   }
-  if (in.bad()) throw error(option + ": cannot read " + path + ": " + std::strerror(errno));
   return rows;
 }
 
-// A file whose first character that is not blank is a brace: JSON, a linkage file.
-bool looksLikeJson(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  char c = 0;
-  while (in.get(c)) {
-    if (!std::isspace(static_cast<unsigned char>(c))) return c == '{';
-  }
-  return false;
+// A text whose first character that is not blank is a brace: JSON, a linkage file.
+bool looksLikeJson(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t\r\n\f\v");
+  return first != std::string::npos && text[first] == '{';
 }
 
 void readPoses(SynthesiseOptions& o, const std::string& path) {
   o.inputs.push_back({"--poses", path});
-  if (looksLikeJson(path)) {
+  const std::string text = readSmallFile("--poses", path);
+  if (looksLikeJson(text)) {
     // A linkage file with its task's poses, as --save-dir writes them.
     reports::LinkageDocument d;
     try {
-      d = readLinkageFile(path);
-    } catch (const LinkageInputError& e) {
-      throw error(e.message);
+      d = reports::parseLinkageDocument(text);
+    } catch (const reports::LinkageFileError& e) {
+      throw error(e.describe(path));
     }
     if (d.taskPoses.empty()) throw error(path + ": the linkage file has no task poses");
     for (const reports::TaskPose& p : d.taskPoses) o.poses.push_back({p.point, p.angleDegrees});
   } else {
-    for (const auto& row : readRows("--poses", path, 3, 3, "x,y,angle")) {
+    for (const auto& row : readRows("--poses", path, text, 3, 3, "x,y,angle")) {
       o.poses.push_back({{row[0], row[1]}, row[2]});
     }
   }
@@ -166,7 +196,8 @@ std::vector<Row> makeTable() {
         "the points as rows x,y or x,y,crank"},
        [](S& o, const Value& v) {
          o.inputs.push_back({"--points-file", v.text});
-         for (const auto& row : readRows("--points-file", v.text, 2, 3, "x,y or x,y,crank")) {
+         const std::string text = readSmallFile("--points-file", v.text);
+         for (const auto& row : readRows("--points-file", v.text, text, 2, 3, "x,y or x,y,crank")) {
            o.path.points.push_back(pathPoint(row));
          }
        }},
