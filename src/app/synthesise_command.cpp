@@ -12,8 +12,10 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <system_error>
 
+#include "base/shortest_text.h"
 #include "platform/output_files.h"
 #include "platform/stop_signals.h"
 #include "reports/dxf_writer.h"
@@ -149,6 +151,25 @@ OutputPlan outputPlan(const SynthesiseOptions& o) {
   return plan;
 }
 
+// Why a design lies outside the numbers `torvek analyse` works in (a coordinate larger than
+// 1e100), in its words, or nothing: such a design could be saved but never opened again.
+std::optional<std::string> outOfRange(const Candidate& c) {
+  constexpr double kLargestCoordinate = 1e100;
+  const std::pair<const char*, analysis::Point> points[] = {{"A0", c.linkage.a0},
+                                                            {"A1", c.linkage.a1},
+                                                            {"B0", c.linkage.b0},
+                                                            {"B1", c.linkage.b1},
+                                                            {"P1", c.linkage.p1}};
+  for (const auto& [name, p] : points) {
+    if (std::fabs(p.x) > kLargestCoordinate || std::fabs(p.y) > kLargestCoordinate) {
+      return std::string("out of range: ") + name + " at (" + shortestText(p.x) + ", " +
+             shortestText(p.y) + ") has a coordinate larger than " +
+             shortestText(kLargestCoordinate);
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 namespace {
@@ -247,6 +268,18 @@ int runSynthesise(int argc, char** argv) {
   }
 
   // Defective designs are marked and left out unless asked for; the rest are already ranked.
+  // Designs the analysis cannot take are left out; when nothing else came out, the task is
+  // refused with the reason.
+  std::optional<std::string> tooLarge;
+  std::erase_if(report.candidates, [&](const Candidate& c) {
+    const std::optional<std::string> problem = outOfRange(c);
+    if (problem && !tooLarge) tooLarge = problem;
+    return problem.has_value();
+  });
+  if (report.candidates.empty() && tooLarge) {
+    outputs.discard();
+    return fail(kUsage, "no design can be analysed: " + *tooLarge);
+  }
   const std::size_t tried = report.candidates.size();
   std::size_t defective = 0;
   std::vector<Candidate> shown;
