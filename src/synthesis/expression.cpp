@@ -20,6 +20,7 @@
 #include <new>
 #include <system_error>
 
+#include "base/message_text.h"
 #include "synthesis/synthesis.h"
 
 #ifndef TORVEK_MUPARSER_LIBRARY
@@ -145,12 +146,20 @@ double evaluate(Compiled& compiled, double x) {
 [[noreturn]] void throwRefusal(const std::string& text, const Outcome& outcome) {
   if (outcome.verdict == Verdict::OutOfMemory) throw std::bad_alloc();
   if (outcome.verdict == Verdict::Unavailable) throw TaskError{outcome.words};
-  throw TaskError{"the function \"" + text + "\" does not parse: " + outcome.words};
+  throw TaskError{"the function \"" + shortQuote(text) + "\" does not parse: " + outcome.words};
 }
+
+// muParser takes expressions shorter than this many characters.
+constexpr std::size_t kLongestExpression = 19999;
 
 void refuseEmpty(const std::string& text) {
   if (text.find_first_not_of(" \t") == std::string::npos) {
     throw TaskError{"the function is empty"};
+  }
+  if (text.size() > kLongestExpression) {
+    throw TaskError{"the function \"" + shortQuote(text) +
+                    "\" is too long: " + std::to_string(text.size()) + " characters, at most " +
+                    std::to_string(kLongestExpression)};
   }
 }
 

@@ -164,3 +164,39 @@ TEST(ExpressionBatch, TheFunctionTaskAsksInBatchesForTheSameResult) {
   EXPECT_EQ(outcome(hole),
             "refused: the function is not defined over the range: at x = 1.501000 it is undefined");
 }
+
+// A refusal quotes the expression's start only, and the parser's length limit is named as such,
+// in this process and through the helper.
+TEST(ExpressionBatch, ALongExpressionIsRefusedAsTooLongAndQuotedShort) {
+  struct Case {
+    std::string text;
+    const char* says;
+  };
+  std::string sum = "x";
+  while (sum.size() < 20000) sum += "+0";
+  std::string unclosed;
+  while (unclosed.size() < 19000) unclosed += "x+";
+  const std::vector<Case> cases = {
+      {sum, "is too long: 20001 characters, at most 19999"},
+      {std::string(120000, 'x'), "is too long: 120000 characters"},
+      {unclosed, "does not parse: Unexpected end of expression at position 19001"},
+  };
+  for (const auto& compile : {compileExpression, compileExpressionApart}) {
+    for (const Case& c : cases) {
+      std::string message;
+      try {
+        compile(c.text);
+      } catch (const TaskError& e) {
+        message = e.message;
+      }
+      EXPECT_NE(message.find(c.says), std::string::npos) << message.substr(0, 300);
+      EXPECT_NE(message.find("\"" + c.text.substr(0, 20)), std::string::npos)
+          << message.substr(0, 300);
+      EXPECT_LT(message.size(), 200u) << message.substr(0, 300);
+    }
+  }
+  // Just under the limit, the expression is taken.
+  std::string longest = "x";
+  while (longest.size() < 19999) longest += "+0";
+  EXPECT_EQ(ask(compileExpressionApart(longest), {2.0})[0], 2.0);
+}
