@@ -180,7 +180,11 @@ const reports::Format& formatFor(const std::string& name, unsigned kinds) {
 }
 
 std::string pathText(const py::object& path) {
-  return py::str(py::module_::import("os").attr("fspath")(path));
+  // As open() takes a path: a str, bytes or an os.PathLike, in the file system's own bytes.
+  const py::bytes encoded = py::module_::import("os").attr("fsencode")(path);
+  std::string name = encoded;
+  if (name.find('\0') != std::string::npos) throw py::value_error("embedded null byte");
+  return name;
 }
 
 }  // namespace torvek::python

@@ -8,7 +8,7 @@ import numpy.typing as npt
 __version__: str
 
 _Pair = Tuple[float, float]
-_Path = Union[str, PathLike[str]]
+_Path = Union[str, bytes, PathLike[str], PathLike[bytes]]
 _DriverName = Literal["crank", "coupler", "rocker"]
 
 class CannotAssemble(ValueError): ...
