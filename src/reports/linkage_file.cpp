@@ -57,6 +57,37 @@ class LineCountingIterator {
   int* line_;
 };
 
+// nlohmann's words without the "; last read: '...'" that repeats the bytes it stopped at: the
+// file may be anything (a key file opened by mistake), and the refusal says where and what is
+// wrong without repeating any of it. What it expected instead is kept, as it names a token.
+std::string withoutLastRead(const std::string& what) {
+  const std::string lastRead = "; last read: '";
+  const std::size_t at = what.find(lastRead);
+  if (at == std::string::npos) return what;
+  static const char* const kTokens[] = {"true literal",
+                                        "false literal",
+                                        "null literal",
+                                        "string literal",
+                                        "number literal",
+                                        "'['",
+                                        "'{'",
+                                        "']'",
+                                        "'}'",
+                                        "':'",
+                                        "','",
+                                        "end of input",
+                                        "'[', '{', or a literal"};
+  const std::string expected = "; expected ";
+  const std::size_t tail = what.rfind(expected);
+  if (tail != std::string::npos && tail > at) {
+    const std::string token = what.substr(tail + expected.size());
+    for (const char* t : kTokens) {
+      if (token == t) return what.substr(0, at) + what.substr(tail);
+    }
+  }
+  return what.substr(0, at);
+}
+
 // The first pass: the line of every key (by its dotted path), repeated keys, and JSON errors
 // with their line.
 class FieldLines : public nlohmann::json_sax<json> {
@@ -98,7 +129,7 @@ class FieldLines : public nlohmann::json_sax<json> {
                    const nlohmann::detail::exception& e) override {
     // nlohmann's text starts with its own "[json.exception...] parse error at line L, column C:
     // "; the line is ours, and the rest says what was wrong.
-    std::string what = e.what();
+    std::string what = withoutLastRead(e.what());
     const std::size_t colon = what.find(": ");
     if (colon != std::string::npos) what = what.substr(colon + 2);
     // The byte is the last one read (1-based): a line end read there belongs to its line.

@@ -233,6 +233,41 @@ TEST(LinkageFile, MoreThanAMegabyteIsRefusedUnread) {
   EXPECT_EQ(parseLinkageDocument(text).points.b1.x, 1);
 }
 
+// Whatever file is opened by mistake, the refusal says where and what the parser found wrong,
+// and repeats none of the file's bytes; what the parser expected instead is kept.
+TEST(LinkageFile, ANonJsonFileIsRefusedWithoutQuotingIt) {
+  struct Case {
+    std::string text;
+    const char* said;
+  };
+  const std::vector<Case> cases = {
+      {"root:$6$SECRET:19000:0:99999:7:::\n",
+       "a.json:1: not JSON: syntax error while parsing "
+       "value - invalid literal"},
+      {"{\"torvek\": 1, \"name\": \"SECRET}",
+       "a.json:1: not JSON: syntax error while parsing "
+       "value - invalid string: missing closing quote"},
+      {"{\"torvek\": 1,\n\"name\": SECRET",
+       "a.json:2: not JSON: syntax error while parsing "
+       "value - invalid literal"},
+      {"\xFF\xFESECRET", "a.json:1: not JSON: syntax error while parsing value - invalid literal"},
+      {"{\"a\": [1, 2 \"SECRET\"]}",
+       "a.json:1: not JSON: syntax error while parsing array - "
+       "unexpected string literal; expected ']'"},
+      {"{\"SECRET\" 3}",
+       "a.json:1: not JSON: syntax error while parsing object separator - "
+       "unexpected number literal; expected ':'"},
+  };
+  for (const Case& c : cases) {
+    try {
+      parseLinkageDocument(c.text);
+      ADD_FAILURE() << "accepted: " << c.text;
+    } catch (const LinkageFileError& e) {
+      EXPECT_EQ(e.describe("a.json"), c.said);
+    }
+  }
+}
+
 TEST(LinkageFile, ErrorsAreOneLineNamingFileLineAndField) {
   EXPECT_EQ((LinkageFileError{7, "motion.step", "must not be zero"}).describe("a.json"),
             "a.json:7: motion.step: must not be zero");
