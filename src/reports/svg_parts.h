@@ -3,6 +3,8 @@
 // bar. The plot, the charts and the designs' plot are made of them.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -17,6 +19,19 @@ class Text {
   std::string text;
   void add(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void operator+=(const std::string& more) { text += more; }
+};
+
+// Data extents as they grow; points with a coordinate that is not finite are passed over.
+struct Extent {
+  double xMin = INFINITY, xMax = -INFINITY, yMin = INFINITY, yMax = -INFINITY;
+  void take(Point q) {
+    if (!std::isfinite(q.x) || !std::isfinite(q.y)) return;
+    xMin = std::min(xMin, q.x);
+    xMax = std::max(xMax, q.x);
+    yMin = std::min(yMin, q.y);
+    yMax = std::max(yMax, q.y);
+  }
+  bool empty() const { return !(xMin <= xMax); }
 };
 
 // The document's opening (size, viewBox, font, title) and its white background.

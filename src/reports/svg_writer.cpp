@@ -12,6 +12,7 @@ namespace torvek::reports {
 
 namespace {
 
+using svg::Extent;
 using svg::Text;
 
 constexpr std::size_t kMaxCurvePoints = 20000;  // per curve; more steps are thinned evenly
@@ -39,18 +40,6 @@ std::vector<const Limit*> limitsOf(const Facts& f) {
   }
   return limits;
 }
-
-// Data extents as they grow.
-struct Extent {
-  double xMin = INFINITY, xMax = -INFINITY, yMin = INFINITY, yMax = -INFINITY;
-  void take(Point q) {
-    if (!std::isfinite(q.x) || !std::isfinite(q.y)) return;
-    xMin = std::min(xMin, q.x);
-    xMax = std::max(xMax, q.x);
-    yMin = std::min(yMin, q.y);
-    yMax = std::max(yMax, q.y);
-  }
-};
 
 class SvgWriter : public AnalysisWriter {
  public:

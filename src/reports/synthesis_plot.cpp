@@ -13,6 +13,7 @@ namespace torvek::reports {
 
 namespace {
 
+using svg::Extent;
 using svg::Text;
 
 constexpr double kPlotSize = 760;     // the longer side of the linkage's area, px
@@ -31,19 +32,6 @@ const char* const kDashes[] = {"", "7 3", "2 2", "7 2 2 2"};
 const char* const kCurve = "#d62728";   // the coupler curve of the one design
 const char* const kTarget = "#1f77b4";  // the targets
 const char* const kPlace = "#999";      // the design at the other targets
-
-// Data extents as they grow.
-struct Extent {
-  double xMin = INFINITY, xMax = -INFINITY, yMin = INFINITY, yMax = -INFINITY;
-  void take(Point q) {
-    if (!std::isfinite(q.x) || !std::isfinite(q.y)) return;
-    xMin = std::min(xMin, q.x);
-    xMax = std::max(xMax, q.x);
-    yMin = std::min(yMin, q.y);
-    yMax = std::max(yMax, q.y);
-  }
-  bool empty() const { return !(xMin <= xMax); }
-};
 
 // Text for the document: the characters XML gives a meaning escaped.
 std::string escaped(const std::string& text) {
