@@ -16,7 +16,7 @@ packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libx11-dev li
   libgtest-dev googletest libbenchmark-dev console-setup-linux
   xvfb xdotool x11-utils imagemagick tmux clang libclang-rt-14-dev
   pandoc dpkg-dev lintian man-db desktop-file-utils librsvg2-bin libxml2-utils fonts-dejavu-core
-  hyperfine time
+  hyperfine time valgrind
   nlohmann-json3-dev python3-jsonschema libeigen3-dev libnlopt-dev libnlopt-cxx-dev libmuparser-dev
   pybind11-dev python3-pybind11 python3-dev python3-numpy python3-pytest python3-setuptools
   python3-venv python3-pip dh-python pngcheck python3-pandas python3-matplotlib mypy python3-ezdxf)
