@@ -2,9 +2,8 @@
 // says as the writers do.
 #include "reports/fact_words.h"
 
-#include <cmath>
 #include <cstdio>
-#include <numbers>
+#include <optional>
 
 #include "reports/number_text.h"
 #include "reports/report_writers.h"
@@ -43,36 +42,20 @@ const char* turning(bool counterClockwise) {
   return counterClockwise ? "counter-clockwise" : "clockwise";
 }
 
-namespace {
-
-// The driver's direction in the first position, counter-clockwise from +x, degrees.
-double firstDirection(const Linkage& k, Driver driver) {
-  const Point from = driver == Driver::Crank ? k.a0 : driver == Driver::Rocker ? k.b0 : k.a1;
-  const Point to = driver == Driver::Coupler ? k.b1 : driver == Driver::Crank ? k.a1 : k.b1;
-  return std::atan2(to.y - from.y, to.x - from.x) * (180 / std::numbers::pi);
-}
-
-// An angle in degrees as a direction in (-180, 180].
-double asDirection(double degrees) {
-  double d = std::fmod(degrees, 360.0);
-  if (d > 180) d -= 360;
-  if (d <= -180) d += 360;
-  return d;
-}
-
-}  // namespace
-
 // The limit as a rotation from the first position (the reference of the driver's column and of
-// the facts' limits), the way the driver turns to reach it, and where the driver then points.
+// the facts' limits), the way the driver turns to reach it, and where the driver then points:
+// the direction of the facts' limit ahead, as the table gives it.
 std::string stopSentence(const AnalysisReport& r, const Stop& s) {
-  const Driver d = r.motion.driver;
+  const bool counterClockwise = r.motion.stepDegrees > 0;
+  const std::optional<Limit>& ahead =
+      counterClockwise ? r.facts.forwardLimit : r.facts.backwardLimit;
+  const std::string pointing =
+      ahead ? ", where it points at " + degreesText(ahead->absoluteAngle) + " deg from +x" : "";
   return std::string("Stopped before step ") + std::to_string(s.step) + " (driver at " +
          degreesText(s.stepAngle) + " deg from its first position): the " +
-         analysis::driverName(d) + " cannot turn " + turning(r.motion.stepDegrees > 0) +
-         " past its limit, " + degreesText(s.limitAngle) +
-         " deg from its first position, where it points at " +
-         degreesText(asDirection(firstDirection(r.linkage, d) + s.limitAngle)) +
-         " deg from +x (--through-limits goes on along the other branch)";
+         analysis::driverName(r.motion.driver) + " cannot turn " + turning(counterClockwise) +
+         " past its limit, " + degreesText(s.limitAngle) + " deg from its first position" +
+         pointing + " (--through-limits goes on along the other branch)";
 }
 
 std::string cannotAssembleMessage(const std::string& problem) {
