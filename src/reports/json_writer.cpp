@@ -24,6 +24,16 @@ void appendJsonText(std::string& out, const std::string& text) {
   reports::appendJsonString(out, text);
 }
 
+// The moving pivots and the coupler point where the linkage stands: ,"a":..,"b":..,"p":..
+void appendPlaces(std::string& t, Point a, Point b, Point p) {
+  t += ",\"a\":";
+  appendPoint(t, a);
+  t += ",\"b\":";
+  appendPoint(t, b);
+  t += ",\"p\":";
+  appendPoint(t, p);
+}
+
 void appendLimit(std::string& t, const char* side, const Limit& l) {
   t += "{\"side\":\"";
   t += side;
@@ -37,12 +47,7 @@ void appendLimit(std::string& t, const char* side, const Limit& l) {
   t += l.stretched ? "true" : "false";
   t += ",\"how\":";
   appendJsonText(t, l.how);
-  t += ",\"a\":";
-  appendPoint(t, l.a);
-  t += ",\"b\":";
-  appendPoint(t, l.b);
-  t += ",\"p\":";
-  appendPoint(t, l.p);
+  appendPlaces(t, l.a, l.b, l.p);
   t += '}';
 }
 
@@ -105,12 +110,7 @@ void appendFacts(std::string& t, const Facts& f) {
     appendJsonNumber(t, g.absoluteAngle);
     t += ",\"how\":";
     appendJsonText(t, g.how);
-    t += ",\"a\":";
-    appendPoint(t, g.a);
-    t += ",\"b\":";
-    appendPoint(t, g.b);
-    t += ",\"p\":";
-    appendPoint(t, g.p);
+    appendPlaces(t, g.a, g.b, g.p);
     t += '}';
   }
   t += "],\"held_form\":";
@@ -135,12 +135,7 @@ void appendFacts(std::string& t, const Facts& f) {
       appendJsonNumber(t, g.rockerAngle);
       t += ",\"stretched\":";
       t += g.stretched ? "true" : "false";
-      t += ",\"a\":";
-      appendPoint(t, g.a);
-      t += ",\"b\":";
-      appendPoint(t, g.b);
-      t += ",\"p\":";
-      appendPoint(t, g.p);
+      appendPlaces(t, g.a, g.b, g.p);
       t += '}';
     }
     t += "],\"swing_deg\":";
