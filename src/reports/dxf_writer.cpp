@@ -413,24 +413,23 @@ std::string DxfWriter::file() const {
   body.pair(2, "BLOCKS");
   for (const auto& [space, name] :
        {std::pair{modelSpace, "*Model_Space"}, {paperSpace, "*Paper_Space"}}) {
-    body.pair(0, "BLOCK");
-    body.handle();
-    body.owner(space);
-    body.pair(100, "AcDbEntity");
-    if (space == paperSpace) body.pair(67, 1);
-    body.pair(8, "0");
+    // A block's begin and its end are each an entity of the space, on layer 0.
+    const auto entityOfSpace = [&](const char* kind) {
+      body.pair(0, kind);
+      body.handle();
+      body.owner(space);
+      body.pair(100, "AcDbEntity");
+      if (space == paperSpace) body.pair(67, 1);
+      body.pair(8, "0");
+    };
+    entityOfSpace("BLOCK");
     body.pair(100, "AcDbBlockBegin");
     body.pair(2, name);
     body.pair(70, 0);
     body.point3(10, {0, 0});
     body.pair(3, name);
     body.pair(1, "");
-    body.pair(0, "ENDBLK");
-    body.handle();
-    body.owner(space);
-    body.pair(100, "AcDbEntity");
-    if (space == paperSpace) body.pair(67, 1);
-    body.pair(8, "0");
+    entityOfSpace("ENDBLK");
     body.pair(100, "AcDbBlockEnd");
   }
   body.pair(0, "ENDSEC");
