@@ -41,16 +41,6 @@ const reports::Format* formatOf(std::string_view option) {
 }
 
 // The formats of the rows, as --format takes them.
-std::vector<std::string> rowsFormatNames() {
-  std::vector<std::string> names;
-  for (const reports::Format& f : reports::formats()) {
-    if (f.option && f.writes(reports::kPositions) && std::string_view(f.option) == "--output") {
-      names.emplace_back(f.name);
-    }
-  }
-  return names;
-}
-
 std::string fileOf(const char* option) {
   return std::string("FILE") + formatOf(option)->extension;
 }
@@ -128,7 +118,8 @@ std::vector<Row> makeTable() {
         "take the other form at each singular position"},
        [](A& a, const Value&) { a.given.otherForm = true; }},
       // The outputs.
-      {{"--format", ValueRule::word(rowsFormatNames(), ", "), "", "", "",
+      {{"--format", ValueRule::word(reports::formatNameList("--output", reports::kPositions), ", "),
+        "", "", "",
         "the rows' format (default: from --output's name, a table at a terminal, else CSV)"},
        [](A& a, const Value& v) { a.options.format = rowsFormat(v.text); }},
       {{"--columns", ValueRule::text(), "NAME,...|all", "", "",

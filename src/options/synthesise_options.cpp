@@ -124,17 +124,6 @@ PathPoint pathPoint(const std::vector<double>& v) {
   return p;
 }
 
-// The designs' formats of the registry of writers, as --format takes them.
-std::vector<std::string> designFormatNames() {
-  std::vector<std::string> names;
-  for (const reports::Format& f : reports::formats()) {
-    if (f.option && f.writes(reports::kDesigns) && std::string_view(f.option) == "--output") {
-      names.emplace_back(f.name);
-    }
-  }
-  return names;
-}
-
 using Row = OptionRow<SynthesiseOptions>;
 using Value = OptionValue;
 using S = SynthesiseOptions;
@@ -219,8 +208,8 @@ std::vector<Row> makeTable() {
       {{"--keep-defective", ValueRule::flag(), "", "", "",
         "show the designs with a branch, circuit or order defect, marked"},
        [](S& o, const Value&) { o.keepDefective = true; }},
-      {{"--format", ValueRule::word(designFormatNames()), "", "", "",
-        "the designs' format (default: a table at a terminal, else CSV)"},
+      {{"--format", ValueRule::word(reports::formatNameList("--output", reports::kDesigns)), "", "",
+        "", "the designs' format (default: a table at a terminal, else CSV)"},
        [](S& o, const Value& v) {
          o.format = reports::formatNamed(v.text, reports::kDesigns, "--output");
        }},

@@ -35,7 +35,7 @@ std::unique_ptr<AnalysisWriter> analysisDxf(std::ostream& out, const ColumnList&
 
 // The row without its designs' writer, which the designs' library takes.
 #define TORVEK_ANALYSIS_ROW(name, title, extension, option, kinds, whole, help, analysis, designs, \
-                           session)                                                            \
+                            session)                                                               \
   Format{name, title, extension, option, kinds, whole, help, analysis},
 
 const Format kFormats[] = {TORVEK_FORMATS(TORVEK_ANALYSIS_ROW)};
@@ -81,17 +81,21 @@ const Format* formatNamed(std::string_view name, unsigned kinds,
   return nullptr;
 }
 
+std::vector<std::string> formatNameList(std::string_view option, unsigned kinds) {
+  std::vector<std::string> names;
+  for (const Format& f : kFormats) {
+    if (writtenBy(f, option, kinds)) names.emplace_back(f.name);
+  }
+  return names;
+}
+
 std::string formatNames(std::string_view option, unsigned kinds, std::string_view separator,
                         std::optional<std::string_view> last) {
-  std::size_t count = 0;
-  for (const Format& f : kFormats) count += writtenBy(f, option, kinds);
+  const std::vector<std::string> list = formatNameList(option, kinds);
   std::string names;
-  std::size_t n = 0;
-  for (const Format& f : kFormats) {
-    if (!writtenBy(f, option, kinds)) continue;
-    if (n > 0) names += last && n + 1 == count ? *last : separator;
-    names += f.name;
-    ++n;
+  for (std::size_t n = 0; n < list.size(); ++n) {
+    if (n > 0) names += last && n + 1 == list.size() ? *last : separator;
+    names += list[n];
   }
   return names;
 }

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "reports/columns.h"
 #include "reports/report_writers.h"
@@ -54,7 +55,11 @@ std::span<const Format> formats();
 const Format* formatNamed(std::string_view name, unsigned kinds,
                           std::optional<std::string_view> option = std::nullopt);
 
-// The names of the formats an option writes for one of these kinds, joined by `separator`
+// The names of the formats an option writes for one of these kinds, in the registry's order
+// (what --format takes: formatNameList("--output", kPositions)).
+std::vector<std::string> formatNameList(std::string_view option, unsigned kinds);
+
+// The same names joined by `separator`
 // ("table|csv|json"), the last two by `last` when it is given ("table, csv or json").
 std::string formatNames(std::string_view option, unsigned kinds, std::string_view separator,
                         std::optional<std::string_view> last = std::nullopt);
