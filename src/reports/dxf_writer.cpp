@@ -414,7 +414,7 @@ std::string DxfWriter::file() const {
   for (const auto& [space, name] :
        {std::pair{modelSpace, "*Model_Space"}, {paperSpace, "*Paper_Space"}}) {
     // A block's begin and its end are each an entity of the space, on layer 0.
-    const auto entityOfSpace = [&](const char* kind) {
+    const auto entityOfSpace = [&body, paperSpace, space = space](const char* kind) {
       body.pair(0, kind);
       body.handle();
       body.owner(space);
