@@ -49,6 +49,49 @@ struct Candidate {
   std::string origin;                // how it was found, in words
 };
 
+// ---- What a design must be to be offered (every task) ----
+
+// The kind of four-bar asked for: a driver that turns fully (`Crank`), a crank-rocker with the
+// crank the shortest link (`CrankRocker`), both side links turning fully (`DoubleCrank`).
+enum class LinkageKind { Any, Crank, CrankRocker, DoubleCrank };
+
+const char* linkageKindName(LinkageKind kind);  // "any", "crank", "crank-rocker", "double-crank"
+
+// An axis-aligned rectangle of the plane, corners included.
+struct Region {
+  Point low, high;  // low.x <= high.x, low.y <= high.y
+  bool contains(Point p) const {
+    return p.x >= low.x && p.x <= high.x && p.y >= low.y && p.y <= high.y;
+  }
+};
+
+// The constraints an engineer designs by. A design outside one is not offered (with
+// --keep-defective it is, marked with the constraint it breaks).
+struct Constraints {
+  LinkageKind kind = LinkageKind::Any;
+  // The smallest transmission angle, min(mu, 180 - mu), over the motion through the targets and
+  // over the whole turn when the driver turns fully.
+  std::optional<double> minTransmissionDegrees;
+  std::optional<double> minLength, maxLength;  // every one of the four links
+  std::optional<double> maxRatio;              // the longest link over the shortest
+  std::optional<Region> fixedRegion;           // A0 and B0
+  // The coupler point in the coupler's own frame: A1 the origin, the x axis along A1B1.
+  std::optional<Region> couplerRegion;
+  bool any() const {
+    return kind != LinkageKind::Any || minTransmissionDegrees || minLength || maxLength ||
+           maxRatio || fixedRegion || couplerRegion;
+  }
+};
+
+struct Candidate;
+
+// The first constraint the candidate breaks, in words ("not a crank-rocker", "transmission
+// angle 12.3 below 30", ...), or empty when it keeps them all.
+std::string brokenConstraint(const Candidate& candidate, const Constraints& constraints);
+
+// The coupler point in the coupler's frame (A1 the origin, the x axis along A1B1).
+Point couplerFramePoint(const Linkage& linkage);
+
 // The size of a task: the largest distance between its target points (1 when they coincide).
 double taskSize(const std::vector<Point>& points);
 
@@ -97,6 +140,7 @@ std::optional<Point> circleCentre(Point p, Point q, Point r);
 struct MotionChoices {
   std::optional<Point> a1, b1;  // the moving pivots in the first pose
   std::optional<Point> a0, b0;  // the fixed pivots
+  Constraints constraints;
 };
 
 struct MotionResult {
@@ -148,6 +192,7 @@ struct FunctionTask {
   double inputStart = 0, inputRange = 0, outputStart = 0, outputRange = 0;
   int points = 3;           // precision points of the function (Chebyshev spacing)
   double groundLength = 1;  // the scale: A0B0
+  Constraints constraints;
 };
 
 struct FunctionResult {
@@ -187,6 +232,7 @@ struct PathTask {
   // Called now and then from one searching thread: the best error so far (relative to the
   // task's size) and the time spent.
   std::function<void(double bestError, double seconds)> progress;
+  Constraints constraints;
 };
 
 struct PathResult {
