@@ -91,12 +91,14 @@ int runInteractive(int argc, char** argv, const ClosedStreams& closed) {
     }
   }
   // A linkage file's answers come first, then the script's keys; refused before anything is
-  // shown or written.
+  // shown or written. Its notice of rounded numbers is told once the outputs are checked.
+  std::string linkageNotice;
   if (!options.linkagePath.empty()) {
     try {
-      const std::string answers =
+      DialogueAnswers answers =
           dialogueAnswers(readLinkageFile(options.linkagePath), options.linkagePath);
-      std::vector<Key> typed = parseKeyScript(answers);
+      linkageNotice = std::move(answers.notice);
+      std::vector<Key> typed = parseKeyScript(answers.keys);
       typed.insert(typed.end(), keys.begin(), keys.end());
       keys = std::move(typed);
     } catch (const LinkageInputError& e) {
@@ -110,6 +112,9 @@ int runInteractive(int argc, char** argv, const ClosedStreams& closed) {
     outputs = Outputs::open(outputPlan(options));
   } catch (const OutputError& e) {
     return fail(e.status, e.message);
+  }
+  if (!linkageNotice.empty()) {
+    std::fprintf(stderr, "torvek: %s\n", messageLine(linkageNotice).c_str());
   }
 
   // A window or a terminal types the key script first and then reads its keyboard.
