@@ -1,8 +1,11 @@
 #include "options/option_table.h"
 
 #include <cctype>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+
+#include "base/shortest_text.h"
 
 namespace torvek::options {
 
@@ -31,7 +34,22 @@ std::string joined(const std::vector<std::string>& words, const char* separator)
   return text;
 }
 
+// A number of a bounded row no larger than its bound, refused in the words every bounded
+// number is refused in.
+double withinBound(const ValueRule& rule, const std::string& option, double value) {
+  if (rule.largest > 0 && std::fabs(value) > rule.largest) {
+    throw OptionError{option + " " + shortestText(value) + " is out of range: larger than " +
+                      shortestText(rule.largest)};
+  }
+  return value;
+}
+
 }  // namespace
+
+ValueRule ValueRule::bounded(ValueRule rule) {
+  rule.largest = kLargestAngleDegrees;
+  return rule;
+}
 
 const char* valueKindName(ValueKind kind) {
   switch (kind) {
@@ -71,7 +89,7 @@ OptionValue checkOptionNumber(const ValueRule& rule, const std::string& option, 
   v.text = text;
   switch (rule.kind) {
     case ValueKind::Number:
-      v.number = value;
+      v.number = withinBound(rule, option, value);
       break;
     case ValueKind::Count:
       v.count = countValue(option, value, text, rule.least, rule.most);
@@ -81,7 +99,7 @@ OptionValue checkOptionNumber(const ValueRule& rule, const std::string& option, 
       v.number = secondsValue(option, value, text);
       break;
     case ValueKind::Step:
-      v.number = stepValue(option, value);
+      v.number = withinBound(rule, option, stepValue(option, value));
       break;
     case ValueKind::Positive:
       v.number = positiveValue(option, value);
@@ -281,6 +299,7 @@ std::string optionTableJson(const OptionDescriptions& descriptions) {
       row["least"] = description->value.least;
       row["most"] = description->value.most;
     }
+    if (description->value.largest > 0) row["largest"] = description->value.largest;
     if (description->value.kind == ValueKind::Word) row["words"] = description->value.words;
     rows.push_back(std::move(row));
   }

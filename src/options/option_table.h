@@ -38,6 +38,10 @@ enum class ValueKind {
 // The kind's name in the table's JSON: "flag", "number", "count", ...
 const char* valueKindName(ValueKind kind);
 
+// The largest angle an option takes, in degrees: past it a direction is no longer told apart from
+// its neighbours to a useful fraction of a degree.
+constexpr double kLargestAngleDegrees = 1e6;
+
 // What a value must be, as data.
 struct ValueRule {
   ValueKind kind = ValueKind::Flag;
@@ -45,12 +49,18 @@ struct ValueRule {
   std::string form;                    // Point, Numbers: what is wanted, in the refusal ("X,Y,DEG")
   std::vector<std::string> words;      // Word: the words taken, in the order the refusal lists them
   std::string lastSeparator = " or ";  // Word: before the refusal's last word
+  // Number, Step: the largest size taken (0: any finite number). An angle's is
+  // kLargestAngleDegrees.
+  double largest = 0;
 
   static ValueRule flag() { return of(ValueKind::Flag); }
   static ValueRule number() { return of(ValueKind::Number); }
   static ValueRule count(int least, int most) { return of(ValueKind::Count, least, most); }
   static ValueRule seconds() { return of(ValueKind::Seconds); }
   static ValueRule step() { return of(ValueKind::Step); }
+  // An angle in degrees, or a step of one, at most kLargestAngleDegrees in size.
+  static ValueRule angle() { return bounded(of(ValueKind::Number)); }
+  static ValueRule angleStep() { return bounded(of(ValueKind::Step)); }
   static ValueRule positive() { return of(ValueKind::Positive); }
   static ValueRule point() {
     ValueRule rule = of(ValueKind::Point, 2, 2);
@@ -74,6 +84,7 @@ struct ValueRule {
   static ValueRule text() { return of(ValueKind::Text); }
 
  private:
+  static ValueRule bounded(ValueRule rule);
   static ValueRule of(ValueKind kind, int least = 0, int most = 0) {
     ValueRule rule;
     rule.kind = kind;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/shortest_text.h"
 #include "options/analyse_options.h"
 #include "options/option_table.h"
 #include "options/synthesise_options.h"
@@ -87,6 +88,13 @@ std::vector<Refusal> kindRefusals(const OptionDescription& description) {
     out.push_back({"ten", n + " wants a number, not \"ten\""});
     out.push_back({" 1", n + " wants a number, not \" 1\""});
     out.push_back({"1e999", n + " \"1e999\" is not a finite number"});
+  }
+  if (rule.largest > 0) {
+    // A bounded number (an angle): past its bound either way, in the one set of words.
+    for (const char* bad : {"1e308", "-1e308", "1000000.5"}) {
+      out.push_back({bad, n + " " + shortestText(std::stod(bad)) +
+                              " is out of range: larger than " + shortestText(rule.largest)});
+    }
   }
   switch (rule.kind) {
     case ValueKind::Count: {
@@ -351,6 +359,27 @@ TEST(OptionTables, EveryRowRefusesABadValueInTheWordsOfItsKind) {
     }
   }
   EXPECT_GT(refusals, 100);
+}
+
+TEST(OptionTables, EveryRowOfOneAngleIsBoundedAsAnAngle) {
+  // A row whose value is one angle in degrees (its placeholder DEG) takes at most the largest
+  // angle, and only those rows are bounded.
+  int angles = 0;
+  for (const Command& c : commands()) {
+    for (const OptionDescription* description : c.descriptions) {
+      SCOPED_TRACE(c.name + " " + description->name);
+      const bool angle = description->placeholder == "DEG";
+      angles += angle;
+      EXPECT_EQ(description->value.largest, angle ? kLargestAngleDegrees : 0.0);
+      if (!angle) continue;
+      EXPECT_EQ(refusalOf(c, plus(c.base(*description), {description->name, "-1e6"})), "");
+      const std::string json = c.name == "analyse" ? analyseOptionsJson() : synthesiseOptionsJson();
+      const std::size_t row = json.find("\"name\": \"" + description->name + "\"");
+      ASSERT_NE(row, std::string::npos);
+      EXPECT_LT(json.find("\"largest\": 1000000", row), json.find("\"name\"", row + 1));
+    }
+  }
+  EXPECT_GE(angles, 8);
 }
 
 TEST(OptionTables, ANumberAlreadyReadIsCheckedAsItsTextIs) {
