@@ -142,16 +142,8 @@ void saveGiven(const PyLinkage& l, const py::object& path, const py::object& dri
                const py::object& acceleration, const py::object& throughLimits) {
   // The kept motion, with what is given here over it (checked as analyse() checks).
   LinkageDocument d = l.document;
-  const Motion& m = d.motion;
   const MotionRequest r =
-      motionFrom(driver.is_none() ? driverName(m.driver) : driver.cast<std::string>(),
-                 !range.is_none() ? range
-                 : d.rangeGiven   ? py::object(py::float_(m.rangeDegrees))
-                                  : py::object(py::none()),
-                 step.is_none() ? m.stepDegrees : step.cast<double>(),
-                 speed.is_none() ? m.speed : speed.cast<double>(),
-                 acceleration.is_none() ? m.acceleration : acceleration.cast<double>(),
-                 throughLimits.is_none() ? m.throughLimits : throughLimits.cast<bool>());
+      keptMotionWith(d, driver, range, step, speed, acceleration, throughLimits);
   d.motion = r.motion;
   d.rangeGiven = r.rangeGiven;
   if (!d.rangeGiven) d.motion.rangeDegrees = Motion{}.rangeDegrees;

@@ -49,6 +49,21 @@ MotionRequest motionFrom(const std::string& driver, const py::object& range, dou
   return r;
 }
 
+MotionRequest keptMotionWith(const reports::LinkageDocument& d, const py::object& driver,
+                             const py::object& range, const py::object& step,
+                             const py::object& speed, const py::object& acceleration,
+                             const py::object& throughLimits) {
+  const Motion& m = d.motion;
+  return motionFrom(driver.is_none() ? driverName(m.driver) : driver.cast<std::string>(),
+                    !range.is_none() ? range
+                    : d.rangeGiven   ? py::object(py::float_(m.rangeDegrees))
+                                     : py::object(py::none()),
+                    step.is_none() ? m.stepDegrees : step.cast<double>(),
+                    speed.is_none() ? m.speed : speed.cast<double>(),
+                    acceleration.is_none() ? m.acceleration : acceleration.cast<double>(),
+                    throughLimits.is_none() ? m.throughLimits : throughLimits.cast<bool>());
+}
+
 namespace {
 
 void checkAssembles(const Linkage& linkage, Driver driver) {

@@ -43,6 +43,13 @@ struct MotionRequest {
 MotionRequest motionFrom(const std::string& driver, const py::object& range, double step,
                          double speed, double acceleration, bool throughLimits);
 
+// The motion kept with the linkage (its file's, or the command's defaults) with the keywords of
+// analyse() that are given (not None) over it, checked as analyse() checks them.
+MotionRequest keptMotionWith(const reports::LinkageDocument& document, const py::object& driver,
+                             const py::object& range, const py::object& step,
+                             const py::object& speed, const py::object& acceleration,
+                             const py::object& throughLimits);
+
 // The report of a motion, with the command's checks made in the command's order; `count` is
 // the number of positions it will have.
 reports::AnalysisReport prepareReport(const PyLinkage& l, const MotionRequest& request,
