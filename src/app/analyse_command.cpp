@@ -144,6 +144,8 @@ class FileRows : public RowPartsBuffer {
   OutputFile& file_;
 };
 
+}  // namespace
+
 OutputPlan outputPlan(const AnalyseOptions& o) {
   OutputPlan plan;
   if (o.outputPath.empty()) {
@@ -162,6 +164,8 @@ OutputPlan outputPlan(const AnalyseOptions& o) {
   if (!o.linkagePath.empty()) plan.inputs.push_back({"the linkage file", o.linkagePath});
   return plan;
 }
+
+namespace {
 
 // The width of the terminal on standard output: its own, else $COLUMNS, else 80.
 int terminalWidth() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "options/analyse_options.h"
+#include "platform/output_files.h"
 
 namespace torvek::app {
 
@@ -16,6 +17,11 @@ namespace torvek::app {
 std::optional<std::string> resolveFirstPosition(options::AnalyseOptions& options);
 
 // The whole command: parse, check, open the outputs, run, report. Returns the exit status.
+// The files the command reads and writes, as the one output plan takes them: the rows (or
+// standard output) and the facts line by line, the pictures, the drawing and the saved linkage
+// whole, the linkage file read as an input.
+OutputPlan outputPlan(const options::AnalyseOptions& options);
+
 int runAnalyseCommand(int argc, char** argv);
 
 }  // namespace torvek::app

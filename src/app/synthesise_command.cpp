@@ -125,6 +125,8 @@ int fail(int status, const std::string& message) {
   return status;
 }
 
+}  // namespace
+
 // Everything is written once the designs are known, so every file is a whole file: written
 // under a hidden name and given its own only when complete, a file already there kept as it is
 // until then (and kept when the task ends without a design or fails).
@@ -150,6 +152,8 @@ OutputPlan outputPlan(const SynthesiseOptions& o) {
   }
   return plan;
 }
+
+namespace {
 
 // Why a design lies outside the numbers `torvek analyse` works in (a coordinate larger than
 // 1e100), in its words, or nothing: such a design could be saved but never opened again.

@@ -4,8 +4,14 @@
 #pragma once
 
 #include "options/synthesise_options.h"
+#include "platform/output_files.h"
 
 namespace torvek::app {
+
+// The files the command reads and writes, as the one output plan takes them: every file whole
+// (standard output aside), the linkage files and drawings of the designs as folders, the files
+// of targets read as inputs.
+OutputPlan outputPlan(const options::SynthesiseOptions& options);
 
 // The whole command; returns the exit status.
 int runSynthesiseCommand(int argc, char** argv);
