@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "analysis/worker_pool.h"
+#include "app/mechanism_analyse.h"
 #include "base/available_cores.h"
 #include "base/message_text.h"
 #include "base/shortest_text.h"
@@ -257,6 +258,7 @@ int runAnalyse(int argc, char** argv) {
     if (const auto problem = writeHelpText(analyseUsageText())) return fail(1, *problem);
     return kOk;
   }
+  if (o.mechanism) return runMechanismAnalyse(o);
   try {
     if (const auto problem = resolveFirstPosition(o)) return fail(kCannotAssemble, *problem);
   } catch (const AnalyseError& e) {

@@ -69,7 +69,7 @@ Built sliderCrank(const SliderCrankInput& in) {
     dyad.lengthA = in.crank, dyad.lengthB = in.rod;
   }
   m.groups = {input, dyad};
-  m.output = "slider_x";
+  m.output = in.bySlider ? "crank_deg" : "slider_x";
   return finished(std::move(m));
 }
 
@@ -100,7 +100,7 @@ Built invertedSliderCrank(const InvertedSliderCrankInput& in) {
   dyad.kind = GroupKind::RPR, dyad.name = "block", dyad.placed = 3, dyad.a = 1, dyad.b = 2;
   dyad.lengthA = in.slot, dyad.link = 0;
   m.groups = {input, dyad};
-  m.output = "slot_angle";
+  m.output = "slot_deg";
   return finished(std::move(m));
 }
 
@@ -131,7 +131,7 @@ Built wattSixBar(const WattSixBarInput& in) {
   second.kind = GroupKind::RRR, second.name = "D", second.placed = 6, second.a = 5;
   second.b = 2, second.lengthA = lengths[3], second.lengthB = lengths[4];
   m.groups = {crank, first, point, second};
-  m.output = "output_angle";
+  m.output = "output_deg";
   return finished(std::move(m));
 }
 

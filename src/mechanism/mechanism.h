@@ -146,7 +146,7 @@ bool slidingInput(const Mechanism& m);
 
 // A column of the rows: its name, unit and how it is read from a state.
 struct Quantity {
-  std::string name;  // "B_x", "rod_w", "slider_v", ...
+  std::string name;  // "bx", "rod_w", "slider_v", ...
   Unit unit = Unit::Length;
   std::string description;
   enum class From {

@@ -29,6 +29,13 @@ std::string unitText(Unit unit, const std::string& lengthUnit) {
 
 namespace {
 
+std::string lowered(std::string name) {
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return name;
+}
+
 bool hasSlide(GroupKind kind) {
   return kind == GroupKind::Slider || kind == GroupKind::RRP || kind == GroupKind::RPR;
 }
@@ -49,7 +56,7 @@ std::vector<Quantity> quantities(const Mechanism& m) {
             joints = static_cast<int>(m.joints.size());
   for (int k = 0; k < links; ++k) {
     const std::string& n = m.links[k].name;
-    add(n + "_angle", Unit::Angle, "the " + n + "'s direction", F::LinkAngle, k, false);
+    add(n + "_deg", Unit::Angle, "the " + n + "'s direction", F::LinkAngle, k, false);
   }
   for (int g = 0; g < groups; ++g) {
     if (!hasSlide(m.groups[g].kind)) continue;
@@ -58,21 +65,21 @@ std::vector<Quantity> quantities(const Mechanism& m) {
   }
   for (int j = 0; j < joints; ++j) {
     if (m.joints[j].fixed) continue;
-    const std::string& n = m.joints[j].name;
-    add(n + "_x", Unit::Length, n + "'s x", F::JointX, j, false);
-    add(n + "_y", Unit::Length, n + "'s y", F::JointY, j, false);
+    const std::string n = lowered(m.joints[j].name);
+    add(n + "x", Unit::Length, m.joints[j].name + "'s x", F::JointX, j, false);
+    add(n + "y", Unit::Length, m.joints[j].name + "'s y", F::JointY, j, false);
   }
   for (int g = 0; g < groups; ++g) {
     if (!isDyad(m.groups[g].kind)) continue;
     const std::string& n = m.groups[g].name;
-    add(n + "_transmission", Unit::Angle, "the " + n + "'s transmission angle", F::Transmission, g,
-        false);
+    add(n + "_transmission_deg", Unit::Angle, "the " + n + "'s transmission angle", F::Transmission,
+        g, false);
   }
   for (int k = 0; k < links; ++k) {
     const std::string& n = m.links[k].name;
     add(n + "_w", Unit::AngularVelocity, "the " + n + "'s angular velocity", F::LinkW, k, true);
-    add(n + "_alpha", Unit::AngularAcceleration, "the " + n + "'s angular acceleration",
-        F::LinkAlpha, k, true);
+    add(n + "_e", Unit::AngularAcceleration, "the " + n + "'s angular acceleration", F::LinkAlpha,
+        k, true);
   }
   for (int g = 0; g < groups; ++g) {
     if (!hasSlide(m.groups[g].kind)) continue;
@@ -83,11 +90,11 @@ std::vector<Quantity> quantities(const Mechanism& m) {
   }
   for (int j = 0; j < joints; ++j) {
     if (m.joints[j].fixed) continue;
-    const std::string& n = m.joints[j].name;
-    add(n + "_vx", Unit::Speed, n + "'s velocity, x", F::JointVX, j, true);
-    add(n + "_vy", Unit::Speed, n + "'s velocity, y", F::JointVY, j, true);
-    add(n + "_ax", Unit::Acceleration, n + "'s acceleration, x", F::JointAX, j, true);
-    add(n + "_ay", Unit::Acceleration, n + "'s acceleration, y", F::JointAY, j, true);
+    const std::string n = lowered(m.joints[j].name);
+    add(n + "vx", Unit::Speed, m.joints[j].name + "'s velocity, x", F::JointVX, j, true);
+    add(n + "vy", Unit::Speed, m.joints[j].name + "'s velocity, y", F::JointVY, j, true);
+    add(n + "ax", Unit::Acceleration, m.joints[j].name + "'s acceleration, x", F::JointAX, j, true);
+    add(n + "ay", Unit::Acceleration, m.joints[j].name + "'s acceleration, y", F::JointAY, j, true);
   }
   return out;
 }

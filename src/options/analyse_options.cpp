@@ -2,6 +2,7 @@
 #include "options/analyse_options.h"
 
 #include <cstdio>
+#include <set>
 #include <stdexcept>
 #include <utility>
 
@@ -77,6 +78,21 @@ std::vector<Row> makeTable() {
       {{"--ground-angle", ValueRule::angle(), "DEG", "0", lengths,
         "the direction of A0->B0, counter-clockwise from +x"},
        [](A& a, const Value& v) { a.given.groundAngle = v.number; }},
+      // Other mechanisms, by their dimensions.
+      {{"--slider-crank", ValueRule::numbers(2, 3, "CRANK,ROD[,OFFSET]"), "CRANK,ROD[,OFFSET]", "",
+        "slider-crank",
+        "an offset slider-crank: its slider's line at OFFSET to the left of the crank's pivot"},
+       [](A& a, const Value& v) { a.given.sliderCrank = v.numbers; }},
+      {{"--slide-angle", ValueRule::number(), "DEG", "0", "slider-crank",
+        "the direction of the slider's line, counter-clockwise from +x"},
+       [](A& a, const Value& v) { a.given.slideAngle = v.number; }},
+      {{"--input", ValueRule::word({"crank", "slider"}), "", "crank", "slider-crank",
+        "what drives the slider-crank"},
+       [](A& a, const Value& v) { a.given.bySlider = v.text == "slider"; }},
+      {{"--inverted-slider-crank", ValueRule::numbers(3, 3, "CRANK,GROUND,SLOT"),
+        "CRANK,GROUND,SLOT", "", "inverted-slider-crank",
+        "a quick return: the slot turns on O4 and slides through a block on the crank's end"},
+       [](A& a, const Value& v) { a.given.invertedSliderCrank = v.numbers; }},
       // The coupler point, in the fixed plane or in the coupler's frame.
       {{"--p1", ValueRule::point(), "X,Y", "", "", "the coupler point in the first position"},
        [](A& a, const Value& v) { a.given.p1 = v.point; }},
@@ -231,6 +247,46 @@ LinkageDocument combined(LinkageDocument d, const GivenOptions& g, bool fromFile
   return d;
 }
 
+// A mechanism other than the four-bar from the options given; refuses the four-bar's own.
+MechanismOptions mechanismOf(const GivenOptions& g, const std::set<std::string>& given,
+                             const AnalyseOptions& o) {
+  const bool slider = g.sliderCrank.has_value();
+  const std::string option = slider ? "--slider-crank" : "--inverted-slider-crank";
+  if (g.sliderCrank && g.invertedSliderCrank) {
+    throw error("--slider-crank and --inverted-slider-crank are two mechanisms: give one");
+  }
+  if (!o.linkagePath.empty()) {
+    throw error("\"" + o.linkagePath + "\": a linkage file holds a four-bar, and " + option +
+                " takes its dimensions from the command line");
+  }
+  for (const char* fourBar :
+       {"--a1", "--b0", "--b1", "--lengths", "--assembly", "--p1", "--coupler-point", "--driver",
+        "--other-form", "--plot", "--charts", "--dxf", "--save", "--columns"}) {
+    if (given.count(fourBar))
+      throw error(std::string(fourBar) + " is the four-bar's: not with " + option);
+  }
+  for (const char* own : {"--slide-angle", "--input"}) {
+    if (!slider && given.count(own)) throw error(std::string(own) + " goes with --slider-crank");
+  }
+  if (slider && g.groundAngle) throw error("--ground-angle goes with --inverted-slider-crank");
+  MechanismOptions m;
+  m.kind = slider ? "slider-crank" : "inverted-slider-crank";
+  m.dimensions = slider ? *g.sliderCrank : *g.invertedSliderCrank;
+  for (std::size_t n = 0; n + (slider ? 1 : 0) < m.dimensions.size(); ++n) {
+    if (!(m.dimensions[n] > 0)) {
+      throw error(option + " wants lengths greater than zero (an offset may be any number)");
+    }
+  }
+  m.crankAngle = g.crankAngle.value_or(0);
+  m.slideAngle = g.slideAngle.value_or(0);
+  m.groundAngle = g.groundAngle.value_or(0);
+  m.a0 = g.a0.value_or(Point{});
+  m.bySlider = g.bySlider.value_or(false);
+  m.rangeGiven = g.range.has_value();
+  m.stepGiven = g.step.has_value();
+  return m;
+}
+
 // Every output file's name against what its option writes; the rows' format taken from
 // --output's name when --format does not give it.
 void checkExtensions(AnalyseOptions& o) {
@@ -302,7 +358,12 @@ constexpr const char kSynopsis[] =
     "   or: torvek analyse {--lengths} [{--crank-angle}]\n"
     "         [{--assembly}] [{--a0}] [{--ground-angle}]\n"
     "         [{--p1} | {--coupler-point}] [the options above]\n"
-    "   or: torvek analyse FILE [the options above, over the linkage file's]\n";
+    "   or: torvek analyse FILE [the options above, over the linkage file's]\n"
+    "   or: torvek analyse {--slider-crank} [{--crank-angle}]\n"
+    "         [{--slide-angle}] [{--input}] [{--a0}]\n"
+    "         [the motion's options above] [{--output}] [{--facts}] [{--unit}]\n"
+    "   or: torvek analyse {--inverted-slider-crank} [{--crank-angle}]\n"
+    "         [{--ground-angle}] [{--a0}] [the options of a slider-crank]\n";
 
 }  // namespace
 
@@ -329,8 +390,32 @@ AnalyseOptions parseAnalyseOptions(const std::vector<std::string>& arguments) {
     }
     o.linkagePath = name;
   };
-  o.help = parseOptionRows(analyseOptionTable(), dialect, arguments, 0, "", a, linkageFile).help;
+  const ParsedOptions parsed =
+      parseOptionRows(analyseOptionTable(), dialect, arguments, 0, "", a, linkageFile);
+  o.help = parsed.help;
   if (o.help) return o;
+  const GivenOptions& g = a.given;
+  if (g.sliderCrank || g.invertedSliderCrank) {
+    o.mechanism = mechanismOf(g, parsed.given, o);
+    Motion& m = o.motion;
+    m.rangeDegrees = g.range.value_or(m.rangeDegrees);
+    m.stepDegrees = g.step.value_or(m.stepDegrees);
+    m.speed = g.speed.value_or(m.speed);
+    m.acceleration = g.acceleration.value_or(m.acceleration);
+    m.throughLimits = g.throughLimits.value_or(false);
+    o.input.unit = g.unit.value_or("");
+    checkExtensions(o);
+    if (o.format && o.format != rowsFormat("csv") && o.format != rowsFormat("json")) {
+      throw error(std::string("--format ") + o.format->name + " is the four-bar's: a " +
+                  o.mechanism->kind + "'s rows are csv or json");
+    }
+    return o;
+  }
+  for (const char* own : {"--slide-angle", "--input"}) {
+    if (parsed.given.count(own)) {
+      throw error(std::string(own) + " goes with --slider-crank CRANK,ROD[,OFFSET]");
+    }
+  }
   LinkageDocument fromFile;
   if (!o.linkagePath.empty()) {
     try {
@@ -366,7 +451,13 @@ std::string analyseUsageText() {
          "and at limits give no rates (empty in CSV, null in JSON, \"singular\" in a table).\n"
          "Turns the driver through the range and reports, per position, the angles, pivots,\n"
          "coupler point, instant centre, transmission angle and the rates of every link, with\n"
-         "the linkage's Grashof type, limit positions and transmission extremes.\n" +
+         "the linkage's Grashof type, limit positions and transmission extremes.\n"
+         "A slider-crank or an inverted slider-crank is analysed by the mechanism core: its\n"
+         "rows are CSV or JSON (--format csv|json), a column per quantity in its own unit (a\n"
+         "slider's place in the length unit, its speed in length/s); --facts writes its stroke\n"
+         "or swing, dead centres, time ratio and transmission extremes. --crank-angle is from\n"
+         "the slide's direction (from O2->O4); with --input slider, --range and --step are\n"
+         "lengths (default: the stroke between the dead centres, in 36 steps).\n" +
          formatsHelp() +
          "--columns chooses the columns of the rows and their order (all: every one, the\n"
          "default except in a table at a terminal, which shows those that fit). The columns:\n" +

@@ -15,6 +15,20 @@
 
 namespace torvek::options {
 
+// A mechanism other than the four-bar, by its dimensions on the command line (the mechanism
+// core builds it): "slider-crank" (CRANK,ROD[,OFFSET]) or "inverted-slider-crank"
+// (CRANK,GROUND,SLOT).
+struct MechanismOptions {
+  std::string kind;
+  std::vector<double> dimensions;
+  double crankAngle = 0;   // from the slide's direction, or from O2->O4
+  double slideAngle = 0;   // the slider's line, from +x
+  double groundAngle = 0;  // O2->O4, from +x
+  analysis::Point a0;      // the crank's pivot
+  bool bySlider = false;
+  bool rangeGiven = false, stepGiven = false;
+};
+
 struct AnalyseOptions {
   // The linkage and motion as given: the linkage file's, with the command line's options over
   // them. This is what --save writes.
@@ -34,6 +48,9 @@ struct AnalyseOptions {
   reports::ColumnList columns;  // empty: every column, or those that fit a terminal
   std::string linkagePath;      // the linkage file read, "" for none
   std::string savePath;         // empty: nothing saved
+  // Set for a mechanism other than the four-bar: `motion` is then its input's (degrees of a
+  // crank or lengths of a slider) and `linkage` is not used.
+  std::optional<MechanismOptions> mechanism;
   bool help = false;
 };
 
@@ -51,6 +68,9 @@ struct GivenOptions {
   std::optional<bool> throughLimits;
   std::optional<bool> otherForm;
   std::optional<std::string> unit;
+  std::optional<std::vector<double>> sliderCrank, invertedSliderCrank;
+  std::optional<double> slideAngle;
+  std::optional<bool> bySlider;
 };
 
 // What the table's rows set: the options given, and the outputs straight into the options.

@@ -217,6 +217,12 @@ Command analyseCommand() {
   c.base = [](const OptionDescription& description) {
     const Arguments points = {"--a0", "0,0", "--a1", "0,2", "--b0", "5,0", "--b1", "3,4"};
     const Arguments lengths = {"--lengths", "4,1,3.5,3"};
+    if (description.group == "slider-crank") {
+      return withoutOption({"--slider-crank", "1,3"}, description.name);
+    }
+    if (description.group == "inverted-slider-crank") {
+      return withoutOption({"--inverted-slider-crank", "1,2,4"}, description.name);
+    }
     return withoutOption(description.group == "lengths" ? lengths : points, description.name);
   };
   c.parse = [](const Arguments& a) { options::parseAnalyseOptions(a); };
@@ -230,6 +236,10 @@ Command analyseCommand() {
          << m.otherFormAtSingular << ' ' << m.wholeCircuit << ' ' << l.crankAngle << ' '
          << l.groundAngle << ' ' << static_cast<int>(l.assembly) << ' ' << o.format << ' '
          << o.columns.size();
+    if (o.mechanism) {
+      text << ' ' << o.mechanism->slideAngle << ' ' << o.mechanism->bySlider << ' '
+           << o.mechanism->crankAngle << ' ' << o.mechanism->groundAngle;
+    }
     return text.str();
   };
   return c;
