@@ -83,7 +83,7 @@ std::vector<Row> makeTable() {
         "slider-crank",
         "an offset slider-crank: its slider's line at OFFSET to the left of the crank's pivot"},
        [](A& a, const Value& v) { a.given.sliderCrank = v.numbers; }},
-      {{"--slide-angle", ValueRule::number(), "DEG", "0", "slider-crank",
+      {{"--slide-angle", ValueRule::angle(), "DEG", "0", "slider-crank",
         "the direction of the slider's line, counter-clockwise from +x"},
        [](A& a, const Value& v) { a.given.slideAngle = v.number; }},
       {{"--input", ValueRule::word({"crank", "slider"}), "", "crank", "slider-crank",
