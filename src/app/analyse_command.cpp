@@ -258,7 +258,10 @@ int runAnalyse(int argc, char** argv) {
     if (const auto problem = writeHelpText(analyseUsageText())) return fail(1, *problem);
     return kOk;
   }
-  if (o.mechanism) return runMechanismAnalyse(o);
+  if (o.mechanism) {
+    catchStopSignals();
+    return runMechanismAnalyse(o);
+  }
   try {
     if (const auto problem = resolveFirstPosition(o)) return fail(kCannotAssemble, *problem);
   } catch (const AnalyseError& e) {

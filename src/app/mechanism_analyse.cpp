@@ -211,6 +211,10 @@ mechanism::Motion motionOf(const AnalyseOptions& o, const Mechanism& m, const Fa
   return motion;
 }
 
+struct StopRequested {
+  int signal = 0;
+};
+
 }  // namespace
 
 int runMechanismAnalyse(const AnalyseOptions& o) {
@@ -259,7 +263,11 @@ int runMechanismAnalyse(const AnalyseOptions& o) {
       for (const Quantity& q : columns) line += "," + q.name;
       rows.write(line + "\n");
     }
+    std::int64_t written = 0;
     summary = mechanism::runMotion(m, motion, [&](const mechanism::Row& row) {
+      if (++written % kStepsBetweenStopChecks == 0) {
+        if (const int signal = pendingStopSignal()) throw StopRequested{signal};
+      }
       line.clear();
       if (json) {
         if (row.step > 0) line += ",\n";
@@ -303,7 +311,15 @@ int runMechanismAnalyse(const AnalyseOptions& o) {
   } catch (const OutputError& e) {
     outputs.flushWholeLines();
     return fail(e.status, e.message);
+  } catch (const std::bad_alloc&) {
+    outputs.flushWholeLines();
+    throw;  // "Out of memory" from the command's own handler
+  } catch (const StopRequested& stop) {
+    // Every output left at its last whole row, then the process ends by the signal.
+    outputs.flushWholeLines();
+    endByStopSignal(stop.signal);
   }
+  if (const int signal = pendingStopSignal()) endByStopSignal(signal);
   if (summary && summary->stop) {
     std::fprintf(stderr, "torvek analyse: stopped at a limit: the %s cannot close past %s %s\n",
                  summary->stop->group.c_str(), numberText(summary->stop->input).c_str(),

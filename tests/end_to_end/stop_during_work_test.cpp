@@ -74,44 +74,52 @@ TEST_F(StopDuringWork, SigtermWhileMillionsOfPositionsAreDrawnEndsTheRunThere) {
   EXPECT_EQ(transcript.back(), '\n');
 }
 
-// The analysis mode writing millions of rows to a file: a stop signal at any moment ends it by
-// that signal with the file at a whole row, as long as the header said.
+// The analysis mode writing millions of rows to a file, for a four-bar and for a slider-crank:
+// a stop signal at any moment ends it by that signal with the file at a whole row, as long as
+// the header said.
 TEST_F(StopDuringWork, AStopSignalWhileAnalyseWritesItsRowsLeavesWholeRows) {
   const fs::path dir = directory();
-  for (const std::uintmax_t bytesBeforeTheSignal :
-       {std::uintmax_t{1} << 20, std::uintmax_t{6} << 20}) {
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-      SCOPED_TRACE(std::to_string(signal) + " after " + std::to_string(bytesBeforeTheSignal));
-      const fs::path rows = dir / "rows.csv";
-      fs::remove(rows);
-      Process process;
-      process.argv = {TORVEK_BINARY, "analyse", "--a0",     "0,0",        "--a1", "0,3",
-                      "--b0",        "4,0",     "--b1",     "1,3",        "--p1", "2,4",
-                      "--step",      "0.0001",  "--output", rows.string()};
-      process.directory = dir;
-      const pid_t pid = startProcess(process);
-      ASSERT_GT(pid, 0);
-      std::error_code ec;
-      const auto limit = Clock::now() + std::chrono::seconds(60);
-      auto size = [&] {
-        const std::uintmax_t bytes = fs::file_size(rows, ec);
-        return ec ? 0 : bytes;
-      };
-      while (size() < bytesBeforeTheSignal && Clock::now() < limit) {
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-      }
-      ASSERT_EQ(::kill(pid, signal), 0);
-      EXPECT_EQ(waitForExit(pid), 128 + signal);
+  const fs::path rows = dir / "rows.csv";
+  const std::vector<std::vector<std::string>> commands = {
+      {TORVEK_BINARY, "analyse", "--a0", "0,0", "--a1", "0,3", "--b0", "4,0", "--b1", "1,3", "--p1",
+       "2,4", "--step", "0.0001", "--output", rows.string()},
+      {TORVEK_BINARY, "analyse", "--slider-crank", "1,3,0.5", "--step", "0.001", "--range", "9000",
+       "--output", rows.string()},
+  };
+  for (const auto& command : commands) {
+    for (const std::uintmax_t bytesBeforeTheSignal :
+         {std::uintmax_t{1} << 20, std::uintmax_t{6} << 20}) {
+      for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(command[3] + " " + std::to_string(signal) + " after " +
+                     std::to_string(bytesBeforeTheSignal));
+        fs::remove(rows);
+        Process process;
+        process.argv = command;
+        process.directory = dir;
+        const pid_t pid = startProcess(process);
+        ASSERT_GT(pid, 0);
+        std::error_code ec;
+        const auto limit = Clock::now() + std::chrono::seconds(60);
+        auto size = [&] {
+          const std::uintmax_t bytes = fs::file_size(rows, ec);
+          return ec ? 0 : bytes;
+        };
+        while (size() < bytesBeforeTheSignal && Clock::now() < limit) {
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ASSERT_EQ(::kill(pid, signal), 0);
+        EXPECT_EQ(waitForExit(pid), 128 + signal);
 
-      const std::string text = readFile(rows);
-      ASSERT_GE(text.size(), bytesBeforeTheSignal);
-      ASSERT_EQ(text.back(), '\n');
-      const std::size_t header = text.find('\n');
-      const std::size_t lastStart = text.rfind('\n', text.size() - 2) + 1;
-      const auto names = csvCells(std::string_view(text).substr(0, header));
-      const auto last =
-          csvCells(std::string_view(text).substr(lastStart, text.size() - 1 - lastStart));
-      EXPECT_EQ(last.size(), names.size()) << text.substr(lastStart);
+        const std::string text = readFile(rows);
+        ASSERT_GE(text.size(), bytesBeforeTheSignal);
+        ASSERT_EQ(text.back(), '\n');
+        const std::size_t header = text.find('\n');
+        const std::size_t lastStart = text.rfind('\n', text.size() - 2) + 1;
+        const auto names = csvCells(std::string_view(text).substr(0, header));
+        const auto last =
+            csvCells(std::string_view(text).substr(lastStart, text.size() - 1 - lastStart));
+        EXPECT_EQ(last.size(), names.size()) << text.substr(lastStart);
+      }
     }
   }
 }
