@@ -208,6 +208,16 @@ struct Summary {
   std::vector<std::int64_t> singularSteps;
 };
 
+// Why the point called `name` lies outside the numbers an analysis works in (a coordinate
+// larger than kLargestMagnitude, or not finite), in the words every front end refuses it with:
+// "out of range: A0 at (1e+308, 0) has a coordinate larger than 1e+100"; or nothing.
+std::optional<std::string> pointOutOfRange(const std::string& name, Point p);
+
+// Why the linkage (its five points, its size across) or the driver's speed and acceleration lie
+// outside those numbers, or nothing. Asked before assemblyProblem: a linkage out of range is
+// refused as such, not as one that cannot be assembled.
+std::optional<std::string> outOfRange(const Linkage& linkage, const Motion& motion);
+
 // Why the linkage cannot be analysed in its first position with this driver, or nothing.
 std::optional<std::string> assemblyProblem(const Linkage& linkage, Driver driver);
 

@@ -64,4 +64,11 @@ inline constexpr double kAtLimit = 1e-15;
 // the centres part, not from their rounding noise.
 inline constexpr double kCoincident = 1e-12;
 
+// The numbers an analysis works in: coordinates, sizes and rates no larger than
+// kLargestMagnitude (in the user's units) and a linkage no smaller across than kSmallestSize,
+// so that their squares and products stay far from the overflow and underflow of double
+// precision (about 1e308 and 1e-308). Outside them a linkage is refused as out of range.
+inline constexpr double kLargestMagnitude = 1e100;
+inline constexpr double kSmallestSize = 1e-100;
+
 }  // namespace torvek::analysis

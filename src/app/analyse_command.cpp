@@ -20,7 +20,6 @@
 #include "app/mechanism_analyse.h"
 #include "base/available_cores.h"
 #include "base/message_text.h"
-#include "base/shortest_text.h"
 #include "platform/output_files.h"
 #include "platform/stop_signals.h"
 #include "reports/linkage_input.h"
@@ -32,7 +31,7 @@ using analysis::assemblyProblem;
 using analysis::Driver;
 using analysis::Linkage;
 using analysis::Motion;
-using analysis::Point;
+using analysis::outOfRange;
 using analysis::Position;
 using analysis::positionCount;
 using analysis::PositionSink;
@@ -68,41 +67,6 @@ constexpr int kFatal = 1;            // out of memory
 // From this many positions on, the motion is solved ahead on helper threads: below it, starting
 // them costs more than it saves.
 constexpr std::int64_t kSolvedAheadFrom = 4096;
-
-// The numbers an analysis works in: coordinates, sizes and rates whose squares and products
-// stay far from the overflow and underflow of double precision (about 1e308 and 1e-308).
-constexpr double kLargestMagnitude = 1e100;
-constexpr double kSmallestSize = 1e-100;
-
-// Why the first position or the driver's motion lies outside those numbers, or nothing.
-std::optional<std::string> outOfRange(const Linkage& k, const Motion& motion) {
-  const std::pair<const char*, Point> points[] = {
-      {"A0", k.a0}, {"A1", k.a1}, {"B0", k.b0}, {"B1", k.b1}, {"P1", k.p1}};
-  const std::string largest = shortestText(kLargestMagnitude);
-  for (const auto& [name, p] : points) {
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::fabs(p.x) > kLargestMagnitude ||
-        std::fabs(p.y) > kLargestMagnitude) {
-      return std::string("out of range: ") + name + " at (" + shortestText(p.x) + ", " +
-             shortestText(p.y) + ") has a coordinate larger than " + largest;
-    }
-  }
-  double size = 0;
-  for (const auto& [nameA, a] : points) {
-    for (const auto& [nameB, b] : points) size = std::max(size, std::hypot(a.x - b.x, a.y - b.y));
-  }
-  if (size > 0 && size < kSmallestSize) {
-    return "out of range: the linkage is " + shortestText(size) + " across, less than " +
-           shortestText(kSmallestSize);
-  }
-  if (std::fabs(motion.speed) > kLargestMagnitude) {
-    return "--speed " + shortestText(motion.speed) + " is out of range: larger than " + largest;
-  }
-  if (std::fabs(motion.acceleration) > kLargestMagnitude) {
-    return "--acceleration " + shortestText(motion.acceleration) +
-           " is out of range: larger than " + largest;
-  }
-  return std::nullopt;
-}
 
 int fail(int status, const std::string& message) {
   std::fprintf(stderr, "torvek analyse: %s\n", messageLine(message).c_str());

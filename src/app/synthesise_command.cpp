@@ -15,7 +15,6 @@
 #include <optional>
 #include <system_error>
 
-#include "base/shortest_text.h"
 #include "platform/output_files.h"
 #include "platform/stop_signals.h"
 #include "reports/dxf_writer.h"
@@ -155,29 +154,6 @@ OutputPlan outputPlan(const SynthesiseOptions& o) {
 
 namespace {
 
-// Why a design lies outside the numbers `torvek analyse` works in (a coordinate larger than
-// 1e100), in its words, or nothing: such a design could be saved but never opened again.
-std::optional<std::string> outOfRange(const Candidate& c) {
-  constexpr double kLargestCoordinate = 1e100;
-  const std::pair<const char*, analysis::Point> points[] = {{"A0", c.linkage.a0},
-                                                            {"A1", c.linkage.a1},
-                                                            {"B0", c.linkage.b0},
-                                                            {"B1", c.linkage.b1},
-                                                            {"P1", c.linkage.p1}};
-  for (const auto& [name, p] : points) {
-    if (std::fabs(p.x) > kLargestCoordinate || std::fabs(p.y) > kLargestCoordinate) {
-      return std::string("out of range: ") + name + " at (" + shortestText(p.x) + ", " +
-             shortestText(p.y) + ") has a coordinate larger than " +
-             shortestText(kLargestCoordinate);
-    }
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
-namespace {
-
 int runSynthesise(int argc, char** argv) {
   SynthesiseOptions o;
   try {
@@ -276,7 +252,7 @@ int runSynthesise(int argc, char** argv) {
   // refused with the reason.
   std::optional<std::string> tooLarge;
   std::erase_if(report.candidates, [&](const Candidate& c) {
-    const std::optional<std::string> problem = outOfRange(c);
+    const std::optional<std::string> problem = synthesis::designOutOfRange(c);
     if (problem && !tooLarge) tooLarge = problem;
     return problem.has_value();
   });

@@ -7,12 +7,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <set>
 #include <string_view>
 
-#include "base/shortest_text.h"
 #include "reports/linkage_file.h"
 
 namespace torvek::options {
@@ -284,27 +282,6 @@ void checkTogether(SynthesiseOptions& o, const std::set<std::string>& seen) {
   }
 }
 
-// The numbers a design is worked in, as the analysis takes them: coordinates no larger than
-// kLargestCoordinate (their squares stay far from overflow), so that every design saved opens
-// in `torvek analyse`; angles no larger than kLargestAngle degrees, past which a direction is
-// no longer told apart from its neighbours to a useful fraction of a degree.
-constexpr double kLargestCoordinate = 1e100;
-constexpr double kLargestAngle = 1e6;
-
-void checkPoint(const std::string& name, const analysis::Point& p) {
-  if (std::fabs(p.x) > kLargestCoordinate || std::fabs(p.y) > kLargestCoordinate) {
-    throw error("out of range: " + name + " at (" + shortestText(p.x) + ", " + shortestText(p.y) +
-                ") has a coordinate larger than " + shortestText(kLargestCoordinate));
-  }
-}
-
-void checkAngle(const std::string& name, double degrees) {
-  if (std::fabs(degrees) > kLargestAngle) {
-    throw error(name + " " + shortestText(degrees) + " is out of range: larger than " +
-                shortestText(kLargestAngle));
-  }
-}
-
 // The option that gave the targets: one of the two, or both.
 std::string givenBy(const std::set<std::string>& seen, const std::string& one,
                     const std::string& file) {
@@ -312,38 +289,14 @@ std::string givenBy(const std::set<std::string>& seen, const std::string& one,
   return seen.count(file) ? file : one;
 }
 
+// The targets in the numbers a design is worked in, named by the options that gave them.
 void checkRanges(const SynthesiseOptions& o, const std::set<std::string>& seen) {
-  const std::string pose = givenBy(seen, "--pose", "--poses");
-  for (std::size_t i = 0; i < o.poses.size(); ++i) {
-    const std::string name = pose + " " + std::to_string(i + 1);
-    checkPoint(name, o.poses[i].point);
-    checkAngle(name + " angle", o.poses[i].angleDegrees);
-  }
-  const std::pair<const char*, const std::optional<analysis::Point>*> pivots[] = {
-      {"--a0", &o.choices.a0},
-      {"--a1", &o.choices.a1},
-      {"--b0", &o.choices.b0},
-      {"--b1", &o.choices.b1}};
-  for (const auto& [name, p] : pivots) {
-    if (*p) checkPoint(name, **p);
-  }
-  const std::string point = givenBy(seen, "--point", "--points-file");
-  for (std::size_t i = 0; i < o.path.points.size(); ++i) {
-    const std::string name = point + " " + std::to_string(i + 1);
-    checkPoint(name, o.path.points[i].point);
-    if (o.path.points[i].crankDegrees) checkAngle(name + " crank", *o.path.points[i].crankDegrees);
-  }
-  for (std::size_t i = 0; i < o.function.pairs.size(); ++i) {
-    checkAngle("--pair " + std::to_string(i + 1) + " crank", o.function.pairs[i].inputDegrees);
-    checkAngle("--pair " + std::to_string(i + 1) + " follower", o.function.pairs[i].outputDegrees);
-  }
-  checkAngle("--input-start", o.function.inputStart);
-  checkAngle("--output-start", o.function.outputStart);
-  checkAngle("--input-range", o.function.inputRange);
-  checkAngle("--output-range", o.function.outputRange);
-  if (o.function.groundLength > kLargestCoordinate) {
-    throw error("--ground-length " + shortestText(o.function.groundLength) +
-                " is out of range: larger than " + shortestText(kLargestCoordinate));
+  for (const std::optional<std::string>& problem :
+       {synthesis::posesOutOfRange(o.poses, givenBy(seen, "--pose", "--poses")),
+        synthesis::choicesOutOfRange(o.choices),
+        synthesis::pathOutOfRange(o.path.points, givenBy(seen, "--point", "--points-file")),
+        synthesis::functionOutOfRange(o.function)}) {
+    if (problem) throw error(*problem);
   }
 }
 

@@ -33,6 +33,28 @@ struct TaskError {
   std::string message;
 };
 
+// ---- The numbers a task is worked in (every front end refuses in these words) ----
+
+// Angles no larger than this many degrees: past it a direction is no longer told apart from its
+// neighbours to a useful fraction of a degree. Coordinates and lengths are the analysis's
+// (analysis::kLargestMagnitude), so that every design offered opens in the analysis.
+inline constexpr double kLargestAngle = 1e6;
+
+struct AnglePair;
+struct PathPoint;
+struct FunctionTask;
+struct MotionChoices;
+
+// The first target outside those numbers, or nothing; a target is named by its option and its
+// number from 1 ("--pose 2", "--point 3 crank"), as `name` says. The choices are named by their
+// options (--a0, ...), the function's angles and ground length too (--pair 2 follower,
+// --input-start, ...; the angles only where the task maps a function).
+std::optional<std::string> posesOutOfRange(const std::vector<Pose>& poses, const std::string& name);
+std::optional<std::string> choicesOutOfRange(const MotionChoices& choices);
+std::optional<std::string> pathOutOfRange(const std::vector<PathPoint>& points,
+                                          const std::string& name);
+std::optional<std::string> functionOutOfRange(const FunctionTask& task);
+
 // A design and what the analysis core found it does.
 struct Candidate {
   Linkage linkage;  // in its first position, at the first target; p1 is the coupler point
@@ -48,6 +70,10 @@ struct Candidate {
   std::string defect;                // empty when none: "order defect", "branch defect", ...
   std::string origin;                // how it was found, in words
 };
+
+// Why a design lies outside the numbers the analysis works in (one of its points), in the
+// analysis's words, or nothing: such a design could be offered and saved but never opened again.
+std::optional<std::string> designOutOfRange(const Candidate& candidate);
 
 // ---- What a design must be to be offered (every task) ----
 
