@@ -250,15 +250,11 @@ int runSynthesise(int argc, char** argv) {
   // Defective designs are marked and left out unless asked for; the rest are already ranked.
   // Designs the analysis cannot take are left out; when nothing else came out, the task is
   // refused with the reason.
-  std::optional<std::string> tooLarge;
-  std::erase_if(report.candidates, [&](const Candidate& c) {
-    const std::optional<std::string> problem = synthesis::designOutOfRange(c);
-    if (problem && !tooLarge) tooLarge = problem;
-    return problem.has_value();
-  });
+  const std::optional<std::string> tooLarge =
+      synthesis::leaveOutDesignsOutOfRange(report.candidates);
   if (report.candidates.empty() && tooLarge) {
     outputs.discard();
-    return fail(kUsage, "no design can be analysed: " + *tooLarge);
+    return fail(kUsage, synthesis::noDesignInRange(*tooLarge));
   }
   const std::size_t tried = report.candidates.size();
   std::size_t defective = 0;

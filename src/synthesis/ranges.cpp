@@ -95,4 +95,18 @@ std::optional<std::string> designOutOfRange(const Candidate& c) {
   return std::nullopt;
 }
 
+std::optional<std::string> leaveOutDesignsOutOfRange(std::vector<Candidate>& candidates) {
+  std::optional<std::string> first;
+  std::erase_if(candidates, [&](const Candidate& c) {
+    std::optional<std::string> problem = designOutOfRange(c);
+    if (problem && !first) first = problem;
+    return problem.has_value();
+  });
+  return first;
+}
+
+std::string noDesignInRange(const std::string& reason) {
+  return "no design can be analysed: " + reason;
+}
+
 }  // namespace torvek::synthesis

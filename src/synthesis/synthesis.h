@@ -75,6 +75,12 @@ struct Candidate {
 // analysis's words, or nothing: such a design could be offered and saved but never opened again.
 std::optional<std::string> designOutOfRange(const Candidate& candidate);
 
+// Leaves out the designs outside those numbers, keeping the others' order; returns the first
+// left out's reason, or nothing. When no design is left, the task is refused with
+// noDesignInRange(reason).
+std::optional<std::string> leaveOutDesignsOutOfRange(std::vector<Candidate>& candidates);
+std::string noDesignInRange(const std::string& reason);
+
 // ---- What a design must be to be offered (every task) ----
 
 // The kind of four-bar asked for: a driver that turns fully (`Crank`), a crank-rocker with the

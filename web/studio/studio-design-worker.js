@@ -28,12 +28,13 @@ async function search(id, request) {
   const started = performance.now();
   const budget = (request.seconds ?? 5) * 1000;
   const found = [];
-  let starts = 0, method = "";
+  let starts = 0, method = "", leftOut = "";
   for (let seed = 1; !stopped && performance.now() - started < budget; ++seed) {
     const r = design({ ...request, seconds: 0.25, seed, keep: 3 });
     if (!r.ok) return postMessage({ id, done: true, ok: false, error: r.error });
     method = r.method;
     starts += r.starts;
+    leftOut ||= r.leftOut;
     for (const c of r.candidates) {
       const same = found.some((k) => Math.hypot(k.linkage.a0[0] - c.linkage.a0[0], k.linkage.a0[1] - c.linkage.a0[1]) +
         Math.hypot(k.linkage.b0[0] - c.linkage.b0[0], k.linkage.b0[1] - c.linkage.b0[1]) < 1e-6);
@@ -45,6 +46,8 @@ async function search(id, request) {
     // Messages (a stop) are taken here, between slices.
     await new Promise((resolve) => setTimeout(resolve, 0));
   }
+  // As the command: a search whose every design lies out of range is refused with the reason.
+  if (!found.length && leftOut) return postMessage({ id, done: true, ok: false, error: leftOut });
   postMessage({ id, done: true, ok: true, method, starts, stopped, candidates: found });
 }
 

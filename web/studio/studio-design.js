@@ -153,10 +153,11 @@ export class Design {
     return r.value;
   }
 
-  // The function's pairs: typed "in,out" lines, or y(x) at Chebyshev points mapped on the ranges.
+  // The function's pairs: typed "in,out" lines, or y(x) at Chebyshev points mapped on the ranges
+  // (with the angles they were mapped from, which the design checks as the command does).
   functionPairs() {
     const expression = $("function-expression").value.trim();
-    if (!expression) return this.rows($("function-pairs").value, "--pair");
+    if (!expression) return { pairs: this.rows($("function-pairs").value, "--pair") };
     const f = compile(expression);
     const range = `${$("function-x0").value},${$("function-x1").value}`;
     const refusal = this.fields.check("synthesise", "--x", range);
@@ -174,7 +175,7 @@ export class Design {
       const x = (x0 + x1) / 2 - ((x1 - x0) / 2) * Math.cos(((2 * k - 1) * Math.PI) / (2 * n));
       pairs.push([in0 + (inRange * (x - x0)) / (x1 - x0), out0 + (outRange * (f(x) - y0)) / (y1 - y0)]);
     }
-    return pairs;
+    return { pairs, inputStart: in0, inputRange: inRange, outputStart: out0, outputRange: outRange };
   }
 
   request() {
@@ -185,7 +186,7 @@ export class Design {
       return { kind, points: this.points.map((p) => [p.x, p.y]), closed: this.value("path-closed"),
         seconds: this.value("path-seconds") };
     }
-    return { kind, pairs: this.functionPairs(), ground: this.value("function-ground") };
+    return { kind, ...this.functionPairs(), ground: this.value("function-ground") };
   }
 
   find() {

@@ -500,7 +500,12 @@ async function start() {
   studio.fields = new OptionFields(studio.core);
   studio.fields.configure(document);
   design = new Design(view, showCandidate, studio.fields);
-  if (!readFragment()) adopt(studio.doc, { remember: false });
+  if (!readFragment()) {
+    // The default linkage, with the reason a refused address's linkage was not shown kept in view.
+    const refusal = $("status").textContent;
+    adopt(studio.doc, { remember: false });
+    if (refusal) status(refusal);
+  }
   view.fit();
   document.body.dataset.ready = "true";
 }

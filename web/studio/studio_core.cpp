@@ -154,8 +154,8 @@ EMSCRIPTEN_KEEPALIVE int studio_fields() {
 }
 
 // Solves the linkage of the input block with the motion of the flags. Returns the number of
-// positions, -1 when the first position cannot be assembled, -2 when the motion has too many
-// positions (the reason is studio_text("reason")).
+// positions, -1 when the first position cannot be assembled, -2 when a number is out of range
+// or the motion has too many positions (the reason is studio_text("reason")).
 EMSCRIPTEN_KEEPALIVE int studio_solve(int flags) {
   const double* in = state.input;
   Linkage linkage{{in[kA0x], in[kA0y]},
@@ -187,6 +187,11 @@ EMSCRIPTEN_KEEPALIVE int studio_solve(int flags) {
   }
   if (motion.stepDegrees == 0) {
     state.text = "the step must not be zero";
+    return -2;
+  }
+  // Out of range is said as the command says it, before the assembly is asked.
+  if (const auto problem = outOfRange(linkage, motion)) {
+    state.text = *problem;
     return -2;
   }
   if (const auto problem = assemblyProblem(linkage, motion.driver)) {

@@ -5,6 +5,7 @@
 #include <emscripten/emscripten.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ const char* answer(const json& value) {
   return text.c_str();
 }
 
+const char* refused(const std::string& reason) {
+  return answer({{"ok", false}, {"error", reason}});
+}
+
 }  // namespace
 
 extern "C" {
@@ -36,7 +41,10 @@ extern "C" {
 // "poses":[[x,y,deg],...]}, {"kind":"function","pairs":[[in,out],...],"ground":G} or
 // {"kind":"path","points":[[x,y],...],"closed":bool,"seconds":S,"seed":N}. Answers
 // {"ok":true,"method","candidates":[{"linkage":{a0,a1,b0,b1,p1},"driver","grashof",
-// "turnsFully","transmission","error","defect","origin"}], "starts"} or {"ok":false,"error"}.
+// "turnsFully","transmission","error","defect","origin"}],"starts","leftOut"} or
+// {"ok":false,"error"}; "leftOut" is the refusal of the task had no design been in range (the
+// first design left out), or "". A target out of range is refused in the command's words; the
+// function's task may carry the angles its pairs were mapped from ("inputStart", ...).
 EMSCRIPTEN_KEEPALIVE const char* studio_design(const char* request) {
   try {
     const json q = json::parse(request);
@@ -49,6 +57,7 @@ EMSCRIPTEN_KEEPALIVE const char* studio_design(const char* request) {
       for (const json& p : q.at("poses")) {
         poses.push_back({{p.at(0).get<double>(), p.at(1).get<double>()}, p.at(2).get<double>()});
       }
+      if (auto problem = syn::posesOutOfRange(poses, "--pose")) return refused(*problem);
       syn::MotionResult r = syn::synthesiseMotion(poses, {});
       candidates = std::move(r.candidates);
       method = r.method;
@@ -58,6 +67,18 @@ EMSCRIPTEN_KEEPALIVE const char* studio_design(const char* request) {
         task.pairs.push_back({p.at(0).get<double>(), p.at(1).get<double>()});
       }
       task.groundLength = q.value("ground", 1.0);
+      if (q.contains("inputStart")) {
+        // The pairs were mapped from a function over these angles: checked first, as the
+        // command checks the options before it maps the function.
+        syn::FunctionTask mapped;
+        mapped.inputStart = q.value("inputStart", 0.0);
+        mapped.inputRange = q.value("inputRange", 0.0);
+        mapped.outputStart = q.value("outputStart", 0.0);
+        mapped.outputRange = q.value("outputRange", 0.0);
+        mapped.groundLength = task.groundLength;
+        if (auto problem = syn::functionOutOfRange(mapped)) return refused(*problem);
+      }
+      if (auto problem = syn::functionOutOfRange(task)) return refused(*problem);
       syn::FunctionResult r = syn::synthesiseFunction(task);
       candidates = std::move(r.candidates);
       method = r.method;
@@ -66,6 +87,7 @@ EMSCRIPTEN_KEEPALIVE const char* studio_design(const char* request) {
       for (const json& p : q.at("points")) {
         task.points.push_back({{p.at(0).get<double>(), p.at(1).get<double>()}, std::nullopt});
       }
+      if (auto problem = syn::pathOutOfRange(task.points, "--point")) return refused(*problem);
       task.closed = q.value("closed", false);
       task.seconds = q.value("seconds", 0.25);
       task.seed = q.value("seed", 1u);
@@ -77,6 +99,12 @@ EMSCRIPTEN_KEEPALIVE const char* studio_design(const char* request) {
       starts = r.starts;
     } else {
       return answer({{"ok", false}, {"error", "no design task \"" + kind + "\""}});
+    }
+    // As the command: the designs the analysis cannot open are left out, and a task whose
+    // every design is such is refused (a path search says so once its slices are done).
+    const std::optional<std::string> leftOut = syn::leaveOutDesignsOutOfRange(candidates);
+    if (candidates.empty() && leftOut && kind != "path") {
+      return refused(syn::noDesignInRange(*leftOut));
     }
     json list = json::array();
     for (const syn::Candidate& c : candidates) {
@@ -95,7 +123,11 @@ EMSCRIPTEN_KEEPALIVE const char* studio_design(const char* request) {
                       {"defect", c.defect},
                       {"origin", c.origin}});
     }
-    return answer({{"ok", true}, {"method", method}, {"candidates", list}, {"starts", starts}});
+    return answer({{"ok", true},
+                   {"method", method},
+                   {"candidates", list},
+                   {"starts", starts},
+                   {"leftOut", leftOut ? syn::noDesignInRange(*leftOut) : ""}});
   } catch (const torvek::synthesis::TaskError& e) {
     return answer({{"ok", false}, {"error", e.message}});
   } catch (const std::exception& e) {

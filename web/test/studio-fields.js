@@ -35,6 +35,8 @@ const kRefusals = [
   { id: "design-keep", kind: "motion", text: "0", args: ["synthesise", "motion", "--keep", "0"] },
   { id: "function-points", kind: "function", before: ["function-expression", "log10(x)"], text: "1001",
     args: ["synthesise", "function", "--points", "1001"] },
+  { id: "function-points", kind: "function", before: ["function-expression", "log10(x)"], text: "1e9",
+    args: ["synthesise", "function", "--points", "1e9"] },
   { id: "function-ground", kind: "function", text: "0", args: ["synthesise", "function", "--ground-length", "0"] },
   { id: "function-pairs", kind: "function", text: "30,60\n45", args: ["synthesise", "function", "--pair", "45"],
     line: 2 },

@@ -467,6 +467,10 @@ const kCases = {
     }
   },
 
+  // A drag follows the pointer exactly from where a pivot is shown; Share twice (studio-pointer.js).
+  pointer: (context) => require("./studio-pointer.js").pointer(context, { openStudio, closeStudio, check }),
+  // Numbers out of range refused in the commands' words (studio-ranges.js).
+  ranges: (context) => require("./studio-ranges.js").ranges(context, { openStudio, closeStudio, check, nativeProgram }),
   // The fields are the commands' options (studio-fields.js).
   fields: (context) => require("./studio-fields.js").fields(context, {
     openStudio, closeStudio, check, downloaded, nativeCsv, nativeProgram }),
