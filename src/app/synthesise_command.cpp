@@ -190,6 +190,11 @@ int runSynthesise(int argc, char** argv) {
     return fail(e.status, e.message);
   }
 
+  // Every task is held to the same constraints.
+  o.choices.constraints = o.constraints;
+  o.function.constraints = o.constraints;
+  o.path.constraints = o.constraints;
+
   DesignReport report;
   report.task = o.task;
   bool wasInterrupted = false;
@@ -247,7 +252,8 @@ int runSynthesise(int argc, char** argv) {
     return stoppedBy(stopSignal, false);
   }
 
-  // Defective designs are marked and left out unless asked for; the rest are already ranked.
+  // Defective designs (and those outside the constraints) are marked and left out unless asked
+  // for; the rest are already ranked.
   // Designs the analysis cannot take are left out; when nothing else came out, the task is
   // refused with the reason.
   const std::optional<std::string> tooLarge =
@@ -274,7 +280,10 @@ int runSynthesise(int argc, char** argv) {
       what += "no design came out";
     } else {
       what += std::to_string(tried) + " design" + (tried == 1 ? "" : "s") + " tried, " +
-              std::to_string(defective) + " with a defect (--keep-defective shows them)";
+              std::to_string(defective) +
+              (o.constraints.any() ? " with a defect or outside the constraints"
+                                   : " with a defect") +
+              " (--keep-defective shows them)";
     }
     if (report.path) {
       what += "; " + std::to_string(report.path->starts) + " local searches in " +

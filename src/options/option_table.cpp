@@ -89,6 +89,13 @@ OptionValue checkOptionNumber(const ValueRule& rule, const std::string& option, 
   v.text = text;
   switch (rule.kind) {
     case ValueKind::Number:
+      if (rule.ranged && !(value >= rule.low && value <= rule.high)) {
+        throw wantsRefusal(option,
+                           std::isinf(rule.high) ? "a number of at least " + shortestText(rule.low)
+                                                 : "a number from " + shortestText(rule.low) +
+                                                       " to " + shortestText(rule.high),
+                           "\"" + text + "\"");
+      }
       v.number = withinBound(rule, option, value);
       break;
     case ValueKind::Count:
@@ -300,6 +307,10 @@ std::string optionTableJson(const OptionDescriptions& descriptions) {
       row["most"] = description->value.most;
     }
     if (description->value.largest > 0) row["largest"] = description->value.largest;
+    if (description->value.ranged) {
+      row["low"] = description->value.low;
+      if (std::isfinite(description->value.high)) row["high"] = description->value.high;
+    }
     if (description->value.kind == ValueKind::Word) row["words"] = description->value.words;
     rows.push_back(std::move(row));
   }

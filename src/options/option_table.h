@@ -21,7 +21,7 @@ namespace torvek::options {
 // The kinds of value an option takes.
 enum class ValueKind {
   Flag,        // no value
-  Number,      // a finite number
+  Number,      // a finite number (from `low` to `high` when the rule bounds it)
   Count,       // a whole number from `least` to `most`
   Seconds,     // more than 0 and at most a day
   Step,        // a number that is not zero
@@ -52,9 +52,19 @@ struct ValueRule {
   // Number, Step: the largest size taken (0: any finite number). An angle's is
   // kLargestAngleDegrees.
   double largest = 0;
+  // Number: the bounds, both included, when `ranged`.
+  bool ranged = false;
+  double low = 0, high = 0;
 
   static ValueRule flag() { return of(ValueKind::Flag); }
   static ValueRule number() { return of(ValueKind::Number); }
+  static ValueRule number(double low, double high) {
+    ValueRule rule = of(ValueKind::Number);
+    rule.ranged = true;
+    rule.low = low;
+    rule.high = high;
+    return rule;
+  }
   static ValueRule count(int least, int most) { return of(ValueKind::Count, least, most); }
   static ValueRule seconds() { return of(ValueKind::Seconds); }
   static ValueRule step() { return of(ValueKind::Step); }

@@ -122,6 +122,27 @@ PathPoint pathPoint(const std::vector<double>& v) {
   return p;
 }
 
+// The kinds --type takes, in the order of its words.
+constexpr synthesis::LinkageKind kKinds[] = {
+    synthesis::LinkageKind::CrankRocker, synthesis::LinkageKind::DoubleCrank,
+    synthesis::LinkageKind::Crank, synthesis::LinkageKind::Any};
+
+std::vector<std::string> kindWords() {
+  std::vector<std::string> words;
+  for (const synthesis::LinkageKind kind : kKinds) words.push_back(synthesis::linkageKindName(kind));
+  return words;
+}
+
+// X0,Y0,X1,Y1 with the corners in order.
+synthesis::Region regionOf(const std::string& option, const OptionValue& v) {
+  const std::vector<double>& n = v.numbers;
+  if (n[0] > n[2] || n[1] > n[3]) {
+    throw wantsRefusal(option, "the corners X0,Y0,X1,Y1 with X0 <= X1 and Y0 <= Y1",
+                       "\"" + v.text + "\"");
+  }
+  return {{n[0], n[1]}, {n[2], n[3]}};
+}
+
 using Row = OptionRow<SynthesiseOptions>;
 using Value = OptionValue;
 using S = SynthesiseOptions;
@@ -200,11 +221,39 @@ std::vector<Row> makeTable() {
       {{"--seed", ValueRule::count(0, 2147483647), "N", "1", path,
         "the random starts' seed, for a repeatable run with one thread"},
        [](S& o, const Value& v) { o.path.seed = static_cast<unsigned>(v.count); }},
+      // Every task: the constraints a design is held to.
+      {{"--type", ValueRule::word(kindWords()), "", "any", "",
+        "the kind of four-bar: crank-rocker (the crank shortest), double-crank, crank (the "
+        "driver turns fully) or any"},
+       [](S& o, const Value& v) { o.constraints.kind = kKinds[v.word]; }},
+      {{"--min-transmission", ValueRule::number(0, 90), "ANGLE", "", "",
+        "the smallest transmission angle allowed, through the targets and over a crank's turn"},
+       [](S& o, const Value& v) { o.constraints.minTransmissionDegrees = v.number; }},
+      {{"--length-range", ValueRule::numbers(2, 2, "MIN,MAX"), "MIN,MAX", "", "",
+        "the lengths every link must lie between"},
+       [](S& o, const Value& v) {
+         if (!(v.numbers[0] >= 0 && v.numbers[0] <= v.numbers[1])) {
+           throw wantsRefusal("--length-range", "MIN,MAX with 0 <= MIN <= MAX",
+                              "\"" + v.text + "\"");
+         }
+         o.constraints.minLength = v.numbers[0];
+         o.constraints.maxLength = v.numbers[1];
+       }},
+      {{"--max-ratio", ValueRule::number(1, INFINITY), "R", "", "",
+        "the longest link over the shortest, at most"},
+       [](S& o, const Value& v) { o.constraints.maxRatio = v.number; }},
+      {{"--fixed-region", ValueRule::numbers(4, 4, "X0,Y0,X1,Y1"), "X0,Y0,X1,Y1", "", "",
+        "the rectangle A0 and B0 must lie in"},
+       [](S& o, const Value& v) { o.constraints.fixedRegion = regionOf("--fixed-region", v); }},
+      {{"--coupler-region", ValueRule::numbers(4, 4, "X0,Y0,X1,Y1"), "X0,Y0,X1,Y1", "", path,
+        "the rectangle the coupler point must lie in, in the coupler's frame (A1 the origin, "
+        "x along A1B1)"},
+       [](S& o, const Value& v) { o.constraints.couplerRegion = regionOf("--coupler-region", v); }},
       // Every task: the designs kept and the outputs.
       {{"--keep", ValueRule::count(1, 1000), "N", "10", "", "how many designs are shown"},
        [](S& o, const Value& v) { o.keep = v.count; }},
       {{"--keep-defective", ValueRule::flag(), "", "", "",
-        "show the designs with a branch, circuit or order defect, marked"},
+        "show the designs with a defect or outside the constraints, marked"},
        [](S& o, const Value&) { o.keepDefective = true; }},
       {{"--format", ValueRule::word(reports::formatNameList("--output", reports::kDesigns)), "", "",
         "", "the designs' format (default: a table at a terminal, else CSV)"},
@@ -246,7 +295,11 @@ constexpr const char kSynopsis[] =
     "                 [{--ground-length}]\n"
     "       torvek synthesise path {--point} | {--points-file}\n"
     "                 [{--closed}] [{--time}] [{--threads}] [{--seed}]\n"
-    "   and for every task: [{--keep}] [{--keep-defective}] [{--format}]\n"
+    "                 [{--coupler-region}]\n"
+    "   and for every task: [{--type}]\n"
+    "                 [{--min-transmission}] [{--length-range}]\n"
+    "                 [{--max-ratio}] [{--fixed-region}]\n"
+    "                 [{--keep}] [{--keep-defective}] [{--format}]\n"
     "                 [{--output}] [{--plot}] [{--plot-all}]\n"
     "                 [{--save-dir}] [{--curves}]\n"
     "                 [{--dxf}] [{--dxf-all}]\n";

@@ -23,6 +23,7 @@ struct SynthesiseOptions {
   synthesis::PathTask path;
   int keep = 10;
   bool keepDefective = false;
+  synthesis::Constraints constraints;  // every task's, handed to it by the command
   // The designs' format (the registry's); nullptr: a table at a terminal, else CSV.
   const reports::Format* format = nullptr;
   std::string outputPath;   // empty: standard output

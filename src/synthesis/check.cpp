@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "synthesis/synthesis.h"
 
@@ -54,6 +57,103 @@ int assemblySign(Point drivenFixed, Point driverMoving, Point drivenMoving) {
   return c >= 0 ? 1 : -1;
 }
 
+namespace {
+
+// A transmission angle this close to 0 (degrees) is a dead point: the coupler and the rocker in
+// line, where the motion is refined to the thousandth of a degree of travel.
+constexpr double kDeadPoint = 1e-6;
+
+double lengthOf(Point p, Point q) {
+  return std::hypot(q.x - p.x, q.y - p.y);
+}
+
+// The sign of the turn from `before` through `joint` to `after` (+1 or -1).
+int turnSign(Point before, Point joint, Point after) {
+  return assemblySign(after, joint, before);
+}
+
+// Where each target lies. A Grashof linkage has two circuits, told apart by the turn at a joint
+// that no link turns fully about (the joints of its shortest link are the ones that do);
+// along a circuit a driver that rocks meets its limits, and the driven dyad's assembly tells
+// the branch between them.
+struct TargetPlaces {
+  std::vector<int> circuit, branch;
+};
+
+TargetPlaces placesOfTargets(const Linkage& k, const analysis::Facts& facts, bool crankDrives,
+                             const std::vector<PivotPlaces>& places) {
+  const double ground = lengthOf(k.a0, k.b0), crank = lengthOf(k.a0, k.a1),
+               coupler = lengthOf(k.a1, k.b1), rocker = lengthOf(k.b0, k.b1);
+  const double shortest = std::min({ground, crank, coupler, rocker});
+  const bool grashof = facts.classification.condition == analysis::GrashofCondition::Grashof;
+  TargetPlaces out;
+  for (const PivotPlaces& at : places) {
+    int circuit = 0;
+    if (grashof) {
+      if (rocker == shortest) {
+        circuit = turnSign(k.a0, at.a, at.b);  // at A1
+      } else if (coupler == shortest) {
+        circuit = turnSign(k.b0, k.a0, at.a);  // at A0
+      } else {
+        circuit = turnSign(at.a, at.b, k.b0);  // at B1 (the crank or the ground shortest)
+      }
+    }
+    out.circuit.push_back(circuit);
+    out.branch.push_back(crankDrives ? assemblySign(k.b0, at.a, at.b)
+                                     : assemblySign(k.a0, at.b, at.a));
+  }
+  return out;
+}
+
+// The defect of targets that do not all lie on the first one's circuit and branch, named by
+// its cause, or empty.
+std::string placeDefect(const TargetPlaces& at) {
+  for (std::size_t i = 1; i < at.circuit.size(); ++i) {
+    if (at.circuit[i] != at.circuit[0]) {
+      return "circuit defect (target " + std::to_string(i + 1) + " is on the other circuit)";
+    }
+  }
+  for (std::size_t i = 1; i < at.branch.size(); ++i) {
+    if (at.branch[i] != at.branch[0]) {
+      return "branch defect (target " + std::to_string(i + 1) + " is on the other branch)";
+    }
+  }
+  return {};
+}
+
+// The driver's rotations to targets on its branch: a driver that rocks stays between its two
+// limits, so each rotation is the one of that range, and the direction is the one they grow in.
+std::vector<double> rotationsWithinLimits(std::vector<double> rotations,
+                                          const analysis::Limit& backward) {
+  const double from = -std::fabs(backward.driverAngle);
+  for (double& r : rotations) r = from + wrapTurn(r - from);
+  return rotations;
+}
+
+// Where along the motion the transmission angle is at a dead point, named by the targets it lies
+// between, or empty.
+std::string deadPointDefect(const analysis::Summary& summary, const std::vector<double>& travel) {
+  const analysis::Extreme& small = summary.smallestTransmission;
+  const analysis::Extreme& large = summary.largestTransmission;
+  std::optional<double> at;
+  if (small.angle < kDeadPoint) at = small.travel;
+  if (180 - large.angle < kDeadPoint && (!at || 180 - large.angle < small.angle)) {
+    at = large.travel;
+  }
+  if (!at) return {};
+  for (std::size_t i = 0; i < travel.size(); ++i) {
+    if (std::fabs(travel[i] - *at) <= 1e-9) {
+      return "dead point defect (at target " + std::to_string(i + 1) + ")";
+    }
+  }
+  std::size_t j = 1;
+  while (j + 1 < travel.size() && travel[j] < *at) ++j;
+  return "dead point defect (between targets " + std::to_string(j) + " and " +
+         std::to_string(j + 1) + ")";
+}
+
+}  // namespace
+
 Candidate checkCandidate(const CheckRequest& request) {
   using analysis::Driver;
   Candidate c;
@@ -79,6 +179,12 @@ Candidate checkCandidate(const CheckRequest& request) {
   c.grashof = facts.classification.type;
 
   std::vector<double> rotations = request.rotations;
+  bool directionFree = request.directionFree;
+  // Where each target lies, when the task says: a target on another circuit or branch is that
+  // defect, whatever order the driver would meet it in.
+  if (!request.places.empty()) {
+    c.defect = placeDefect(placesOfTargets(k, facts, crankDrives, request.places));
+  }
   if (rotations.empty()) {
     const Point fixed = crankDrives ? k.a0 : k.b0;
     const Point first = crankDrives ? k.a1 : k.b1;
@@ -86,11 +192,17 @@ Candidate checkCandidate(const CheckRequest& request) {
       rotations.push_back(directionDegrees(fixed, crankDrives ? at.a : at.b) -
                           directionDegrees(fixed, first));
     }
+    // On one branch, the targets of a rocking driver lie between its limits: the order is
+    // theirs there.
+    if (c.defect.empty() && !facts.driverTurnsFully && facts.backwardLimit && directionFree) {
+      rotations = rotationsWithinLimits(rotations, *facts.backwardLimit);
+      directionFree = false;
+    }
   }
   // Turning one way: the way that meets the targets in order (the shorter when both do).
   std::optional<std::vector<double>> travel;
   bool clockwise = false;
-  if (request.directionFree) {
+  if (directionFree) {
     const auto forward = travelsTurning(rotations, false, true);
     const auto backward = travelsTurning(rotations, true, true);
     if (forward && (!backward || forward->back() <= backward->back())) {
@@ -104,7 +216,9 @@ Candidate checkCandidate(const CheckRequest& request) {
     travel = travelsTurning(rotations, clockwise, false);
   }
   if (!travel) {
-    c.defect = "order defect (the driver does not meet the targets in order turning one way)";
+    if (c.defect.empty()) {
+      c.defect = "order defect (the driver does not meet the targets in order turning one way)";
+    }
     travel = std::vector<double>(rotations.size());
     for (std::size_t i = 0; i < rotations.size(); ++i) (*travel)[i] = wrapTurn(rotations[i]);
   }
@@ -123,24 +237,6 @@ Candidate checkCandidate(const CheckRequest& request) {
       }
     }
   }
-  // Each target's own assembly against the first one's.
-  if (c.defect.empty() && !request.places.empty()) {
-    const Point drivenFixed = crankDrives ? k.b0 : k.a0;
-    auto sign = [&](const PivotPlaces& at) {
-      return crankDrives ? assemblySign(drivenFixed, at.a, at.b)
-                         : assemblySign(drivenFixed, at.b, at.a);
-    };
-    const int first = sign(request.places.front());
-    for (std::size_t i = 1; i < request.places.size(); ++i) {
-      if (sign(request.places[i]) != first) {
-        c.defect = std::string(facts.classification.condition == analysis::GrashofCondition::Grashof
-                                   ? "circuit defect"
-                                   : "branch defect") +
-                   " (target " + std::to_string(i + 1) + " is in the other assembly)";
-        break;
-      }
-    }
-  }
 
   analysis::Motion motion;
   motion.driver = request.driver;
@@ -150,6 +246,7 @@ Candidate checkCandidate(const CheckRequest& request) {
   // Through the limits only when a defect already says the motion passes one.
   motion.throughLimits = !c.defect.empty();
   double smallest = 180;
+  double wholeTurn = 180;
   // The transmission angle over the whole motion for a design that passes; a defective one is
   // only marked, with its angle at the targets.
   if (c.defect.empty()) {
@@ -160,6 +257,9 @@ Candidate checkCandidate(const CheckRequest& request) {
     if (summary.positions > 0) {
       smallest = std::min(
           {smallest, summary.smallestTransmission.angle, 180 - summary.largestTransmission.angle});
+      wholeTurn = std::min(summary.circuitSmallestTransmission.angle,
+                           180 - summary.circuitLargestTransmission.angle);
+      c.defect = deadPointDefect(summary, *travel);
     }
   }
   c.error = 0;
@@ -171,6 +271,7 @@ Candidate checkCandidate(const CheckRequest& request) {
     c.error = std::max(c.error, c.errors[i]);
   }
   c.smallestTransmission = smallest;
+  c.wholeTurnTransmission = facts.driverTurnsFully ? std::min(smallest, wholeTurn) : smallest;
   return c;
 }
 
@@ -182,7 +283,10 @@ void rankCandidates(std::vector<Candidate>& candidates, double size) {
         if (std::fabs(x.error - y.error) > tie && !(std::isinf(x.error) && std::isinf(y.error))) {
           return x.error < y.error;
         }
-        return x.smallestTransmission > y.smallestTransmission;
+        if (std::fabs(x.smallestTransmission - y.smallestTransmission) > 1e-9) {
+          return x.smallestTransmission > y.smallestTransmission;
+        }
+        return linkRatio(x.linkage) < linkRatio(y.linkage);
       });
 }
 

@@ -238,6 +238,7 @@ FunctionResult synthesiseFunction(const FunctionTask& task) {
     }
   }
   result.candidates.push_back(candidate);
+  rankDesigns(result.candidates, task.groundLength, task.constraints, Task::Function);
   return result;
 }
 

@@ -612,7 +612,7 @@ MotionResult synthesiseMotion(const std::vector<Pose>& poses, const MotionChoice
         "of poses 1234 and 1235 (their resultant's roots by a companion pencil), every "
         "pair as a four-bar";
   }
-  rankCandidates(result.candidates, size);
+  rankDesigns(result.candidates, size, choices.constraints, Task::Motion);
   return result;
 }
 

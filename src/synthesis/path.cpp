@@ -497,7 +497,7 @@ PathResult synthesisePath(const PathTask& task) {
   result.starts = starts.load();
   result.stopped = task.stop && task.stop->load();
   result.timedOut = !result.stopped && exact < std::max(1, task.keep);
-  rankCandidates(candidates, size);
+  rankDesigns(candidates, size, task.constraints, Task::Path);
   result.candidates = std::move(candidates);
   return result;
 }

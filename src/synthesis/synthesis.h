@@ -65,6 +65,8 @@ struct Candidate {
   bool driverTurnsFully = false;     // a crank (true) or a rocker
   std::string grashof;               // the Grashof type, e.g. "crank-rocker"
   double smallestTransmission = 0;   // min over the motion of min(mu, 180 - mu), degrees
+  // The same over the driver's whole turn when it turns fully (else the motion's figure).
+  double wholeTurnTransmission = 0;
   std::vector<double> errors;        // at each target, in the task's own measure
   double error = 0;                  // the largest of them
   std::string defect;                // empty when none: "order defect", "branch defect", ...
@@ -155,8 +157,23 @@ Candidate checkCandidate(const CheckRequest& request);
 int assemblySign(Point drivenFixed, Point driverMoving, Point drivenMoving);
 
 // Defect-free candidates first, then by error (ties within 1e-9 of the size go to the larger
-// transmission angle).
+// transmission angle, then to the smaller link ratio).
 void rankCandidates(std::vector<Candidate>& candidates, double size);
+
+// A task's designs as they are offered: a design breaking a constraint is marked with it in
+// its defect ("outside the constraints (...)"), a path's trivial designs (the coupler point on
+// a moving pivot, within 1e-9 of the size) are left out, designs that are one linkage (every
+// pivot within 1e-6 of the size) are kept once, the better, a path design that is another's
+// cognate is named so in its origin, and the rest ranked as rankCandidates does.
+void rankDesigns(std::vector<Candidate>& candidates, double size, const Constraints& constraints,
+                 Task task);
+
+// The longest link over the shortest (infinity when a link has no length).
+double linkRatio(const Linkage& linkage);
+
+// The two other linkages that draw the same coupler curve (Roberts and Chebyshev's cognates),
+// each with its coupler point where the given one's is.
+std::vector<Linkage> cognatesOf(const Linkage& linkage);
 
 // ---- Motion generation ----
 

@@ -5,6 +5,7 @@
 // what the command takes without it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -44,7 +45,7 @@ std::string goodValue(const OptionDescription& description) {
   const ValueRule& rule = description.value;
   switch (rule.kind) {
     case ValueKind::Number:
-      return "-2.5e1";
+      return rule.ranged ? shortestText(rule.low) : "-2.5e1";
     case ValueKind::Count:
       return std::to_string(rule.most);
     case ValueKind::Seconds:
@@ -97,6 +98,17 @@ std::vector<Refusal> kindRefusals(const OptionDescription& description) {
     }
   }
   switch (rule.kind) {
+    case ValueKind::Number:
+      if (rule.ranged) {
+        const std::string range =
+            std::isinf(rule.high) ? " wants a number of at least " + shortestText(rule.low)
+                                  : " wants a number from " + shortestText(rule.low) + " to " +
+                                        shortestText(rule.high);
+        std::vector<std::string> bad{shortestText(rule.low - 1)};
+        if (std::isfinite(rule.high)) bad.push_back(shortestText(rule.high + 1));
+        for (const std::string& b : bad) out.push_back({b, n + range + ", not " + quoted(b)});
+      }
+      break;
     case ValueKind::Count: {
       const std::string range = " wants a whole number from " + std::to_string(rule.least) +
                                 " to " + std::to_string(rule.most) + ", not ";

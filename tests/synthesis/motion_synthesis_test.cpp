@@ -168,7 +168,8 @@ TEST(MotionSynthesis, TwoPosesKeepTheMovingPivotsAndMoveTheFixedOnesOntoTheBisec
 
 // Two poses and both moving pivots: every design turns its driver the short way between them
 // (53.13 degrees, not 306.87), the exact ones are ranked by their transmission angle, and a
-// design whose two links both turn fully is driven by its crank.
+// design whose two links both turn fully is driven by its crank. The two triple-rockers pass a
+// dead point on the way (their transmission angle reaches 0) and are marked so, last.
 TEST(MotionSynthesis, TwoPosesTravelTheShortWayRankByTransmissionAndKeepTheCrank) {
   const std::vector<Pose> ps = {{{0, 0}, 0}, {{1, 0.5}, 40}};
   MotionChoices choices;
@@ -180,11 +181,11 @@ TEST(MotionSynthesis, TwoPosesTravelTheShortWayRankByTransmissionAndKeepTheCrank
   bool fullyTurning = false;
   for (std::size_t i = 0; i < r.candidates.size(); ++i) {
     const Candidate& c = r.candidates[i];
-    ASSERT_EQ(c.defect, "") << i;
+    ASSERT_EQ(c.defect, i < 2 ? "" : "dead point defect (between targets 1 and 2)") << i;
     ASSERT_EQ(c.driverTravel.size(), 2u);
     EXPECT_NEAR(c.driverTravel[1], 53.13010235415598, 1e-9) << i;
     EXPECT_LT(c.error, 1e-12 * size) << i;
-    if (i > 0) {
+    if (i == 1) {
       EXPECT_GE(r.candidates[i - 1].smallestTransmission, r.candidates[i].smallestTransmission)
           << i;
     }
