@@ -7,6 +7,7 @@
 #include <chrono>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "designs.h"
 #include "keywords.h"
 #include "options/option_values.h"
+#include "options/synthesise_options.h"
 #include "synthesis/expression.h"
 
 namespace torvek::python {
@@ -31,11 +33,65 @@ namespace {
 // Each task reads all its keywords, in the command's words for its options, and nothing else
 // reads them.
 
+// The constraints every task takes (coupler_region: the path's only), as keywords.
+struct ConstraintKeywords {
+  py::object type, minTransmission, lengthRange, maxRatio, fixedRegion, couplerRegion;
+};
+
+// A constraint's keyword read by its row and set by the row's own setter, as the command line
+// sets it.
+void setByRow(options::SynthesiseOptions& o, const char* call, const char* keyword,
+              const py::object& value) {
+  if (value.is_none()) return;
+  const OptionDescription& d = keywordRow(call, keyword);
+  options::OptionValue v;
+  switch (d.value.kind) {
+    case options::ValueKind::Word:
+      if (!py::isinstance<py::str>(value)) {
+        throw InputError{d.name + " wants a word, not " + py::repr(value).cast<std::string>()};
+      }
+      v = options::checkOptionValue(d.value, d.name, value.cast<std::string>());
+      break;
+    case options::ValueKind::Number:
+      v = options::checkOptionNumber(d.value, d.name, finiteNumberFrom(d.name, value),
+                                     py::str(value));
+      break;
+    default: {
+      // The setter quotes the text itself.
+      std::string text = givenSequence(value);
+      if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+        text = text.substr(1, text.size() - 2);
+      }
+      v = options::checkOptionNumbers(d.value, d.name, numbersFrom(d, value), text);
+      break;
+    }
+  }
+  for (const auto& row : options::synthesiseOptionTable()) {
+    if (&row.description == &d) return row.set(o, v);
+  }
+  throw std::logic_error(std::string(call) + "'s " + keyword + " is not an option of synthesise");
+}
+
+synthesis::Constraints constraintsFrom(const char* call, const ConstraintKeywords& k) {
+  options::SynthesiseOptions o;
+  setByRow(o, call, "type", k.type);
+  setByRow(o, call, "min_transmission", k.minTransmission);
+  setByRow(o, call, "length_range", k.lengthRange);
+  setByRow(o, call, "max_ratio", k.maxRatio);
+  setByRow(o, call, "fixed_region", k.fixedRegion);
+  if (k.couplerRegion) setByRow(o, call, "coupler_region", k.couplerRegion);
+  return o.constraints;
+}
+
 // synthesise.motion(poses, ...), as `synthesise motion --pose ... --a1 ... --keep ...`.
 std::shared_ptr<Designs> synthesiseMotionGiven(const py::object& poses, const py::object& a1,
                                                const py::object& b1, const py::object& a0,
                                                const py::object& b0, const py::object& keep,
-                                               bool keepDefective) {
+                                               bool keepDefective, const py::object& type,
+                                               const py::object& minTransmission,
+                                               const py::object& lengthRange,
+                                               const py::object& maxRatio,
+                                               const py::object& fixedRegion) {
   const auto row = [](const char* keyword) -> const OptionDescription& {
     return keywordRow("synthesise.motion", keyword);
   };
@@ -49,6 +105,8 @@ std::shared_ptr<Designs> synthesiseMotionGiven(const py::object& poses, const py
   choices.b1 = optionalPoint(row("b1"), b1);
   choices.a0 = optionalPoint(row("a0"), a0);
   choices.b0 = optionalPoint(row("b0"), b0);
+  choices.constraints = constraintsFrom(
+      "synthesise.motion", {type, minTransmission, lengthRange, maxRatio, fixedRegion, {}});
   const int most = countFrom(row("keep"), keep);
   reports::DesignReport report;
   report.task = synthesis::Task::Motion;
@@ -68,11 +126,15 @@ std::shared_ptr<Designs> synthesiseFunctionGiven(
     const py::object& pairs, const py::object& function, const py::object& x,
     const py::object& inputRange, const py::object& outputRange, const py::object& inputStart,
     const py::object& outputStart, const py::object& points, const py::object& groundLength,
-    const py::object& keep, bool keepDefective) {
+    const py::object& keep, bool keepDefective, const py::object& type,
+    const py::object& minTransmission, const py::object& lengthRange, const py::object& maxRatio,
+    const py::object& fixedRegion) {
   const auto row = [](const char* keyword) -> const OptionDescription& {
     return keywordRow("synthesise.function", keyword);
   };
   synthesis::FunctionTask task;
+  task.constraints = constraintsFrom(
+      "synthesise.function", {type, minTransmission, lengthRange, maxRatio, fixedRegion, {}});
   const bool byFunction =
       !function.is_none() || !x.is_none() || !inputRange.is_none() || !outputRange.is_none();
   if (!pairs.is_none()) {
@@ -136,11 +198,19 @@ std::shared_ptr<Designs> synthesiseFunctionGiven(
 std::shared_ptr<Designs> synthesisePathGiven(const py::object& points, bool closed,
                                              const py::object& time, const py::object& threads,
                                              const py::object& seed, const py::object& keep,
-                                             bool keepDefective) {
+                                             bool keepDefective, const py::object& type,
+                                             const py::object& minTransmission,
+                                             const py::object& lengthRange,
+                                             const py::object& maxRatio,
+                                             const py::object& fixedRegion,
+                                             const py::object& couplerRegion) {
   const auto row = [](const char* keyword) -> const OptionDescription& {
     return keywordRow("synthesise.path", keyword);
   };
   synthesis::PathTask task;
+  task.constraints =
+      constraintsFrom("synthesise.path", {type, minTransmission, lengthRange, maxRatio,
+                                          fixedRegion, couplerRegion});
   for (const py::object& point : itemsOf(points)) {
     const auto v = numbersFrom(row("points"), point);
     synthesis::PathPoint p{{v[0], v[1]}, std::nullopt};
@@ -200,16 +270,23 @@ void bindSynthesise(py::module_& m) {
       "synthesise", "Four-bars designed from their task, every design checked by the analysis.");
   synthesise.def("motion", &synthesiseMotionGiven, "poses"_a, py::kw_only(), "a1"_a = py::none(),
                  "b1"_a = py::none(), "a0"_a = py::none(), "b0"_a = py::none(), "keep"_a = 10,
-                 "keep_defective"_a = false,
+                 "keep_defective"_a = false, "type"_a = py::none(), "min_transmission"_a = py::none(),
+                 "length_range"_a = py::none(), "max_ratio"_a = py::none(),
+                 "fixed_region"_a = py::none(),
                  R"(A four-bar whose coupler passes through 2 to 5 poses, each (x, y, degrees): a
 point of the coupler and the direction of a line on it. With 2 or 3 poses the moving pivots a1
 and b1 (in the first pose), or the fixed pivots a0 and b0, may be chosen. As
-`torvek synthesise motion --pose X,Y,DEG ...`; returns Designs.)");
+`torvek synthesise motion --pose X,Y,DEG ...`; type, min_transmission, length_range,
+max_ratio and fixed_region are the constraints of --type, --min-transmission, ... (every
+task); returns Designs.)");
   synthesise.def("function", &synthesiseFunctionGiven, "pairs"_a = py::none(), py::kw_only(),
                  "function"_a = py::none(), "x"_a = py::none(), "input_range"_a = py::none(),
                  "output_range"_a = py::none(), "input_start"_a = py::none(),
                  "output_start"_a = py::none(), "points"_a = py::none(),
                  "ground_length"_a = py::none(), "keep"_a = 10, "keep_defective"_a = false,
+                 "type"_a = py::none(), "min_transmission"_a = py::none(),
+                 "length_range"_a = py::none(), "max_ratio"_a = py::none(),
+                 "fixed_region"_a = py::none(),
                  R"(A four-bar whose follower's angle is a function of the crank's: the precision
 pairs (input, output) in degrees from the ground line, or a function of x over x=(x0, x1),
 mapped onto the crank's input_range (from input_start) and the follower's output_range (from
@@ -218,12 +295,15 @@ x as the command takes it, such as log10(x), or a Python callable. As
 `torvek synthesise function ...`; returns Designs.)");
   synthesise.def("path", &synthesisePathGiven, "points"_a, py::kw_only(), "closed"_a = false,
                  "time"_a = 3.0, "threads"_a = py::none(), "seed"_a = 1, "keep"_a = 10,
-                 "keep_defective"_a = false,
+                 "keep_defective"_a = false, "type"_a = py::none(), "min_transmission"_a = py::none(),
+                 "length_range"_a = py::none(), "max_ratio"_a = py::none(),
+                 "fixed_region"_a = py::none(), "coupler_region"_a = py::none(),
                  R"(A four-bar whose coupler point passes through 3 or more points, each (x, y) or
 (x, y, crank degrees) for a timed path; closed: the path closes and the crank turns fully. The
 search takes at most `time` seconds on `threads` threads (every core by default) from `seed`,
 and ends early once `keep` exact designs are found; Ctrl+C stops it (KeyboardInterrupt). As
-`torvek synthesise path --point X,Y ...`; returns Designs.)");
+`torvek synthesise path --point X,Y ...`; with the constraints of motion and coupler_region,
+the coupler point's rectangle in the coupler's frame; returns Designs.)");
 }
 
 }  // namespace torvek::python

@@ -14,6 +14,11 @@ def motion(
     b0: Optional[_Pair] = ...,
     keep: int = ...,
     keep_defective: bool = ...,
+    type: Optional[str] = ...,
+    min_transmission: Optional[float] = ...,
+    length_range: Optional[_Pair] = ...,
+    max_ratio: Optional[float] = ...,
+    fixed_region: Optional[Tuple[float, float, float, float]] = ...,
 ) -> Designs: ...
 def function(
     pairs: Optional[Sequence[_Pair]] = ...,
@@ -28,6 +33,11 @@ def function(
     ground_length: Optional[float] = ...,
     keep: int = ...,
     keep_defective: bool = ...,
+    type: Optional[str] = ...,
+    min_transmission: Optional[float] = ...,
+    length_range: Optional[_Pair] = ...,
+    max_ratio: Optional[float] = ...,
+    fixed_region: Optional[Tuple[float, float, float, float]] = ...,
 ) -> Designs: ...
 def path(
     points: Sequence[Union[_Pair, Tuple[float, float, float]]],
@@ -38,4 +48,10 @@ def path(
     seed: int = ...,
     keep: int = ...,
     keep_defective: bool = ...,
+    type: Optional[str] = ...,
+    min_transmission: Optional[float] = ...,
+    length_range: Optional[_Pair] = ...,
+    max_ratio: Optional[float] = ...,
+    fixed_region: Optional[Tuple[float, float, float, float]] = ...,
+    coupler_region: Optional[Tuple[float, float, float, float]] = ...,
 ) -> Designs: ...

@@ -26,6 +26,13 @@ TASKS = [
     ("motion, the moving pivots chosen",
      lambda: motion(THREE_POSES, a1=(-0.5, -1), b1=(1, -1.2)),
      ["motion", "--a1=-0.5,-1", "--b1=1,-1.2"] + [f"--pose={x},{y},{a}" for x, y, a in THREE_POSES]),
+    ("motion, held to constraints, every design marked",
+     lambda: motion(THREE_POSES, keep=200, keep_defective=True, type="crank",
+                    min_transmission=20, length_range=(0.1, 20), max_ratio=12,
+                    fixed_region=(-20, -20, 20, 20)),
+     ["motion", "--keep=200", "--keep-defective", "--type=crank", "--min-transmission=20",
+      "--length-range=0.1,20", "--max-ratio=12", "--fixed-region=-20,-20,20,20"] +
+     [f"--pose={x},{y},{a}" for x, y, a in THREE_POSES]),
     ("function by pairs", lambda: function([(0, 0), (30, 25), (60, 55)], keep_defective=True),
      ["function", "--pair=0,0", "--pair=30,25", "--pair=60,55", "--keep-defective"]),
     ("function by an expression",
