@@ -84,14 +84,11 @@ synthesis::Constraints constraintsFrom(const char* call, const ConstraintKeyword
 }
 
 // synthesise.motion(poses, ...), as `synthesise motion --pose ... --a1 ... --keep ...`.
-std::shared_ptr<Designs> synthesiseMotionGiven(const py::object& poses, const py::object& a1,
-                                               const py::object& b1, const py::object& a0,
-                                               const py::object& b0, const py::object& keep,
-                                               bool keepDefective, const py::object& type,
-                                               const py::object& minTransmission,
-                                               const py::object& lengthRange,
-                                               const py::object& maxRatio,
-                                               const py::object& fixedRegion) {
+std::shared_ptr<Designs> synthesiseMotionGiven(
+    const py::object& poses, const py::object& a1, const py::object& b1, const py::object& a0,
+    const py::object& b0, const py::object& keep, bool keepDefective, const py::object& type,
+    const py::object& minTransmission, const py::object& lengthRange, const py::object& maxRatio,
+    const py::object& fixedRegion) {
   const auto row = [](const char* keyword) -> const OptionDescription& {
     return keywordRow("synthesise.motion", keyword);
   };
@@ -195,22 +192,17 @@ std::shared_ptr<Designs> synthesiseFunctionGiven(
 }
 
 // synthesise.path(points, ...), as `synthesise path --point ... --time ...`.
-std::shared_ptr<Designs> synthesisePathGiven(const py::object& points, bool closed,
-                                             const py::object& time, const py::object& threads,
-                                             const py::object& seed, const py::object& keep,
-                                             bool keepDefective, const py::object& type,
-                                             const py::object& minTransmission,
-                                             const py::object& lengthRange,
-                                             const py::object& maxRatio,
-                                             const py::object& fixedRegion,
-                                             const py::object& couplerRegion) {
+std::shared_ptr<Designs> synthesisePathGiven(
+    const py::object& points, bool closed, const py::object& time, const py::object& threads,
+    const py::object& seed, const py::object& keep, bool keepDefective, const py::object& type,
+    const py::object& minTransmission, const py::object& lengthRange, const py::object& maxRatio,
+    const py::object& fixedRegion, const py::object& couplerRegion) {
   const auto row = [](const char* keyword) -> const OptionDescription& {
     return keywordRow("synthesise.path", keyword);
   };
   synthesis::PathTask task;
-  task.constraints =
-      constraintsFrom("synthesise.path", {type, minTransmission, lengthRange, maxRatio,
-                                          fixedRegion, couplerRegion});
+  task.constraints = constraintsFrom("synthesise.path", {type, minTransmission, lengthRange,
+                                                         maxRatio, fixedRegion, couplerRegion});
   for (const py::object& point : itemsOf(points)) {
     const auto v = numbersFrom(row("points"), point);
     synthesis::PathPoint p{{v[0], v[1]}, std::nullopt};
@@ -270,35 +262,34 @@ void bindSynthesise(py::module_& m) {
       "synthesise", "Four-bars designed from their task, every design checked by the analysis.");
   synthesise.def("motion", &synthesiseMotionGiven, "poses"_a, py::kw_only(), "a1"_a = py::none(),
                  "b1"_a = py::none(), "a0"_a = py::none(), "b0"_a = py::none(), "keep"_a = 10,
-                 "keep_defective"_a = false, "type"_a = py::none(), "min_transmission"_a = py::none(),
-                 "length_range"_a = py::none(), "max_ratio"_a = py::none(),
-                 "fixed_region"_a = py::none(),
+                 "keep_defective"_a = false, "type"_a = py::none(),
+                 "min_transmission"_a = py::none(), "length_range"_a = py::none(),
+                 "max_ratio"_a = py::none(), "fixed_region"_a = py::none(),
                  R"(A four-bar whose coupler passes through 2 to 5 poses, each (x, y, degrees): a
 point of the coupler and the direction of a line on it. With 2 or 3 poses the moving pivots a1
 and b1 (in the first pose), or the fixed pivots a0 and b0, may be chosen. As
 `torvek synthesise motion --pose X,Y,DEG ...`; type, min_transmission, length_range,
 max_ratio and fixed_region are the constraints of --type, --min-transmission, ... (every
 task); returns Designs.)");
-  synthesise.def("function", &synthesiseFunctionGiven, "pairs"_a = py::none(), py::kw_only(),
-                 "function"_a = py::none(), "x"_a = py::none(), "input_range"_a = py::none(),
-                 "output_range"_a = py::none(), "input_start"_a = py::none(),
-                 "output_start"_a = py::none(), "points"_a = py::none(),
-                 "ground_length"_a = py::none(), "keep"_a = 10, "keep_defective"_a = false,
-                 "type"_a = py::none(), "min_transmission"_a = py::none(),
-                 "length_range"_a = py::none(), "max_ratio"_a = py::none(),
-                 "fixed_region"_a = py::none(),
-                 R"(A four-bar whose follower's angle is a function of the crank's: the precision
+  synthesise.def(
+      "function", &synthesiseFunctionGiven, "pairs"_a = py::none(), py::kw_only(),
+      "function"_a = py::none(), "x"_a = py::none(), "input_range"_a = py::none(),
+      "output_range"_a = py::none(), "input_start"_a = py::none(), "output_start"_a = py::none(),
+      "points"_a = py::none(), "ground_length"_a = py::none(), "keep"_a = 10,
+      "keep_defective"_a = false, "type"_a = py::none(), "min_transmission"_a = py::none(),
+      "length_range"_a = py::none(), "max_ratio"_a = py::none(), "fixed_region"_a = py::none(),
+      R"(A four-bar whose follower's angle is a function of the crank's: the precision
 pairs (input, output) in degrees from the ground line, or a function of x over x=(x0, x1),
 mapped onto the crank's input_range (from input_start) and the follower's output_range (from
 output_start) at `points` Chebyshev-spaced precision points. The function is an expression in
 x as the command takes it, such as log10(x), or a Python callable. As
 `torvek synthesise function ...`; returns Designs.)");
-  synthesise.def("path", &synthesisePathGiven, "points"_a, py::kw_only(), "closed"_a = false,
-                 "time"_a = 3.0, "threads"_a = py::none(), "seed"_a = 1, "keep"_a = 10,
-                 "keep_defective"_a = false, "type"_a = py::none(), "min_transmission"_a = py::none(),
-                 "length_range"_a = py::none(), "max_ratio"_a = py::none(),
-                 "fixed_region"_a = py::none(), "coupler_region"_a = py::none(),
-                 R"(A four-bar whose coupler point passes through 3 or more points, each (x, y) or
+  synthesise.def(
+      "path", &synthesisePathGiven, "points"_a, py::kw_only(), "closed"_a = false, "time"_a = 3.0,
+      "threads"_a = py::none(), "seed"_a = 1, "keep"_a = 10, "keep_defective"_a = false,
+      "type"_a = py::none(), "min_transmission"_a = py::none(), "length_range"_a = py::none(),
+      "max_ratio"_a = py::none(), "fixed_region"_a = py::none(), "coupler_region"_a = py::none(),
+      R"(A four-bar whose coupler point passes through 3 or more points, each (x, y) or
 (x, y, crank degrees) for a timed path; closed: the path closes and the crank turns fully. The
 search takes at most `time` seconds on `threads` threads (every core by default) from `seed`,
 and ends early once `keep` exact designs are found; Ctrl+C stops it (KeyboardInterrupt). As

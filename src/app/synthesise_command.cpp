@@ -279,11 +279,11 @@ int runSynthesise(int argc, char** argv) {
     if (tried == 0) {
       what += "no design came out";
     } else {
-      what += std::to_string(tried) + " design" + (tried == 1 ? "" : "s") + " tried, " +
-              std::to_string(defective) +
-              (o.constraints.any() ? " with a defect or outside the constraints"
-                                   : " with a defect") +
-              " (--keep-defective shows them)";
+      what +=
+          std::to_string(tried) + " design" + (tried == 1 ? "" : "s") + " tried, " +
+          std::to_string(defective) +
+          (o.constraints.any() ? " with a defect or outside the constraints" : " with a defect") +
+          " (--keep-defective shows them)";
     }
     if (report.path) {
       what += "; " + std::to_string(report.path->starts) + " local searches in " +

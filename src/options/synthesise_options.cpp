@@ -129,7 +129,8 @@ constexpr synthesis::LinkageKind kKinds[] = {
 
 std::vector<std::string> kindWords() {
   std::vector<std::string> words;
-  for (const synthesis::LinkageKind kind : kKinds) words.push_back(synthesis::linkageKindName(kind));
+  for (const synthesis::LinkageKind kind : kKinds)
+    words.push_back(synthesis::linkageKindName(kind));
   return words;
 }
 

@@ -67,10 +67,10 @@ struct Candidate {
   double smallestTransmission = 0;   // min over the motion of min(mu, 180 - mu), degrees
   // The same over the driver's whole turn when it turns fully (else the motion's figure).
   double wholeTurnTransmission = 0;
-  std::vector<double> errors;        // at each target, in the task's own measure
-  double error = 0;                  // the largest of them
-  std::string defect;                // empty when none: "order defect", "branch defect", ...
-  std::string origin;                // how it was found, in words
+  std::vector<double> errors;  // at each target, in the task's own measure
+  double error = 0;            // the largest of them
+  std::string defect;          // empty when none: "order defect", "branch defect", ...
+  std::string origin;          // how it was found, in words
 };
 
 // Why a design lies outside the numbers the analysis works in (one of its points), in the

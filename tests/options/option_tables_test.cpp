@@ -100,10 +100,10 @@ std::vector<Refusal> kindRefusals(const OptionDescription& description) {
   switch (rule.kind) {
     case ValueKind::Number:
       if (rule.ranged) {
-        const std::string range =
-            std::isinf(rule.high) ? " wants a number of at least " + shortestText(rule.low)
-                                  : " wants a number from " + shortestText(rule.low) + " to " +
-                                        shortestText(rule.high);
+        const std::string range = std::isinf(rule.high)
+                                      ? " wants a number of at least " + shortestText(rule.low)
+                                      : " wants a number from " + shortestText(rule.low) + " to " +
+                                            shortestText(rule.high);
         std::vector<std::string> bad{shortestText(rule.low - 1)};
         if (std::isfinite(rule.high)) bad.push_back(shortestText(rule.high + 1));
         for (const std::string& b : bad) out.push_back({b, n + range + ", not " + quoted(b)});
