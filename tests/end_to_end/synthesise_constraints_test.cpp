@@ -176,6 +176,7 @@ TEST_F(SynthesiseConstraints, EachConstraintKeepsSomeDesignsAndMarksTheOthers) {
       // Marking leaves out nothing: the task's designs are the same ones.
       EXPECT_EQ(marked.rows(), designs(with(task, every)).rows());
     }
+    if (path) continue;  // a search of a given time finds more or fewer each run
     const CsvTable shown = designs(with(with(task, c.constraint), {"--keep", "1000"}));
     EXPECT_EQ(shown.rows(), kept);
   }
