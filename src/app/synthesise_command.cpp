@@ -105,16 +105,27 @@ int stoppedBy(int signal, bool searchStopped) {
   endByStopSignal(signal);
 }
 
-// The progress line at a terminal: the best miss so far and the time.
-void showProgress(double best, double seconds, double budget) {
-  char line[160];
+// The progress line at a terminal: the time, the distinct designs found and the best miss.
+void showProgress(double best, double seconds, double budget, int designs) {
+  char line[200];
+  const char* plural = designs == 1 ? "" : "s";
   if (std::isfinite(best)) {
-    std::snprintf(line, sizeof line, "\rsearching: %.1f s of %.1f s, best miss %.3g of the size   ",
-                  seconds, budget, best);
+    std::snprintf(line, sizeof line,
+                  "\rsearching: %.1f s of %.1f s, %d design%s, best miss %.3g of the size   ",
+                  seconds, budget, designs, plural, best);
   } else {
     std::snprintf(line, sizeof line, "\rsearching: %.1f s of %.1f s, nothing near yet   ", seconds,
                   budget);
   }
+  const ssize_t ignored = ::write(STDERR_FILENO, line, std::strlen(line));
+  (void)ignored;
+}
+
+// The progress line's last words: why the search ended, on the line itself.
+void showSearchEnd(const PathResult& r) {
+  char line[240];
+  std::snprintf(line, sizeof line, "\r\033[Ksearch ended after %.2f s, %d design%s: %s\n",
+                r.seconds, r.designs, r.designs == 1 ? "" : "s", r.stopReason.c_str());
   const ssize_t ignored = ::write(STDERR_FILENO, line, std::strlen(line));
   (void)ignored;
 }
@@ -220,16 +231,12 @@ int runSynthesise(int argc, char** argv) {
         const bool terminal = ::isatty(STDERR_FILENO);
         const double budget = o.path.seconds;
         if (terminal) {
-          o.path.progress = [budget](double best, double seconds) {
-            showProgress(best, seconds, budget);
+          o.path.progress = [budget](double best, double seconds, int designs) {
+            showProgress(best, seconds, budget, designs);
           };
         }
         PathResult r = synthesisePath(o.path);
-        if (terminal) {
-          const char* clear = "\r\033[K";
-          const ssize_t ignored = ::write(STDERR_FILENO, clear, std::strlen(clear));
-          (void)ignored;
-        }
+        if (terminal) showSearchEnd(r);
         wasInterrupted = r.stopped;
         report.method = r.method;
         report.candidates = std::move(r.candidates);

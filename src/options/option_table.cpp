@@ -198,6 +198,20 @@ const OptionDescription* findOption(const OptionDescriptions& descriptions,
   return nullptr;
 }
 
+bool inGroup(const OptionDescription& description, const std::string& task) {
+  if (description.group.empty()) return true;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t comma = description.group.find(',', from);
+    if (description.group.compare(
+            from, comma == std::string::npos ? std::string::npos : comma - from, task) == 0) {
+      return true;
+    }
+    if (comma == std::string::npos) return false;
+    from = comma + 1;
+  }
+}
+
 ParsedOptions readOptions(const OptionDescriptions& descriptions, const OptionDialect& dialect,
                           const std::vector<std::string>& arguments, std::size_t first,
                           const std::string& task,
@@ -229,7 +243,7 @@ ParsedOptions readOptions(const OptionDescriptions& descriptions, const OptionDi
     }
     const OptionDescription* description = findOption(descriptions, name);
     if (!description) throw OptionError{"unknown option \"" + arguments[i] + "\""};
-    if (!task.empty() && !description->group.empty() && description->group != task) {
+    if (!task.empty() && !inGroup(*description, task)) {
       throw OptionError{name + " is not an option of the " + task + " task"};
     }
     const bool flag = description->value.kind == ValueKind::Flag;

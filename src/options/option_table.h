@@ -124,13 +124,16 @@ struct OptionDescription {
   std::string placeholder;  // the value in the synopsis ("X,Y"); a word's: its words by "|"
   std::string defaultText;  // the value taken without the option; empty: none
   // The task (motion, function, path) or the first position's form (points, lengths) the
-  // option belongs to; empty: every one.
+  // option belongs to, or several of them between commas ("motion,path"); empty: every one.
   std::string group;
   std::string help;        // one line
   bool repeats = false;    // given once per target (--pose ...), never "given twice"
   std::string alias;       // another name ("-h"), matched whole
   bool inSynopsis = true;  // false for --help, which the synopsis does not name
 };
+
+// Whether the option belongs to the task (or form): its group names it, or is empty.
+bool inGroup(const OptionDescription& description, const std::string& task);
 
 // A checked value, in the field its kind fills.
 struct OptionValue {

@@ -151,6 +151,7 @@ using S = SynthesiseOptions;
 
 std::vector<Row> makeTable() {
   const std::string motion = "motion", function = "function", path = "path";
+  const std::string motionOrPath = "motion,path";
   return {
       // Motion: the poses, and the pivots chosen.
       {{"--pose", ValueRule::numbers(3, 3, "X,Y,DEG"), "X,Y,DEG", "", motion,
@@ -166,10 +167,11 @@ std::vector<Row> makeTable() {
       {{"--b1", ValueRule::point(), "X,Y", "", motion,
         "the second moving pivot, in the first pose"},
        [](S& o, const Value& v) { o.choices.b1 = v.point; }},
-      {{"--a0", ValueRule::point(), "X,Y", "", motion, "the first fixed pivot"},
-       [](S& o, const Value& v) { o.choices.a0 = v.point; }},
-      {{"--b0", ValueRule::point(), "X,Y", "", motion, "the second fixed pivot"},
-       [](S& o, const Value& v) { o.choices.b0 = v.point; }},
+      // The fixed pivots: chosen for motion, the fixed frame for path.
+      {{"--a0", ValueRule::point(), "X,Y", "", motionOrPath, "the first fixed pivot"},
+       [](S& o, const Value& v) { o.choices.a0 = o.path.a0 = v.point; }},
+      {{"--b0", ValueRule::point(), "X,Y", "", motionOrPath, "the second fixed pivot"},
+       [](S& o, const Value& v) { o.choices.b0 = o.path.b0 = v.point; }},
       // Function: precision pairs, or a function over a range.
       {{"--pair", ValueRule::numbers(2, 2, "IN,OUT in degrees"), "IN,OUT", "", function,
         "a precision pair: the crank's and the follower's direction", true},
@@ -213,9 +215,17 @@ std::vector<Row> makeTable() {
            o.path.points.push_back(pathPoint(row));
          }
        }},
-      {{"--closed", ValueRule::flag(), "", "", path, "the path closes: the crank turns fully"},
+      {{"--closed", ValueRule::flag(), "", "", path,
+        "the path closes: the crank turns fully (a last point may repeat the first)"},
        [](S& o, const Value&) { o.path.closed = true; }},
-      {{"--time", ValueRule::seconds(), "S", "3", path, "the search's time budget in seconds"},
+      {{"--ground-angle", ValueRule::number(), "DEG", "", path,
+        "the ground line's direction A0->B0, counter-clockwise from +x"},
+       [](S& o, const Value& v) { o.path.groundAngleDegrees = v.number; }},
+      {{"--crank-angles", ValueRule::word({"relative", "absolute"}), "", "relative", path,
+        "the points' crank angles: from the first point, or from the ground line"},
+       [](S& o, const Value& v) { o.path.absoluteCrankAngles = v.word == 1; }},
+      {{"--time", ValueRule::seconds(), "S", "3", path,
+        "the search's ceiling in seconds (it ends sooner when it is done)"},
        [](S& o, const Value& v) { o.path.seconds = v.number; }},
       {{"--threads", ValueRule::count(1, 1024), "N", "", path,
         "the search's threads (default: every core)"},
@@ -296,8 +306,9 @@ constexpr const char kSynopsis[] =
     "                 [{--input-start}] [{--output-start}] [{--points}]\n"
     "                 [{--ground-length}]\n"
     "       torvek synthesise path {--point} | {--points-file}\n"
-    "                 [{--closed}] [{--time}] [{--threads}] [{--seed}]\n"
-    "                 [{--coupler-region}]\n"
+    "                 [{--closed}] [{--a0}] [{--b0} | {--ground-angle}]\n"
+    "                 [{--crank-angles}] [{--time}]\n"
+    "                 [{--threads}] [{--seed}] [{--coupler-region}]\n"
     "   and for every task: [{--type}]\n"
     "                 [{--min-transmission}] [{--length-range}]\n"
     "                 [{--max-ratio}] [{--fixed-region}]\n"
@@ -326,6 +337,9 @@ void checkTogether(SynthesiseOptions& o, const std::set<std::string>& seen) {
   if (o.task == Task::Path && seen.count("--point") && seen.count("--points-file")) {
     throw error("give the points with --point or with --points-file, not both");
   }
+  if (seen.count("--b0") && seen.count("--ground-angle")) {
+    throw error("give --b0 or --ground-angle, not both: B0 sets the ground line's direction");
+  }
   if (!o.curvesPath.empty() && o.task == Task::Path) {
     throw error(
         "--curves is for motion (the Burmester curves) and function (the structural "
@@ -352,6 +366,11 @@ void checkRanges(const SynthesiseOptions& o, const std::set<std::string>& seen) 
         synthesis::pathOutOfRange(o.path.points, givenBy(seen, "--point", "--points-file")),
         synthesis::functionOutOfRange(o.function)}) {
     if (problem) throw error(*problem);
+  }
+  if (o.path.groundAngleDegrees &&
+      std::fabs(*o.path.groundAngleDegrees) > synthesis::kLargestAngle) {
+    throw error("--ground-angle " + shortestText(*o.path.groundAngleDegrees) +
+                " is out of range: larger than " + shortestText(synthesis::kLargestAngle));
   }
 }
 

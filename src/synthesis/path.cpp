@@ -3,197 +3,50 @@
 // each start is refined by Levenberg-Marquardt steps on the misses themselves (the normal
 // equations solved with Eigen), which close an exact solution to rounding; a start that stalls
 // near one is given to NLopt's BOBYQA and refined again. (BOBYQA on every start first, as
-// measured, found a nine-point design in 1 task of 10 where this finds all 10.) Every design
-// found goes through the analysis core.
+// measured, found a nine-point design in 1 task of 10 where this finds all 10.) The task's
+// constraints bound the search (penalties outside them) and its fixed frame takes unknowns
+// away. Every design found goes through the analysis core; the search ends when it has what
+// was asked for, or when no new design comes any more (see synthesis.h).
 #if TORVEK_HAVE_NLOPT
 #include <nlopt.h>
 #endif
 
-#include <Eigen/Dense>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
 
 #include "base/available_cores.h"
+#include "synthesis/path_problem.h"
 #include "synthesis/synthesis.h"
 
 namespace torvek::synthesis {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kRadian = kPi / 180;
-
-// The unknowns, in the task's normalised frame (targets centred, size 1): A0, B0, the crank,
-// coupler and rocker lengths, the coupler point (u along A->B, v to its left), then the crank's
-// angle at the first point, and (untimed) the square roots of its turns from point to point,
-// so that it meets the points in order turning one way by construction.
-//
-// Nine dimensions and, untimed, one angle per point, where each point asks for two coordinates:
-// in general a four-bar passes exactly through at most 9 points untimed and 5 timed (the first
-// crank angle is the tenth unknown); through more, the nearest designs are what there is.
-enum : int { kA0x, kA0y, kB0x, kB0y, kCrank, kCoupler, kRocker, kU, kV, kAngles };
+using namespace path;
 
 // The most points a task may have: a local search's Jacobian holds (7n - 3) x (n + 9) numbers
 // (untimed) per thread, 2.3 MB at this count.
 constexpr std::size_t kMostPoints = 200;
 
-struct Problem {
-  std::vector<Point> targets;  // normalised
-  std::vector<double> timing;  // radians from the first point, when timed
-  bool timed = false;
-  double side = 1;  // the assembly: B to the left (+1) or right of A -> B0
-  double turn = 1;  // untimed: the crank's direction, counter-clockwise (+1) or clockwise
-  int unknowns() const { return kAngles + (timed ? 1 : static_cast<int>(targets.size())); }
-  // Between the points the crank's travel is known: the dyad must close along it too, clear of
-  // its limits; untimed, the whole travel must stay under a turn.
-  static constexpr int kBetween = 4;
-  int residuals() const {
-    const int n = static_cast<int>(targets.size());
-    return 3 * n + kBetween * (n - 1) + (timed ? 0 : 1);
-  }
-  double travel(const double* x, std::size_t i) const {
-    if (timed) return timing[i];
-    double t = 0;
-    for (std::size_t k = 0; k < i; ++k) t += x[kAngles + 1 + k] * x[kAngles + 1 + k];
-    return turn * t;
-  }
-  double angle(const double* x, std::size_t i) const { return x[kAngles] + travel(x, i); }
-};
-
-// The coupler point at crank angle phi; `miss` is how far the dyad is from closing (0 when it
-// assembles).
-Point couplerPoint(const double* x, double phi, double side, double& miss, double margin = 0) {
-  const double ax = x[kA0x] + x[kCrank] * std::cos(phi), ay = x[kA0y] + x[kCrank] * std::sin(phi);
-  const double dx = x[kB0x] - ax, dy = x[kB0y] - ay;
-  const double d2 = dx * dx + dy * dy, d = std::sqrt(d2);
-  const double l = x[kCoupler], c = x[kRocker];
-  miss = 0;
-  if (d < 1e-12) {
-    miss = 1;
-    return {ax, ay};
-  }
-  const double along = (d2 + l * l - c * c) / (2 * d);
-  double h2 = l * l - along * along;
-  if (h2 < 0) {
-    miss = std::sqrt(-h2) + margin * std::fabs(l);
-    h2 = 0;
-  } else if (margin > 0 && h2 < margin * margin * l * l) {
-    miss = margin * std::fabs(l) - std::sqrt(h2);  // too near a limit to pass it safely
-  }
-  const double h = side * std::sqrt(h2);
-  const double ex = dx / d, ey = dy / d;
-  const double bx = ax + along * ex - h * ey, by = ay + along * ey + h * ex;
-  const double len = std::hypot(bx - ax, by - ay);
-  const double cx = len > 0 ? (bx - ax) / len : 1, cy = len > 0 ? (by - ay) / len : 0;
-  return {ax + x[kU] * cx - x[kV] * cy, ay + x[kU] * cy + x[kV] * cx};
-}
-
-void misses(const Problem& p, const double* x, double* r) {
-  for (std::size_t i = 0; i < p.targets.size(); ++i) {
-    double miss = 0;
-    const Point q = couplerPoint(x, p.angle(x, i), p.side, miss);
-    r[3 * i] = q.x - p.targets[i].x;
-    r[3 * i + 1] = q.y - p.targets[i].y;
-    r[3 * i + 2] = 10 * miss;
-  }
-  double* more = r + 3 * p.targets.size();
-  for (std::size_t i = 0; i + 1 < p.targets.size(); ++i) {
-    const double from = p.angle(x, i), to = p.angle(x, i + 1);
-    for (int k = 1; k <= Problem::kBetween; ++k) {
-      const double phi = from + (to - from) * k / (Problem::kBetween + 1);
-      double miss = 0;
-      couplerPoint(x, phi, p.side, miss, 0.05);
-      *more++ = 10 * miss;
-    }
-  }
-  if (!p.timed) {
-    const double whole = std::fabs(p.travel(x, p.targets.size() - 1));
-    *more++ = 10 * std::max(0.0, whole - (2 * kPi - 0.02));
-  }
-}
-
-// The misses of x, in a buffer of this thread's that is as long as the problem needs.
-const double* missesOf(const Problem& p, const double* x) {
-  thread_local std::vector<double> r;
-  r.resize(static_cast<std::size_t>(p.residuals()));
-  misses(p, x, r.data());
-  return r.data();
-}
-
-#if TORVEK_HAVE_NLOPT
-// The local search's objective (a build without NLopt has no local search).
-double sumOfSquares(const Problem& p, const double* x) {
-  const double* r = missesOf(p, x);
-  double s = 0;
-  for (int i = 0; i < p.residuals(); ++i) s += r[i] * r[i];
-  return s;
-}
-#endif
-
-// The largest distance from a target, or infinity when the dyad does not close somewhere.
-double largestMiss(const Problem& p, const double* x) {
-  const double* r = missesOf(p, x);
-  const int n = static_cast<int>(p.targets.size());
-  double worst = 0;
-  for (int i = 0; i < n; ++i) {
-    if (r[3 * i + 2] > 0) return std::numeric_limits<double>::infinity();
-    worst = std::max(worst, std::hypot(r[3 * i], r[3 * i + 1]));
-  }
-  for (int i = 3 * n; i < p.residuals(); ++i) {
-    if (r[i] > 0) return std::numeric_limits<double>::infinity();
-  }
-  return worst;
-}
-
-// Levenberg-Marquardt on the misses, with a forward-difference Jacobian; it ends early once
-// `over` says the search is over (an iteration of many points takes a while).
-void levenbergMarquardt(const Problem& p, std::vector<double>& x, int iterations,
-                        const std::function<bool()>& over) {
-  const int n = p.unknowns(), m = p.residuals();
-  Eigen::VectorXd r(m), trial(m);
-  Eigen::MatrixXd jacobian(m, n);
-  misses(p, x.data(), r.data());
-  double cost = r.squaredNorm();
-  double lambda = 1e-3;
-  std::vector<double> moved(n);
-  for (int it = 0; it < iterations && cost > 1e-30 && !over(); ++it) {
-    for (int j = 0; j < n; ++j) {
-      const double h = 1e-7 * std::max(1.0, std::fabs(x[j]));
-      std::vector<double> xh = x;
-      xh[j] += h;
-      misses(p, xh.data(), trial.data());
-      jacobian.col(j) = (trial - r) / h;
-    }
-    const Eigen::MatrixXd jtj = jacobian.transpose() * jacobian;
-    const Eigen::VectorXd g = jacobian.transpose() * r;
-    bool better = false;
-    for (int tries = 0; tries < 8 && !better; ++tries) {
-      Eigen::MatrixXd a = jtj;
-      for (int j = 0; j < n; ++j) a(j, j) += lambda * (1 + jtj(j, j));
-      const Eigen::VectorXd step = a.ldlt().solve(-g);
-      if (!step.allFinite()) break;
-      for (int j = 0; j < n; ++j) moved[j] = x[j] + step(j);
-      misses(p, moved.data(), trial.data());
-      const double c = trial.squaredNorm();
-      if (std::isfinite(c) && c < cost) {
-        x = moved;
-        r = trial;
-        cost = c;
-        lambda = std::max(lambda / 5, 1e-12);
-        better = true;
-      } else {
-        lambda *= 8;
-      }
-    }
-    if (!better) break;
-  }
-}
+// Exact: within this much of the task's size at every point.
+constexpr double kExact = 1e-9;
+// One linkage: every pivot and every length within this much of the task's size of the other's.
+constexpr double kSame = 1e-6;
+// Nearest designs (not exact) closer than this to one already kept (relative to the task's size,
+// in every pivot and length) lie in one basin of the misses: the best of it is kept.
+constexpr double kSameNearest = 1e-2;
+// With no exact design, the search has settled when its best has not been bettered by this
+// fraction in kPatienceNearest starts and as many again as had been made when it last was.
+constexpr double kBettered = 1e-6;
+constexpr long long kPatienceNearest = 1000;
 
 #if TORVEK_HAVE_NLOPT
 // What NLopt's objective sees: the problem, and when the search is over (it stops the optimiser).
@@ -210,15 +63,84 @@ double objective(unsigned, const double* x, double*, void* data) {
 }
 #endif
 
+double distance(Point p, Point q) {
+  return std::hypot(q.x - p.x, q.y - p.y);
+}
+
+// One linkage: every pivot, the coupler point and every length within `tolerance`.
+bool sameLinkage(const Linkage& a, const Linkage& b, double tolerance) {
+  const Point pa[] = {a.a0, a.a1, a.b0, a.b1, a.p1}, pb[] = {b.a0, b.a1, b.b0, b.b1, b.p1};
+  for (int i = 0; i < 5; ++i) {
+    if (distance(pa[i], pb[i]) > tolerance) return false;
+  }
+  const double la[] = {distance(a.a0, a.b0), distance(a.a0, a.a1), distance(a.a1, a.b1),
+                       distance(a.b0, a.b1)};
+  const double lb[] = {distance(b.a0, b.b0), distance(b.a0, b.a1), distance(b.a1, b.b1),
+                       distance(b.b0, b.b1)};
+  for (int i = 0; i < 4; ++i) {
+    if (std::fabs(la[i] - lb[i]) > tolerance) return false;
+  }
+  return true;
+}
+
+// The coupler point on a moving pivot: its path is a circle, not a design.
+bool trivial(const Linkage& k, double size) {
+  return distance(k.p1, k.a1) <= kSame * size || distance(k.p1, k.b1) <= kSame * size;
+}
+
 struct Found {
   std::vector<double> x;
   double side = 1, turn = 1;
-  double miss = 0;
+  double miss = 0, squared = 0;  // the largest miss and the sum of the squared ones, normalised
+  Linkage linkage;               // in the user's frame
 };
 
-}  // namespace
+// The task read and checked, and its search problem in the normalised frame.
+struct Plan {
+  std::vector<Point> points;  // every point, in the user's frame
+  bool timed = false;
+  bool repeatsFirst = false;  // closed, the last point the first again (left out of the search)
+  double size = 1;
+  Point centre{0, 0};
+  Problem base;
+  Point world(double px, double py) const { return {centre.x + size * px, centre.y + size * py}; }
+  Point normalised(Point p) const { return {(p.x - centre.x) / size, (p.y - centre.y) / size}; }
+};
 
-PathResult synthesisePath(const PathTask& task) {
+void checkTiming(const PathTask& task, std::size_t n) {
+  const double first = *task.points[0].crankDegrees, last = *task.points[n - 1].crankDegrees;
+  if (!task.absoluteCrankAngles && first != 0) {
+    throw TaskError{"the crank's rotation at the first point is 0, not " + std::to_string(first)};
+  }
+  for (std::size_t i = 1; i < n; ++i) {
+    const double prev = *task.points[i - 1].crankDegrees, now = *task.points[i].crankDegrees;
+    if (last == first || (last > first ? now <= prev : now >= prev)) {
+      throw TaskError{"the crank's rotations must grow one way from point to point (point " +
+                      std::to_string(i + 1) + ")"};
+    }
+  }
+}
+
+Bounds boundsOf(const PathTask& task, const Plan& plan) {
+  const Constraints& c = task.constraints;
+  Bounds b;
+  if (c.minLength) b.minLength = *c.minLength / plan.size;
+  if (c.maxLength) b.maxLength = *c.maxLength / plan.size;
+  b.maxRatio = c.maxRatio;
+  if (c.fixedRegion) {
+    b.fixedRegion =
+        Region{plan.normalised(c.fixedRegion->low), plan.normalised(c.fixedRegion->high)};
+  }
+  if (c.couplerRegion) {
+    const Region& r = *c.couplerRegion;
+    b.couplerRegion = Region{{r.low.x / plan.size, r.low.y / plan.size},
+                             {r.high.x / plan.size, r.high.y / plan.size}};
+  }
+  b.kind = c.kind == LinkageKind::Any && task.closed ? LinkageKind::Crank : c.kind;
+  return b;
+}
+
+Plan planOf(const PathTask& task) {
   const std::size_t n = task.points.size();
   if (n < 3) {
     throw TaskError{"path generation needs at least 3 points, " + std::to_string(n) + " given"};
@@ -227,8 +149,8 @@ PathResult synthesisePath(const PathTask& task) {
     throw TaskError{"path generation takes at most " + std::to_string(kMostPoints) + " points, " +
                     std::to_string(n) + " given"};
   }
+  Plan plan;
   std::size_t timedCount = 0;
-  std::vector<Point> points;
   for (std::size_t i = 0; i < n; ++i) {
     const PathPoint& p = task.points[i];
     if (!std::isfinite(p.point.x) || !std::isfinite(p.point.y) ||
@@ -236,123 +158,298 @@ PathResult synthesisePath(const PathTask& task) {
       throw TaskError{"point " + std::to_string(i + 1) + " is not finite"};
     }
     timedCount += p.crankDegrees.has_value();
-    points.push_back(p.point);
+    plan.points.push_back(p.point);
   }
-  const double size = taskSize(points);
+  plan.size = taskSize(plan.points);
+  const double size = plan.size;
+  plan.repeatsFirst =
+      task.closed && n >= 4 && distance(plan.points[0], plan.points[n - 1]) <= 1e-9 * size;
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t j = 0; j < i; ++j) {
-      if (std::hypot(points[i].x - points[j].x, points[i].y - points[j].y) <= 1e-9 * size) {
+      if (plan.repeatsFirst && j == 0 && i == n - 1) continue;
+      if (distance(plan.points[i], plan.points[j]) <= 1e-9 * size) {
         throw TaskError{"points " + std::to_string(j + 1) + " and " + std::to_string(i + 1) +
-                        " coincide"};
+                        " coincide" +
+                        (j == 0 && i == n - 1 ? " (a closed path's last point may repeat the "
+                                                "first with --closed)"
+                                              : "")};
       }
     }
   }
   if (timedCount != 0 && timedCount != n) {
     throw TaskError{"give the crank's rotation with every point or with none"};
   }
-  const bool timed = timedCount == n;
-  if (timed) {
-    if (*task.points[0].crankDegrees != 0) {
-      throw TaskError{"the crank's rotation at the first point is 0, not " +
-                      std::to_string(*task.points[0].crankDegrees)};
-    }
-    for (std::size_t i = 1; i < n; ++i) {
-      const double prev = *task.points[i - 1].crankDegrees, now = *task.points[i].crankDegrees;
-      const double last = *task.points[n - 1].crankDegrees;
-      if (last == 0 || (last > 0 ? now <= prev : now >= prev)) {
-        throw TaskError{"the crank's rotations must grow one way from point to point (point " +
-                        std::to_string(i + 1) + ")"};
-      }
+  plan.timed = timedCount == n;
+  if (plan.timed) checkTiming(task, n);
+  if (task.absoluteCrankAngles && !plan.timed) {
+    throw TaskError{"crank angles from the ground line need the crank's angle with every point"};
+  }
+  if (plan.timed && plan.repeatsFirst) {
+    const double turn = *task.points[n - 1].crankDegrees - *task.points[0].crankDegrees;
+    if (std::fabs(std::fabs(turn) - 360) > 1e-9 * 360) {
+      throw TaskError{"point " + std::to_string(n) +
+                      " repeats the first, so the crank turns a whole turn to it, not " +
+                      std::to_string(std::fabs(turn)) + " degrees"};
     }
   }
   if (!(task.seconds > 0) || !std::isfinite(task.seconds)) {
     throw TaskError{"the time budget must be a positive number of seconds"};
   }
-
-  // The normalised frame: the targets' centroid at the origin, size 1.
-  Point centre{0, 0};
-  for (const Point& p : points) {
-    centre.x += p.x / static_cast<double>(n);
-    centre.y += p.y / static_cast<double>(n);
+  if (task.b0 && task.groundAngleDegrees) {
+    throw TaskError{"the ground line's direction is set by A0 and B0; give B0 or the direction"};
   }
-  Problem base;
-  base.timed = timed;
+  if (task.a0 && task.b0 && distance(*task.a0, *task.b0) == 0) {
+    throw TaskError{"the fixed pivots A0 and B0 coincide"};
+  }
+
+  // The normalised frame: the searched targets' centroid at the origin, size 1.
+  const std::size_t searched = plan.repeatsFirst ? n - 1 : n;
+  for (std::size_t i = 0; i < searched; ++i) {
+    plan.centre.x += plan.points[i].x / static_cast<double>(searched);
+    plan.centre.y += plan.points[i].y / static_cast<double>(searched);
+  }
+  Problem& base = plan.base;
+  base.timed = plan.timed;
+  for (std::size_t i = 0; i < searched; ++i) {
+    base.targets.push_back(plan.normalised(plan.points[i]));
+    if (plan.timed) base.timing.push_back(*task.points[i].crankDegrees * kRadian);
+  }
+  if (task.a0) base.frame.a0 = plan.normalised(*task.a0);
+  if (task.b0) base.frame.b0 = plan.normalised(*task.b0);
+  if (task.groundAngleDegrees) base.frame.groundRadians = *task.groundAngleDegrees * kRadian;
+  base.frame.absolute = task.absoluteCrankAngles;
+  base.bounds = boundsOf(task, plan);
+  return plan;
+}
+
+// A number from [lo, hi] (the start's usual range) within the bounds; when the two do not meet,
+// from a stretch as wide at the bound's near end.
+double within(std::mt19937_64& random, double lo, double hi, std::optional<double> low,
+              std::optional<double> high) {
+  std::uniform_real_distribution<double> unit(0, 1);
+  double a = low ? std::max(lo, *low) : lo, b = high ? std::min(hi, *high) : hi;
+  if (a > b) {
+    const double width = hi - lo;
+    if (low && hi < *low) {
+      a = *low;
+      b = high ? std::min(*high, *low + width) : *low + width;
+    } else {
+      b = *high;
+      a = low ? std::max(*low, *high - width) : *high - width;
+    }
+  }
+  return a + (b - a) * unit(random);
+}
+
+// A random start within the frame and the bounds.
+void randomStart(Problem& problem, std::vector<double>& x, std::mt19937_64& random) {
+  std::uniform_real_distribution<double> unit(0, 1);
+  const Bounds& b = problem.bounds;
+  const auto& fixed = b.fixedRegion;
+  auto coordinate = [&](bool y) {
+    return within(random, -1, 1,
+                  fixed ? std::optional<double>(y ? fixed->low.y : fixed->low.x) : std::nullopt,
+                  fixed ? std::optional<double>(y ? fixed->high.y : fixed->high.x) : std::nullopt);
+  };
+  auto length = [&](double lo, double hi) {
+    return within(random, lo, hi, b.minLength, b.maxLength);
+  };
+  problem.side = unit(random) < 0.5 ? -1 : 1;
+  x[kA0x] = coordinate(false);
+  x[kA0y] = coordinate(true);
+  x[kB0x] = problem.frame.groundRadians ? length(0.2, 1.7) : coordinate(false);
+  x[kB0y] = coordinate(true);
+  x[kCrank] = length(0.05, 0.65);
+  x[kCoupler] = length(0.2, 1.7);
+  x[kRocker] = length(0.2, 1.7);
+  const auto& coupler = b.couplerRegion;
+  x[kU] = within(random, -1, 1, coupler ? std::optional<double>(coupler->low.x) : std::nullopt,
+                 coupler ? std::optional<double>(coupler->high.x) : std::nullopt);
+  x[kV] = within(random, -1, 1, coupler ? std::optional<double>(coupler->low.y) : std::nullopt,
+                 coupler ? std::optional<double>(coupler->high.y) : std::nullopt);
+  const std::size_t n = problem.targets.size();
+  if (problem.timed) {
+    x[kAngles] = 2 * kPi * unit(random);
+    return;
+  }
+  // Each point's crank angle: the nearest of the start's coupler curve; the turns between them
+  // taken the way round of the start's direction.
+  std::vector<double> nearest(n, 0);
   for (std::size_t i = 0; i < n; ++i) {
-    base.targets.push_back({(points[i].x - centre.x) / size, (points[i].y - centre.y) / size});
-    if (timed) base.timing.push_back(*task.points[i].crankDegrees * kRadian);
+    double best = std::numeric_limits<double>::infinity();
+    for (int s = 0; s < 72; ++s) {
+      const double phi = s * 2 * kPi / 72;
+      double miss = 0;
+      const Point q = couplerPoint(problem, x.data(), phi, miss);
+      const double d = distance(q, problem.targets[i]) + 10 * miss;
+      if (d < best) {
+        best = d;
+        nearest[i] = phi;
+      }
+    }
   }
+  problem.turn = unit(random) < 0.5 ? -1 : 1;
+  x[kAngles] = nearest[0];
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    double step = std::fmod(problem.turn * (nearest[i + 1] - nearest[i]), 2 * kPi);
+    if (step < 0) step += 2 * kPi;
+    x[kAngles + 1 + i] = std::sqrt(std::max(step, 0.05));
+  }
+}
 
+// The linkage of x in the user's frame, in its first position.
+Linkage linkageOf(const Plan& plan, const Problem& at, const std::vector<double>& xs) {
+  const double* x = xs.data();
+  const double phi = at.angle(x, 0);
+  double miss = 0;
+  const Point p1 = couplerPoint(at, x, phi, miss);
+  const Point a0 = at.fixedA(x), b0 = at.fixedB(x);
+  Linkage k;
+  k.a0 = plan.world(a0.x, a0.y);
+  k.b0 = plan.world(b0.x, b0.y);
+  const double ax = a0.x + x[kCrank] * std::cos(phi), ay = a0.y + x[kCrank] * std::sin(phi);
+  k.a1 = plan.world(ax, ay);
+  // B from the coupler point's frame: P = A + u e + v e_perp, so e from P - A.
+  const double u = x[kU], v = x[kV];
+  const double qx = p1.x - ax, qy = p1.y - ay, q2 = u * u + v * v;
+  const double ex = q2 > 0 ? (u * qx + v * qy) / q2 : 1, ey = q2 > 0 ? (u * qy - v * qx) / q2 : 0;
+  const double l = std::fabs(x[kCoupler]);
+  k.b1 = plan.world(ax + l * ex, ay + l * ey);
+  k.p1 = plan.world(p1.x, p1.y);
+  return k;
+}
+
+// The design through the analysis core, over every point (the repeated last one too).
+Candidate checkFound(const PathTask& task, const Plan& plan, const Found& f) {
+  Problem at = plan.base;
+  at.side = f.side;
+  at.turn = f.turn;
+  CheckRequest request;
+  request.linkage = f.linkage;
+  request.driver = analysis::Driver::Crank;
+  // The crank's rotations: its direction at each point against the first.
+  const std::size_t searched = at.targets.size();
+  for (std::size_t i = 0; i < searched; ++i)
+    request.rotations.push_back(at.travel(f.x.data(), i) / kRadian);
+  if (plan.repeatsFirst) {
+    request.rotations.push_back(plan.timed ? *task.points.back().crankDegrees -
+                                                 *task.points.front().crankDegrees
+                                           : f.turn * 360);
+  }
+  request.directionFree = false;
+  request.error = [&](const analysis::Position& pos, std::size_t i) {
+    return distance(pos.p, plan.points[i]);
+  };
+  Candidate c = checkCandidate(request);
+  if (c.defect.empty() && task.closed && !c.driverTurnsFully) {
+    c.defect = "the crank does not turn fully, and the path is closed";
+  }
+  c.origin = "search";
+  return c;
+}
+
+// What the searching threads share, under its lock.
+struct Shared {
+  std::mutex lock;
+  std::vector<Candidate> exact;  // distinct exact designs, defective ones too
+  std::vector<Found> nearest;    // the nearest designs that are not exact, best first
+  double bestMiss = std::numeric_limits<double>::infinity();
+  double bestSquared = std::numeric_limits<double>::infinity();
+  long long completed = 0, lastNew = 0, lastBettered = 0;
+  int designs = 0;  // exact, without defect, within the constraints
+  std::string reason;
+  bool settled = false;
+};
+
+}  // namespace
+
+PathResult synthesisePath(const PathTask& task) {
+  const Plan plan = planOf(task);
+  const double size = plan.size;
+  const std::size_t keep = static_cast<std::size_t>(std::max(1, task.keep));
   PathResult result;
-  result.method = std::string(timed ? "timed" : "untimed") +
-                  " path: local searches from random starts on every core (Levenberg-Marquardt "
-                  "steps, NLopt's BOBYQA where they stall), every exact design checked by the "
-                  "analysis core";
   const auto started = std::chrono::steady_clock::now();
   auto elapsed = [&] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   };
   const int threads = task.threads > 0 ? task.threads : static_cast<int>(availableCores());
-  std::mutex lock;
-  std::vector<Candidate> candidates;
-  std::vector<Found> nearest;  // the nearest designs that are not exact, best first
+  Shared shared;
   std::atomic<bool> done{false};
   std::atomic<long long> starts{0};
-  double bestMiss = std::numeric_limits<double>::infinity();
-  int exact = 0;
-  const double exactMiss = 1e-9;  // relative to the size
-
-  // The design in the user's frame, through the analysis core.
-  auto check = [&](const Found& f) {
-    const double* x = f.x.data();
-    Problem at = base;
-    at.side = f.side;
-    at.turn = f.turn;
-    auto world = [&](double px, double py) {
-      return Point{centre.x + size * px, centre.y + size * py};
-    };
-    const double phi = at.angle(x, 0);
-    double miss = 0;
-    const Point p1 = couplerPoint(x, phi, f.side, miss);
-    Linkage k;
-    k.a0 = world(x[kA0x], x[kA0y]);
-    k.b0 = world(x[kB0x], x[kB0y]);
-    const double ax = x[kA0x] + x[kCrank] * std::cos(phi), ay = x[kA0y] + x[kCrank] * std::sin(phi);
-    k.a1 = world(ax, ay);
-    // B from the coupler point's frame: P = A + u e + v e_perp, so e from P - A.
-    const double u = x[kU], v = x[kV];
-    const double qx = p1.x - ax, qy = p1.y - ay, q2 = u * u + v * v;
-    const double ex = q2 > 0 ? (u * qx + v * qy) / q2 : 1, ey = q2 > 0 ? (u * qy - v * qx) / q2 : 0;
-    const double l = std::fabs(x[kCoupler]);
-    k.b1 = world(ax + l * ex, ay + l * ey);
-    k.p1 = world(p1.x, p1.y);
-    CheckRequest request;
-    request.linkage = k;
-    request.driver = analysis::Driver::Crank;
-    // The crank's rotations: its direction at each point against the first.
-    for (std::size_t i = 0; i < n; ++i) {
-      request.rotations.push_back(timed ? *task.points[i].crankDegrees : at.travel(x, i) / kRadian);
-    }
-    request.directionFree = false;
-    request.error = [&](const analysis::Position& pos, std::size_t i) {
-      return std::hypot(pos.p.x - points[i].x, pos.p.y - points[i].y);
-    };
-    Candidate c = checkCandidate(request);
-    if (c.defect.empty() && task.closed && !c.driverTurnsFully) {
-      c.defect = "the crank does not turn fully, and the path is closed";
-    }
-    c.origin = "search";
-    return c;
+  auto finish = [&](const std::string& reason) {  // under the lock
+    if (shared.reason.empty()) shared.reason = reason;
+    done = true;
   };
 
+  // A start's end: an exact design new or known, a nearest one kept or not; then whether the
+  // search is done.
+  auto record = [&](Found f) {
+    auto known = [&](const Candidate& k) {
+      return sameLinkage(k.linkage, f.linkage, kSame * size);
+    };
+    auto isKnown = [&] { return std::any_of(shared.exact.begin(), shared.exact.end(), known); };
+    const bool exact = f.miss <= kExact && !trivial(f.linkage, size);
+    std::optional<Candidate> checked;
+    if (exact) {
+      bool already;
+      {
+        std::lock_guard<std::mutex> hold(shared.lock);
+        already = isKnown();
+      }
+      // The analysis core only for a design not found before.
+      if (!already) checked = checkFound(task, plan, f);
+    }
+    std::lock_guard<std::mutex> hold(shared.lock);
+    ++shared.completed;
+    shared.bestMiss = std::min(shared.bestMiss, f.miss);
+    if (checked && !isKnown()) {
+      const bool good = checked->defect.empty() && checked->error <= kExact * size &&
+                        brokenConstraint(*checked, task.constraints).empty();
+      if (good && result.firstFoundSeconds < 0) result.firstFoundSeconds = elapsed();
+      shared.designs += good;
+      shared.exact.push_back(std::move(*checked));
+      shared.lastNew = shared.completed;
+    } else if (!exact && std::isfinite(f.miss) && !trivial(f.linkage, size)) {
+      if (f.squared < shared.bestSquared * (1 - kBettered)) shared.lastBettered = shared.completed;
+      shared.bestSquared = std::min(shared.bestSquared, f.squared);
+      // Not through the points: kept among the nearest designs, for a task with too few exact.
+      auto near = [&](const Linkage& k) { return sameLinkage(k, f.linkage, kSameNearest * size); };
+      // One of a basin is kept, the best: a better one takes the place of the one it is near.
+      const auto basin = std::find_if(shared.nearest.begin(), shared.nearest.end(),
+                                      [&](const Found& g) { return near(g.linkage); });
+      const bool worse = basin != shared.nearest.end() && basin->squared <= f.squared;
+      if (basin != shared.nearest.end() && !worse) shared.nearest.erase(basin);
+      const bool nearExact = std::any_of(shared.exact.begin(), shared.exact.end(),
+                                         [&](const Candidate& c) { return near(c.linkage); });
+      if (!worse && !nearExact) {
+        auto at = std::upper_bound(shared.nearest.begin(), shared.nearest.end(), f.squared,
+                                   [](double s, const Found& g) { return s < g.squared; });
+        shared.nearest.insert(at, std::move(f));
+        if (shared.nearest.size() > keep + 20) shared.nearest.pop_back();
+      }
+    }
+    const long long since = shared.completed;
+    if (static_cast<std::size_t>(shared.designs) >= keep) {
+      finish("the " + std::to_string(keep) + " designs asked for found");
+    } else if (!shared.exact.empty() &&
+               since - shared.lastNew >= std::max(kPathPatience, shared.lastNew)) {
+      shared.settled = true;
+      finish("no new design in " + std::to_string(since - shared.lastNew) + " starts");
+    } else if (shared.exact.empty() && std::isfinite(shared.bestSquared) &&
+               since - shared.lastBettered >= std::max(kPatienceNearest, shared.lastBettered)) {
+      shared.settled = true;
+      finish("none nearer in " + std::to_string(since - shared.lastBettered) + " starts");
+    }
+  };
+
+  auto stopAsked = [&] { return task.stop && task.stop->load(); };
   auto worker = [&](int index) {
     std::mt19937_64 random(task.seed * 1000003ULL + static_cast<unsigned>(index));
-    std::uniform_real_distribution<double> unit(0, 1);
-    Problem problem = base;
+    Problem problem = plan.base;
     const int unknowns = problem.unknowns();
     std::vector<double> x(unknowns), step(unknowns, 0.1);
     const std::function<bool()> over = [&] {
-      return done.load(std::memory_order_relaxed) || (task.stop && task.stop->load()) ||
-             elapsed() > task.seconds;
+      return done.load(std::memory_order_relaxed) || stopAsked() || elapsed() > task.seconds;
     };
 #if TORVEK_HAVE_NLOPT
     nlopt_opt local = nlopt_create(NLOPT_LN_BOBYQA, static_cast<unsigned>(unknowns));
@@ -361,104 +458,50 @@ PathResult synthesisePath(const PathTask& task) {
     nlopt_set_maxeval(local, 40 * unknowns);
     nlopt_set_ftol_rel(local, 1e-10);
     nlopt_set_initial_step(local, step.data());
+    std::vector<double> lower(unknowns), upper(unknowns);
 #endif
     while (!done.load(std::memory_order_relaxed)) {
-      if ((task.stop && task.stop->load()) || elapsed() > task.seconds) {
-        done = true;
+      if (stopAsked() || elapsed() > task.seconds) {
+        std::lock_guard<std::mutex> hold(shared.lock);
+        finish(stopAsked() ? "stopped" : "the time budget ran out");
         break;
       }
       ++starts;
-      problem.side = unit(random) < 0.5 ? -1 : 1;
-      x[kA0x] = 2 * unit(random) - 1;
-      x[kA0y] = 2 * unit(random) - 1;
-      x[kB0x] = 2 * unit(random) - 1;
-      x[kB0y] = 2 * unit(random) - 1;
-      x[kCrank] = 0.05 + 0.6 * unit(random);
-      x[kCoupler] = 0.2 + 1.5 * unit(random);
-      x[kRocker] = 0.2 + 1.5 * unit(random);
-      x[kU] = 2 * unit(random) - 1;
-      x[kV] = 2 * unit(random) - 1;
-      if (timed) {
-        x[kAngles] = 2 * kPi * unit(random);
-      } else {
-        // Each point's crank angle: the nearest of the start's coupler curve; the turns
-        // between them taken the way round of the start's direction.
-        std::vector<double> nearest(n, 0);
-        for (std::size_t i = 0; i < n; ++i) {
-          double best = std::numeric_limits<double>::infinity();
-          for (int s = 0; s < 72; ++s) {
-            const double phi = s * 2 * kPi / 72;
-            double miss = 0;
-            const Point q = couplerPoint(x.data(), phi, problem.side, miss);
-            const double d =
-                std::hypot(q.x - problem.targets[i].x, q.y - problem.targets[i].y) + 10 * miss;
-            if (d < best) {
-              best = d;
-              nearest[i] = phi;
-            }
-          }
-        }
-        problem.turn = unit(random) < 0.5 ? -1 : 1;
-        x[kAngles] = nearest[0];
-        for (std::size_t i = 0; i + 1 < n; ++i) {
-          double step = std::fmod(problem.turn * (nearest[i + 1] - nearest[i]), 2 * kPi);
-          if (step < 0) step += 2 * kPi;
-          x[kAngles + 1 + i] = std::sqrt(std::max(step, 0.05));
-        }
-      }
+      randomStart(problem, x, random);
       levenbergMarquardt(problem, x, 100, over);
 #if TORVEK_HAVE_NLOPT
       // A start that stalls short of a solution gets NLopt's BOBYQA, which steps over the kinks
       // of a dyad that opens and closes, and Levenberg-Marquardt again. (The browser build has
-      // no NLopt: there a stalled start is left, and another start tried.)
+      // no NLopt: there a stalled start is left, and another start tried.) The unknowns the
+      // frame fixes are held where they are.
       const double stalled = largestMiss(problem, x.data());
       if (stalled > 1e-6 && stalled < 1e-2 && !over()) {
+        for (int j = 0; j < unknowns; ++j) {
+          lower[j] = problem.isFree(j) ? -HUGE_VAL : x[j];
+          upper[j] = problem.isFree(j) ? HUGE_VAL : x[j];
+        }
+        nlopt_set_lower_bounds(local, lower.data());
+        nlopt_set_upper_bounds(local, upper.data());
         double value = 0;
         nlopt_optimize(local, x.data(), &value);
         levenbergMarquardt(problem, x, 100, over);
       }
 #endif
-      const double miss = largestMiss(problem, x.data());
-      {
-        std::lock_guard<std::mutex> hold(lock);
-        if (miss < bestMiss) bestMiss = miss;
+      // Near an exact design the steps creep along a flat valley: more of them close it, so
+      // that it is found as that design and not as a copy a millionth off.
+      const double creeping = largestMiss(problem, x.data());
+      if (creeping > kExact && creeping < 1e-4 && !over()) {
+        levenbergMarquardt(problem, x, 400, over);
       }
-      if (!std::isfinite(miss)) continue;
-      Found f{x, problem.side, problem.turn, miss};
-      if (!(miss <= 1e-6)) {
-        // Not through the points: kept among the nearest designs, for a task with none exact.
-        std::lock_guard<std::mutex> hold(lock);
-        auto same = [&](const Found& g) {
-          double d = 0;
-          for (int j = 0; j < kAngles; ++j)
-            d = std::max(d, std::fabs(std::fabs(g.x[j]) - std::fabs(f.x[j])));
-          return d < 1e-4;
-        };
-        if (std::any_of(nearest.begin(), nearest.end(), same)) continue;
-        nearest.push_back(f);
-        std::sort(nearest.begin(), nearest.end(),
-                  [](const Found& a, const Found& b) { return a.miss < b.miss; });
-        if (nearest.size() > static_cast<std::size_t>(20 * std::max(1, task.keep)))
-          nearest.pop_back();
-        continue;
-      }
-      Candidate c = check(f);
-      std::lock_guard<std::mutex> hold(lock);
-      // The same design found again is kept once.
-      bool known = false;
-      for (const Candidate& k : candidates) {
-        const double d =
-            std::hypot(k.linkage.a0.x - c.linkage.a0.x, k.linkage.a0.y - c.linkage.a0.y) +
-            std::hypot(k.linkage.b0.x - c.linkage.b0.x, k.linkage.b0.y - c.linkage.b0.y) +
-            std::hypot(k.linkage.a1.x - c.linkage.a1.x, k.linkage.a1.y - c.linkage.a1.y);
-        known = known || d <= 1e-6 * size;
-      }
-      if (known) continue;
-      const bool good = c.defect.empty() && c.error <= exactMiss * 1000 * size;
-      if (good && result.firstFoundSeconds < 0) result.firstFoundSeconds = elapsed();
-      exact += good;
-      candidates.push_back(std::move(c));
-      if (exact >= std::max(1, task.keep)) done = true;
+      if (over()) continue;  // cut short: not a finished start
+      Found f{x,
+              problem.side,
+              problem.turn,
+              largestMiss(problem, x.data()),
+              squaredMisses(problem, x.data()),
+              {}};
+      if (std::isfinite(f.miss)) f.linkage = linkageOf(plan, problem, x);
+      record(std::move(f));
     }
 #if TORVEK_HAVE_NLOPT
     nlopt_destroy(local);
@@ -468,35 +511,54 @@ PathResult synthesisePath(const PathTask& task) {
   std::vector<std::thread> pool;
   for (int t = 1; t < threads; ++t) pool.emplace_back(worker, t);
   std::thread progress;
+  std::mutex sleeping;
+  std::condition_variable wake;
   if (task.progress) {
     progress = std::thread([&] {
-      while (!done.load()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      std::unique_lock<std::mutex> asleep(sleeping);
+      while (!wake.wait_for(asleep, std::chrono::milliseconds(200), [&] { return done.load(); })) {
         double best;
+        int designs;
         {
-          std::lock_guard<std::mutex> hold(lock);
-          best = bestMiss;
+          std::lock_guard<std::mutex> hold(shared.lock);
+          best = shared.bestMiss;
+          designs = shared.designs;
         }
-        if (!done.load()) task.progress(best, elapsed());
+        task.progress(best, elapsed(), designs);
       }
     });
   }
   worker(0);
   for (auto& t : pool) t.join();
-  done = true;
+  {
+    std::lock_guard<std::mutex> hold(sleeping);
+    done = true;
+  }
+  wake.notify_all();
   if (progress.joinable()) progress.join();
+
+  std::vector<Candidate> candidates = std::move(shared.exact);
   // Without enough exact designs, the nearest ones are offered too, checked as the others.
-  if (exact < std::max(1, task.keep)) {
-    for (const Found& f : nearest) {
-      Candidate c = check(f);
+  if (static_cast<std::size_t>(shared.designs) < keep) {
+    for (const Found& f : shared.nearest) {
+      Candidate c = checkFound(task, plan, f);
       c.origin = "search (nearest, not through every point)";
       candidates.push_back(std::move(c));
     }
   }
   result.seconds = elapsed();
   result.starts = starts.load();
-  result.stopped = task.stop && task.stop->load();
-  result.timedOut = !result.stopped && exact < std::max(1, task.keep);
+  result.designs = shared.designs;
+  result.stopped = stopAsked();
+  result.settled = !result.stopped && shared.settled;
+  result.timedOut = !result.stopped && !result.settled && shared.designs < static_cast<int>(keep);
+  result.stopReason = result.stopped ? "stopped" : shared.reason;
+  result.method = std::string(plan.timed ? "timed" : "untimed") +
+                  " path: local searches from random starts on every core (Levenberg-Marquardt "
+                  "steps, NLopt's BOBYQA where they stall), every exact design checked by the "
+                  "analysis core; " +
+                  std::to_string(shared.designs) + " distinct exact design" +
+                  (shared.designs == 1 ? "" : "s") + ", ended: " + result.stopReason;
   rankDesigns(candidates, size, task.constraints, Task::Path);
   result.candidates = std::move(candidates);
   return result;

@@ -266,35 +266,58 @@ FunctionResult synthesiseFunction(const FunctionTask& task);
 
 struct PathPoint {
   Point point;
-  std::optional<double> crankDegrees;  // the crank's rotation from the first point (timing)
+  // The crank's rotation (timing): from the first point, or from the ground line A0->B0 when
+  // the task says the angles are absolute.
+  std::optional<double> crankDegrees;
 };
 
 struct PathTask {
   std::vector<PathPoint> points;
-  bool closed = false;  // the path closes: the crank must turn fully
-  double seconds = 3;   // the search's budget
-  int threads = 0;      // 0: every core
+  // The path closes: the crank must turn fully. A last point that repeats the first is then
+  // the closing, a whole turn of the crank after the first.
+  bool closed = false;
+  double seconds = 3;  // the search's ceiling
+  int threads = 0;     // 0: every core
   unsigned seed = 1;
-  int keep = 10;  // the search ends early once this many exact designs are found
+  // The search ends once this many distinct exact designs without defect are found, or when
+  // no new one has come for a while (see synthesisePath).
+  int keep = 10;
   // Set from outside (Ctrl+C) to end the search early; the best found so far is kept.
   const std::atomic<bool>* stop = nullptr;
-  // Called now and then from one searching thread: the best error so far (relative to the
-  // task's size) and the time spent.
-  std::function<void(double bestError, double seconds)> progress;
-  Constraints constraints;
+  // Called now and then from a thread of the search's: the best error so far (relative to the
+  // task's size), the time spent and the distinct exact designs without defect found.
+  std::function<void(double bestError, double seconds, int designs)> progress;
+  Constraints constraints;  // also the search's bounds
+  // The fixed frame, where the task gives it: the fixed pivots, or the ground line's direction
+  // from A0 (degrees, counter-clockwise from +x; not with b0).
+  std::optional<Point> a0, b0;
+  std::optional<double> groundAngleDegrees;
+  // The crank's rotations measured from the ground line, as analyse's --crank-angle is, not
+  // from the first point.
+  bool absoluteCrankAngles = false;
 };
 
 struct PathResult {
   std::vector<Candidate> candidates;  // checked and ranked; errors are distances
-  std::string method;
-  double seconds = 0;             // the time the search took
-  double firstFoundSeconds = -1;  // when the first exact design without defect was found
-  long long starts = 0;           // local searches run
-  bool stopped = false;           // ended by the stop flag
-  bool timedOut = false;          // ended by the budget
+  std::string method;                 // what was done and why the search stopped, in words
+  double seconds = 0;                 // the time the search took
+  double firstFoundSeconds = -1;      // when the first exact design without defect was found
+  long long starts = 0;               // local searches run
+  int designs = 0;                    // distinct exact designs without defect found
+  bool stopped = false;               // ended by the stop flag
+  bool timedOut = false;              // ended by the budget
+  bool settled = false;               // ended because nothing new or better came any more
+  std::string stopReason;             // why it ended, in words
 };
 
 // Three points or more; every point with its crank rotation (timing) or none. Throws TaskError.
+// The search ends at the first of: `keep` distinct exact designs without defect (within 1e-9 of
+// the task's size at every point, within the constraints, the coupler point on no pivot); no
+// new distinct exact design in kPathPatience starts and as many again as had been made when the
+// last new one came; with none exact, its best not bettered by a millionth in as many; the
+// ceiling `seconds`; the stop flag.
 PathResult synthesisePath(const PathTask& task);
+
+inline constexpr long long kPathPatience = 200;
 
 }  // namespace torvek::synthesis

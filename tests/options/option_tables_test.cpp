@@ -286,7 +286,8 @@ Command synthesiseCommand() {
                             "--output-range", "90"},
                            description.name);
     }
-    return {description.group};
+    // A row of several tasks ("motion,path") on its first.
+    return {description.group.substr(0, description.group.find(','))};
   };
   c.parse = [](const Arguments& a) { options::parseSynthesiseOptions(a); };
   c.taken = [](const Arguments& a) {
@@ -528,7 +529,7 @@ TEST(OptionTables, ARowGivenTwiceOrOutsideItsTaskIsRefused) {
       }
       if (c.name != "synthesise" || description->group.empty()) continue;
       for (const char* task : {"motion", "function", "path"}) {
-        if (description->group == task) continue;
+        if (options::inGroup(*description, task)) continue;
         Arguments elsewhere = {task, description->name};
         if (!flag) elsewhere.push_back(value);
         EXPECT_EQ(refusalOf(c, elsewhere),
