@@ -329,8 +329,12 @@ Candidate checkFound(const PathTask& task, const Plan& plan, const Found& f) {
   request.driver = analysis::Driver::Crank;
   // The crank's rotations: its direction at each point against the first.
   const std::size_t searched = at.targets.size();
-  for (std::size_t i = 0; i < searched; ++i)
-    request.rotations.push_back(at.travel(f.x.data(), i) / kRadian);
+  // Timed, as given in degrees (not through radians, which would round them).
+  for (std::size_t i = 0; i < searched; ++i) {
+    request.rotations.push_back(plan.timed
+                                    ? *task.points[i].crankDegrees - *task.points[0].crankDegrees
+                                    : at.travel(f.x.data(), i) / kRadian);
+  }
   if (plan.repeatsFirst) {
     request.rotations.push_back(plan.timed ? *task.points.back().crankDegrees -
                                                  *task.points.front().crankDegrees

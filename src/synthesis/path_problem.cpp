@@ -84,8 +84,9 @@ Point Problem::fixedB(const double* x) const {
   if (frame.b0) return *frame.b0;
   if (frame.groundRadians) {
     const Point a = fixedA(x);
-    return {a.x + x[kB0x] * std::cos(*frame.groundRadians),
-            a.y + x[kB0x] * std::sin(*frame.groundRadians)};
+    const double length = std::fabs(x[kB0x]);  // along the direction, never against it
+    return {a.x + length * std::cos(*frame.groundRadians),
+            a.y + length * std::sin(*frame.groundRadians)};
   }
   return {x[kB0x], x[kB0y]};
 }

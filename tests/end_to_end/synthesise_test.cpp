@@ -173,6 +173,16 @@ TEST_F(SynthesiseCommand, BadTasksAreOneLineAndStatus64AndLeaveNoOutput) {
       {{"path", "--point", "0,0", "--point", "1,1", "--point", "inf,1"}, "not a finite number"},
       {{"path", "--point", "0,0", "--point", "1,1", "--point", "2,0", "--time", "0"}, "--time"},
       {{"path", "--points-file", "missing.csv"}, "cannot read"},
+      {{"path", "--point", "0,0", "--point", "1,1", "--point", "2,0", "--b0", "1,0",
+        "--ground-angle", "10"},
+       "give --b0 or --ground-angle, not both"},
+      {{"path", "--point", "0,0", "--point", "1,1", "--point", "2,0", "--crank-angles", "absolute"},
+       "need the crank's angle with every point"},
+      {{"path", "--point", "0,0", "--point", "1,1", "--point", "2,0", "--point", "0,0"},
+       "points 1 and 4 coincide (a closed path's last point may repeat the first with --closed)"},
+      {{"path", "--point", "0,0,0", "--point", "1,1,90", "--point", "2,0,180", "--point", "0,0,300",
+        "--closed"},
+       "repeats the first, so the crank turns a whole turn to it"},
   };
   for (const Case& c : cases) {
     const ProgramRun r = run(with(c.arguments, {"--output", "out.csv"}));
@@ -231,6 +241,60 @@ TEST_F(SynthesiseCommand, AnOutputThatCannotBeWrittenIsRefusedBeforeTheWork) {
       run(with(with({"motion"}, kThreePoses),
                {"--a1", "1,1", "--b1", "3.5,2.5", "--output", "x.csv", "--plot", "./x.csv"}));
   EXPECT_EQ(same.status, 64) << same.stderrText;
+}
+
+TEST_F(SynthesiseCommand, APathInAFixedFrameWithCrankAnglesFromTheGroundLine) {
+  // A published task: five points at crank angles 30 to 90 degrees from the ground line, A0 at
+  // the origin and the ground along x; the least sum of squared errors published is 1.92e-6.
+  const ProgramRun r = run({"path",
+                            "--point",
+                            "3,3,30",
+                            "--point",
+                            "2.759,3.363,45",
+                            "--point",
+                            "2.372,3.663,60",
+                            "--point",
+                            "1.890,3.862,75",
+                            "--point",
+                            "1.355,3.943,90",
+                            "--a0",
+                            "0,0",
+                            "--ground-angle",
+                            "0",
+                            "--crank-angles",
+                            "absolute",
+                            "--threads",
+                            "4",
+                            "--time",
+                            "20",
+                            "--format",
+                            "csv",
+                            "--output",
+                            "designs.csv"});
+  ASSERT_EQ(r.status, 0) << r.stderrText;
+  const CsvTable table(readFile(dir_ / "designs.csv"));
+  ASSERT_GE(table.rows(), 1u);
+  double best = INFINITY;
+  for (std::size_t i = 0; i < table.rows(); ++i) {
+    EXPECT_EQ(table.number(i, "a0x"), 0);
+    EXPECT_EQ(table.number(i, "a0y"), 0);
+    EXPECT_NEAR(table.number(i, "b0y"), 0, 1e-12);
+    EXPECT_GT(table.number(i, "b0x"), 0);
+    EXPECT_NEAR(std::atan2(table.number(i, "a1y"), table.number(i, "a1x")) * 180 / M_PI, 30, 1e-9);
+    EXPECT_EQ(table.text(i, "travel"), "0;15;30;45;60");
+    // The sum of squared errors from the errors the design reports.
+    double sum = 0;
+    const std::string errors = table.text(i, "errors");
+    for (std::size_t from = 0; from <= errors.size();) {
+      const std::size_t end = std::min(errors.find(';', from), errors.size());
+      const double e = std::stod(errors.substr(from, end - from));
+      sum += e * e;
+      from = end + 1;
+    }
+    best = std::min(best, sum);
+  }
+  EXPECT_LE(best, 1.92e-6);
+  EXPECT_EQ(table.text(0, "grashof"), "crank-rocker");
 }
 
 }  // namespace
