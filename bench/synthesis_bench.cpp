@@ -5,6 +5,9 @@
 //   bench_synthesis motion5 [TASKS]        five poses, every Burmester point and pair
 //   bench_synthesis path6 [TASKS] [SECONDS] six points with the crank's rotations, one core
 //   bench_synthesis path9 [TASKS] [SECONDS] nine points without timing, every core
+//   bench_synthesis path6stop [TASKS] [SECONDS] [THREADS]  six timed points, --keep 10, to the
+//                                          search's own end (4 threads), beside the time to
+//                                          the first design found in the same runs
 //   bench_synthesis function [TASKS]       log10(x) through the expression's helper process
 #include <algorithm>
 #include <chrono>
@@ -82,6 +85,44 @@ int functionTask(int tasks) {
 
 }  // namespace
 
+// Six timed points of a random linkage, ten designs asked for (the default): the time to the
+// search's own end, which has one or two exact designs to find and must see that no more come.
+static int pathToItsEnd(std::mt19937& random, int tasks, int argc, char** argv) {
+  const double budget = argc > 3 ? std::atof(argv[3]) : 3;
+  const int threads = argc > 4 ? std::atoi(argv[4]) : 4;
+  std::vector<double> ends, firsts;
+  int settled = 0, timedOut = 0, enough = 0, found = 0;
+  long long starts = 0;
+  for (int t = 0; t < tasks; ++t) {
+    const auto s = testing::sample(random, testing::randomLinkage(random), 6, 320, 20);
+    PathTask p;
+    for (std::size_t i = 0; i < s.positions.size(); ++i)
+      p.points.push_back({s.positions[i].p, s.travel[i]});
+    p.seconds = budget;
+    p.threads = threads;
+    p.seed = static_cast<unsigned>(t + 1);
+    const auto start = std::chrono::steady_clock::now();
+    const PathResult r = synthesisePath(p);
+    ends.push_back(seconds(start));
+    starts += r.starts;
+    settled += r.settled;
+    timedOut += r.timedOut;
+    enough += !r.settled && !r.timedOut && !r.stopped;
+    if (r.firstFoundSeconds >= 0) {
+      ++found;
+      firsts.push_back(r.firstFoundSeconds);
+    }
+  }
+  std::printf(
+      "path6stop: %d tasks, %d threads, ceiling %.1f s; ended by themselves %d (no new design), "
+      "with the ten %d, at the ceiling %d; found in %d; median to the end %.3f s, 90%% %.3f s, "
+      "slowest %.3f s; reference, to the first design found: median %.3f s, 90%% %.3f s; "
+      "%lld local searches in all\n",
+      tasks, threads, budget, settled, enough, timedOut, found, median(ends), percentile(ends, 0.9),
+      *std::max_element(ends.begin(), ends.end()), median(firsts), percentile(firsts, 0.9), starts);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   const std::string task = argc > 1 ? argv[1] : "motion5";
   const int tasks = argc > 2 ? std::atoi(argv[2]) : 100;
@@ -128,6 +169,7 @@ int main(int argc, char** argv) {
         1e3 * median(reference), 1e3 * percentile(reference, 0.9), differ);
     return 0;
   }
+  if (task == "path6stop") return pathToItsEnd(random, tasks, argc, argv);
   const bool nine = task == "path9";
   const double budget = argc > 3 ? std::atof(argv[3]) : (nine ? 30 : 5);
   std::vector<double> times;

@@ -380,6 +380,11 @@ PathResult synthesisePath(const PathTask& task) {
   Shared shared;
   std::atomic<bool> done{false};
   std::atomic<long long> starts{0};
+  // More coordinates to meet than unknowns: no exact design is to be expected, and the search
+  // may settle on the nearest. Otherwise it looks for an exact one until its ceiling.
+  int free = 0;
+  for (int j = 0; j < plan.base.unknowns(); ++j) free += plan.base.isFree(j);
+  const bool overdetermined = 2 * static_cast<int>(plan.base.targets.size()) > free;
   auto finish = [&](const std::string& reason) {  // under the lock
     if (shared.reason.empty()) shared.reason = reason;
     done = true;
@@ -439,7 +444,7 @@ PathResult synthesisePath(const PathTask& task) {
                since - shared.lastNew >= std::max(kPathPatience, shared.lastNew)) {
       shared.settled = true;
       finish("no new design in " + std::to_string(since - shared.lastNew) + " starts");
-    } else if (shared.exact.empty() && std::isfinite(shared.bestSquared) &&
+    } else if (overdetermined && shared.exact.empty() && std::isfinite(shared.bestSquared) &&
                since - shared.lastBettered >= std::max(kPatienceNearest, shared.lastBettered)) {
       shared.settled = true;
       finish("none nearer in " + std::to_string(since - shared.lastBettered) + " starts");

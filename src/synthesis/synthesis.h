@@ -314,8 +314,9 @@ struct PathResult {
 // The search ends at the first of: `keep` distinct exact designs without defect (within 1e-9 of
 // the task's size at every point, within the constraints, the coupler point on no pivot); no
 // new distinct exact design in kPathPatience starts and as many again as had been made when the
-// last new one came; with none exact, its best not bettered by a millionth in as many; the
-// ceiling `seconds`; the stop flag.
+// last new one came; with none exact and more coordinates to meet than unknowns, its best not
+// bettered by a millionth in 1,000 starts and as many again; the ceiling `seconds`; the stop
+// flag.
 PathResult synthesisePath(const PathTask& task);
 
 inline constexpr long long kPathPatience = 200;
