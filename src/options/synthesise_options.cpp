@@ -12,6 +12,7 @@
 #include <set>
 #include <string_view>
 
+#include "base/shortest_text.h"
 #include "reports/linkage_file.h"
 
 namespace torvek::options {
