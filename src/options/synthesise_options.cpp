@@ -7,12 +7,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <set>
 #include <string_view>
 
-#include "base/shortest_text.h"
 #include "reports/linkage_file.h"
 
 namespace torvek::options {
@@ -219,7 +217,7 @@ std::vector<Row> makeTable() {
       {{"--closed", ValueRule::flag(), "", "", path,
         "the path closes: the crank turns fully (a last point may repeat the first)"},
        [](S& o, const Value&) { o.path.closed = true; }},
-      {{"--ground-angle", ValueRule::number(), "DEG", "", path,
+      {{"--ground-angle", ValueRule::angle(), "DEG", "", path,
         "the ground line's direction A0->B0, counter-clockwise from +x"},
        [](S& o, const Value& v) { o.path.groundAngleDegrees = v.number; }},
       {{"--crank-angles", ValueRule::word({"relative", "absolute"}), "", "relative", path,
@@ -367,11 +365,6 @@ void checkRanges(const SynthesiseOptions& o, const std::set<std::string>& seen) 
         synthesis::pathOutOfRange(o.path.points, givenBy(seen, "--point", "--points-file")),
         synthesis::functionOutOfRange(o.function)}) {
     if (problem) throw error(*problem);
-  }
-  if (o.path.groundAngleDegrees &&
-      std::fabs(*o.path.groundAngleDegrees) > synthesis::kLargestAngle) {
-    throw error("--ground-angle " + shortestText(*o.path.groundAngleDegrees) +
-                " is out of range: larger than " + shortestText(synthesis::kLargestAngle));
   }
 }
 
