@@ -297,11 +297,11 @@ TEST(PathSearchEnd, ASearchEndsWhenItHasWhatWasAskedOrNothingNewComes) {
           << r.method;
     }
     expectDistinctAndNotTrivial(r, size, c.name);
-    // Each exact design offered passes every point within 1e-9 of the size, as the analysis
-    // core places it.
+    // Each exact design offered (a cognate of another among them) passes every point within 1e-9
+    // of the size, as the analysis core places it.
     int withoutDefect = 0;
     for (const Candidate& d : r.candidates) {
-      if (d.defect.empty() && d.origin == "search") {
+      if (d.defect.empty() && d.origin.find("nearest") == std::string::npos) {
         ++withoutDefect;
         EXPECT_LE(d.error, 1e-9 * size) << c.name;
       }
