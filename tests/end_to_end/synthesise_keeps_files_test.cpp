@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 const std::string kOld = "OLD\n";
 
 // Four poses of the coupler of A0 (0,0), A1 (1,1), B0 (4,0), B1 (3.5,2.5) with P1 (2,3): a
-// search of about a second along Burmester's curves that finds designs.
+// search along Burmester's curves that finds designs (about 0.15 s in a release build).
 const std::vector<std::string> kFourPoses = {"motion",
                                              "--pose",
                                              "2,3,30.9637565320735",
@@ -180,7 +180,7 @@ TEST_F(SynthesiseKeepsFiles, AStopSignalDuringATaskThatCannotBeCutShortWritesNot
     process.directory = dir_;
     const pid_t pid = startProcess(process);
     ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
     ASSERT_EQ(::kill(pid, signal), 0);
     EXPECT_EQ(waitForExit(pid), 128 + signal);
     EXPECT_EQ(debris(), std::vector<std::string>());

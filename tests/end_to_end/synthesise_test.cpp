@@ -154,7 +154,7 @@ TEST_F(SynthesiseCommand, BadTasksAreOneLineAndStatus64AndLeaveNoOutput) {
   const std::vector<Case> cases = {
       {{}, "give the task"},
       {{"dance"}, "motion, function or path"},
-      {{"motion", "--pose", "0,0,0"}, "needs 2 to 5 poses"},
+      {{"motion", "--pose", "0,0,0"}, "needs 2 or more poses"},
       {{"motion", "--pose", "0,0,0", "--pose", "0,0,0", "--a1", "1,0", "--b1", "2,0"}, "coincide"},
       {{"motion", "--pose", "nan,0,0", "--pose", "1,0,0"}, "not a finite number"},
       {{"motion", "--pose", "0,0", "--pose", "1,0,0"}, "X,Y,DEG"},

@@ -249,8 +249,8 @@ TEST(MotionSynthesis, BadPosesAreRefusedWithAReason) {
   MotionChoices both = moving;
   both.a0 = Point{0, 0};
   const std::vector<Case> cases = {
-      {"one pose", {{{0, 0}, 0}}, moving, "needs 2 to 5 poses"},
-      {"six poses", std::vector<Pose>(6, Pose{}), {}, "at most 5"},
+      {"one pose", {{{0, 0}, 0}}, moving, "needs 2 or more poses"},
+      {"201 poses", std::vector<Pose>(201, Pose{}), {}, "at most 200"},
       {"coincident", {{{0, 0}, 10}, {{1, 0}, 0}, {{0, 0}, 10}}, moving, "coincide"},
       {"infinite", {{{0, 0}, 0}, {{inf, 0}, 0}, {{1, 1}, 5}}, moving, "not finite"},
       {"nan angle", {{{0, 0}, 0}, {{1, 0}, std::nan("")}, {{1, 1}, 5}}, moving, "not finite"},
