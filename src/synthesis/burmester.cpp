@@ -240,15 +240,26 @@ std::vector<MotionResult::CurvePoint> burmesterPoints(const std::vector<Pose>& g
     }
   }
   // Polished by Newton's method on both cubics at once, then kept if the five places lie on a
-  // circle, none is a pole (two places coincide) and it is new.
+  // circle and none is a pole (two places coincide).
+  struct Polished {
+    Point p, centre;
+    double spread = 0;
+  };
+  std::vector<Polished> polished;
   for (Point p : candidates) {
-    for (int step = 0; step < 20; ++step) {
+    double residual = std::numeric_limits<double>::infinity();
+    for (int step = 0; step < 50; ++step) {
       double fx, fy, gx, gy;
       const double fv = value(f, p.x, p.y, &fx, &fy), gv = value(g, p.x, p.y, &gx, &gy);
       const double det = fx * gy - fy * gx;
       if (det == 0 || !std::isfinite(det)) break;
       const Point next{p.x - (fv * gy - fy * gv) / det, p.y - (fx * gv - fv * gx) / det};
       if (!std::isfinite(next.x) || !std::isfinite(next.y)) break;
+      const double nextResidual =
+          std::fabs(value(f, next.x, next.y)) + std::fabs(value(g, next.x, next.y));
+      // Past the rounding floor a step only wanders.
+      if (nextResidual > residual && step > 2) break;
+      residual = nextResidual;
       const double moved = dist(next, p);
       p = next;
       if (moved <= 1e-15 * (1 + std::hypot(p.x, p.y))) break;
@@ -263,11 +274,37 @@ std::vector<MotionResult::CurvePoint> burmesterPoints(const std::vector<Pose>& g
     double spread = 0;
     const auto centre = centreOfPlaces(poses, p, 1, &spread);
     if (!centre || spread > 1e-7 * std::max(1.0, dist(*centre, p))) continue;
-    bool known = false;
-    for (const auto& k : found) known = known || dist(back(p), k.circlePoint) <= 1e-7 * size;
-    if (known) continue;
-    found.push_back({0, back(p), back(*centre)});
+    polished.push_back({p, *centre, spread});
   }
+  // One root found twice (from either cubic, or a pair of close eigenvalues) is one point: the
+  // most concyclic of those within 1e-5 of each other (relative to their distance from pose 1's
+  // point) is kept. Two cubics meet in nine points, three of them poles and two the circle
+  // points at infinity, so no more than four remain: past four, the closest two are one.
+  std::stable_sort(polished.begin(), polished.end(),
+                   [](const Polished& x, const Polished& y) { return x.spread < y.spread; });
+  auto apart = [](const Polished& x, const Polished& y) {
+    return dist(x.p, y.p) / (1 + std::max(std::hypot(x.p.x, x.p.y), std::hypot(y.p.x, y.p.y)));
+  };
+  std::vector<Polished> kept;
+  for (const Polished& q : polished) {
+    bool known = false;
+    for (const Polished& k : kept) known = known || apart(q, k) <= 1e-5;
+    if (!known) kept.push_back(q);
+  }
+  while (kept.size() > 4) {
+    std::size_t drop = 0;
+    double closest = std::numeric_limits<double>::infinity();
+    for (std::size_t a = 0; a < kept.size(); ++a) {
+      for (std::size_t b = a + 1; b < kept.size(); ++b) {
+        if (apart(kept[a], kept[b]) < closest) {
+          closest = apart(kept[a], kept[b]);
+          drop = b;  // the less concyclic of the two, as they are in that order
+        }
+      }
+    }
+    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(drop));
+  }
+  for (const Polished& k : kept) found.push_back({0, back(k.p), back(k.centre)});
   return found;
 }
 
