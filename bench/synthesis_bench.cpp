@@ -2,6 +2,8 @@
 // timed once, as a user meets it), with the figures the targets name: the time per task, and
 // for the path searches the share found (error at most 1e-6 of the size) and the median time.
 //
+//   bench_synthesis motion3 [TASKS]        three poses searched, crank-rocker and 30 degrees
+//   bench_synthesis motion4 [TASKS]        four poses, every point of the curve paired
 //   bench_synthesis motion5 [TASKS]        five poses, every Burmester point and pair
 //   bench_synthesis path6 [TASKS] [SECONDS] six points with the crank's rotations, one core
 //   bench_synthesis path9 [TASKS] [SECONDS] nine points without timing, every core
@@ -83,6 +85,50 @@ int functionTask(int tasks) {
   return differ.empty() ? 0 : 1;
 }
 
+// Three poses with the constraints (a crank-rocker, 30 degrees), or four poses on the whole
+// curve, each task from a random linkage; as the reference in the same run, the same poses with
+// both moving pivots given (three poses: closed form, one design checked).
+int searchedMotion(int poses, int tasks, std::mt19937& random) {
+  std::vector<double> times, reference;
+  int kept = 0;
+  for (int t = 0; t < tasks; ++t) {
+    const auto s = testing::sample(random, testing::randomLinkage(random), poses, 300, 20);
+    MotionChoices choices;
+    if (poses == 3) {
+      choices.constraints.kind = LinkageKind::CrankRocker;
+      choices.constraints.minTransmissionDegrees = 30;
+    }
+    auto start = std::chrono::steady_clock::now();
+    const MotionResult r = synthesiseMotion(testing::poses(s), choices);
+    times.push_back(seconds(start));
+    for (const Candidate& c : r.candidates) {
+      if (c.defect.empty() && brokenConstraint(c, choices.constraints).empty()) {
+        ++kept;
+        break;
+      }
+    }
+    MotionChoices given;
+    given.a1 = s.linkage.a1;
+    given.b1 = s.linkage.b1;
+    if (poses == 3) {
+      start = std::chrono::steady_clock::now();
+      synthesiseMotion(testing::poses(s), given);
+      reference.push_back(seconds(start));
+    }
+  }
+  std::printf(
+      "motion%d: %d tasks, median %.3f ms, 90%% %.3f ms, max %.3f ms a task; a design "
+      "without defect%s in %d\n",
+      poses, tasks, 1e3 * median(times), 1e3 * percentile(times, 0.9),
+      1e3 * *std::max_element(times.begin(), times.end()),
+      poses == 3 ? " within the constraints" : "", kept);
+  if (!reference.empty()) {
+    std::printf("reference, the moving pivots given (one design checked): median %.3f ms\n",
+                1e3 * median(reference));
+  }
+  return 0;
+}
+
 }  // namespace
 
 // Six timed points of a random linkage, ten designs asked for (the default): the time to the
@@ -128,6 +174,8 @@ int main(int argc, char** argv) {
   const int tasks = argc > 2 ? std::atoi(argv[2]) : 100;
   std::mt19937 random(2026);
   if (task == "function") return functionTask(tasks);
+  if (task == "motion3") return searchedMotion(3, tasks, random);
+  if (task == "motion4") return searchedMotion(4, tasks, random);
   if (task == "motion5") {
     std::vector<double> times, reference;
     int differ = 0;
