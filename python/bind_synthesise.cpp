@@ -265,7 +265,7 @@ void bindSynthesise(py::module_& m) {
                  "keep_defective"_a = false, "type"_a = py::none(),
                  "min_transmission"_a = py::none(), "length_range"_a = py::none(),
                  "max_ratio"_a = py::none(), "fixed_region"_a = py::none(),
-                 R"(A four-bar whose coupler passes through 2 to 5 poses, each (x, y, degrees): a
+                 R"(A four-bar whose coupler passes through 2 or more poses, each (x, y, degrees): a
 point of the coupler and the direction of a line on it. With 2 or 3 poses the moving pivots a1
 and b1 (in the first pose), or the fixed pivots a0 and b0, may be chosen. As
 `torvek synthesise motion --pose X,Y,DEG ...`; type, min_transmission, length_range,

@@ -416,7 +416,7 @@ std::string synthesiseSynopsis() {
 
 std::string synthesiseUsageText() {
   return synthesiseSynopsis() +
-         "Designs a four-bar for the task: the coupler through 2 to 5 poses (motion), the\n"
+         "Designs a four-bar for the task: the coupler through 2 or more poses (motion), the\n"
          "follower's angle as a function of the crank's (function), or the coupler point through\n"
          "points (path). Every design is checked by the analysis: it must reach the targets in\n"
          "order on one branch with its driver turning one way; designs with a defect are left\n"
