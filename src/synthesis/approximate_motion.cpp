@@ -265,19 +265,30 @@ std::optional<Candidate> polishPair(const std::vector<Pose>& poses, const Fitted
     at.push_back(*p);
     places.push_back({p->a, p->b});
   }
-  Linkage linkage;
-  linkage.a0 = k.a0;
-  linkage.b0 = k.b0;
-  linkage.a1 = at[0].a;
-  linkage.b1 = at[0].b;
-  linkage.p1 = at[0].p;
   const Dyad da{k.a0, at[0].a, ""}, db{k.b0, at[0].b, ""};
   if (!usableDyad(da, poses[0].point, size) || !usableDyad(db, poses[0].point, size) ||
       dist(k.a0, k.b0) <= 1e-6 * size || dist(at[0].a, at[0].b) <= 1e-6 * size) {
     return std::nullopt;
   }
+  // Checked both ways round (the analysis measures the transmission angle at B, the driven
+  // link's pin when A drives): the better verdict.
   const double line = std::atan2(k.uB.y - k.uA.y, k.uB.x - k.uA.x) / kRadian;
-  return checkedAt(poses, linkage, places, line, size, origin);
+  std::vector<Candidate> both;
+  for (const bool swapped : {false, true}) {
+    Linkage linkage;
+    linkage.a0 = swapped ? k.b0 : k.a0;
+    linkage.b0 = swapped ? k.a0 : k.b0;
+    linkage.a1 = swapped ? at[0].b : at[0].a;
+    linkage.b1 = swapped ? at[0].a : at[0].b;
+    linkage.p1 = at[0].p;
+    std::vector<PivotPlaces> placed = places;
+    if (swapped) {
+      for (PivotPlaces& q : placed) std::swap(q.a, q.b);
+    }
+    both.push_back(checkedAt(poses, linkage, placed, swapped ? line + 180 : line, size, origin));
+  }
+  rankCandidates(both, size);
+  return both.front();
 }
 
 std::string number(double v) {

@@ -306,7 +306,7 @@ void pairDyads(const std::vector<Pose>& poses, const std::vector<Dyad>& dyads,
   std::vector<std::pair<Dyad, Dyad>> pairs;
   for (const ScoredPair& p : scorePairs(described, constraints, size)) {
     if (pairs.size() == 300) break;
-    pairs.push_back(driverFirst(dyads[p.i], dyads[p.j], p.quick));
+    pairs.push_back({dyads[p.i], dyads[p.j]});  // in the order given: A the first
   }
   checkPairs(poses, pairs, size, out);
 }

@@ -130,13 +130,14 @@ def same_facts(a, b):
 
 
 def test_a_candidates_facts_are_those_of_its_own_driver_and_motion(tmp_path, torvek_command):
-    poses = [(0, 0, 0), (2, 1, 30), (3, 3, 70)]
+    # Two poses: the ring of moving pivots gives designs driven either way (three poses are
+    # searched, and their designs are arranged to be driven by A0A1).
+    poses = [(0, 0, 0), (2, 1, 30)]
     folder = tmp_path / "designs"
     run = torvek_command("synthesise", "motion", *[f"--pose={x},{y},{a}" for x, y, a in poses],
                          "--keep=300", "--keep-defective", f"--save-dir={folder}",
                          "--output=/dev/null")
     assert run.status == 0, run.stderr
-    # The rocker-driven designs of these poses pass a dead point: shown with --keep-defective.
     designs = motion(poses, keep=300, keep_defective=True)
     assert {c.driver for c in designs} == {"crank", "rocker"}, "both drivers are to be tried"
     for rank, candidate in enumerate(designs, start=1):
