@@ -23,6 +23,9 @@ using ProgramRun = Run;
 
 const std::vector<std::string> kThreePoses = {"motion",   "--pose", "0,0,0",   "--pose",
                                               "1,0.5,20", "--pose", "2,0.6,45"};
+// Two poses: a ring of designs found without regard to the constraints, so that some keep each
+// one and some break it.
+const std::vector<std::string> kTwoPoses = {"motion", "--pose", "0,0,0", "--pose", "1,0.5,40"};
 // Three poses whose first designs are double-cranks.
 const std::vector<std::string> kNewcomersPoses = {"motion", "--pose", "0,0,0", "--pose",
                                                   "2,1,30", "--pose", "3,3,70"};
@@ -88,10 +91,11 @@ struct Case {
 std::vector<Case> cases() {
   return {
       {"a crank",
-       kThreePoses,
+       kTwoPoses,
        {"--type", "crank"},
        "the driver does not turn fully",
        [](const CsvTable& t, std::size_t i) { return t.text(i, "turns_fully") == "yes"; }},
+      // No design of two poses is a crank-rocker: this one is searched for (below).
       {"a crank-rocker",
        kThreePoses,
        {"--type", "crank-rocker"},
@@ -104,17 +108,17 @@ std::vector<Case> cases() {
          return l[0] + l[3] <= l[1] + l[2] && driver == l[0] && ground > l[0];
        }},
       {"a double-crank",
-       kNewcomersPoses,
+       kTwoPoses,
        {"--type", "double-crank"},
        "not a double-crank",
        [](const CsvTable& t, std::size_t i) { return t.text(i, "grashof") == "double-crank"; }},
       {"a transmission angle",
-       kThreePoses,
+       kTwoPoses,
        {"--min-transmission", "40"},
        "transmission angle ",
        [](const CsvTable& t, std::size_t i) { return t.number(i, "smallest_transmission") >= 40; }},
       {"a range of lengths",
-       kThreePoses,
+       kTwoPoses,
        {"--length-range", "0.5,3"},
        "a link of ",
        [](const CsvTable& t, std::size_t i) {
@@ -123,7 +127,7 @@ std::vector<Case> cases() {
                 *std::max_element(l.begin(), l.end()) <= 3;
        }},
       {"a link ratio",
-       kThreePoses,
+       kTwoPoses,
        {"--max-ratio", "4"},
        "link ratio ",
        [](const CsvTable& t, std::size_t i) {
@@ -131,7 +135,7 @@ std::vector<Case> cases() {
          return *std::max_element(l.begin(), l.end()) <= 4 * *std::min_element(l.begin(), l.end());
        }},
       {"a region of the fixed pivots",
-       kThreePoses,
+       kTwoPoses,
        {"--fixed-region", "-1,-3,3,1"},
        "a fixed pivot outside the fixed region",
        [](const CsvTable& t, std::size_t i) {
@@ -150,6 +154,7 @@ std::vector<Case> cases() {
 // shows those marked with its words, the designs without it unchanged in number.
 TEST_F(SynthesiseConstraints, EachConstraintKeepsSomeDesignsAndMarksTheOthers) {
   for (const Case& c : cases()) {
+    if (c.task == kThreePoses) continue;  // searched toward the constraint: nothing to mark
     SCOPED_TRACE(c.name);
     const std::vector<std::string> every = {"--keep", "1000", "--keep-defective"};
     const std::vector<std::string> seeded = {"--seed", "3", "--threads", "1"};
@@ -180,6 +185,26 @@ TEST_F(SynthesiseConstraints, EachConstraintKeepsSomeDesignsAndMarksTheOthers) {
     const CsvTable shown = designs(with(with(task, c.constraint), {"--keep", "1000"}));
     EXPECT_EQ(shown.rows(), kept);
   }
+}
+
+// Three poses: the search aims at the constraints, so every design it shows keeps them, and
+// the newcomer's poses give crank-rockers with a good transmission angle when asked.
+TEST_F(SynthesiseConstraints, ThreePosesAreSearchedTowardTheConstraints) {
+  for (const Case& c : cases()) {
+    if (c.task.front() != "motion") continue;
+    SCOPED_TRACE(c.name);
+    const CsvTable shown = designs(with(with(kThreePoses, c.constraint), {"--keep", "1000"}));
+    EXPECT_GT(shown.rows(), 0u);
+    for (std::size_t i = 0; i < shown.rows(); ++i) {
+      EXPECT_EQ(shown.text(i, "defect"), "");
+      EXPECT_TRUE(c.keeps(shown, i)) << "design " << i + 1;
+    }
+  }
+  const CsvTable asked =
+      designs(with(kNewcomersPoses, {"--type", "crank-rocker", "--min-transmission", "30"}));
+  ASSERT_GT(asked.rows(), 0u);
+  EXPECT_GE(asked.number(0, "smallest_transmission"), 30);
+  EXPECT_EQ(asked.text(0, "grashof"), "crank-rocker");
 }
 
 TEST_F(SynthesiseConstraints, BadValuesAreRefusedInTheTablesWords) {
