@@ -167,9 +167,11 @@ std::vector<Row> makeTable() {
       {{"--b1", ValueRule::point(), "X,Y", "", motion,
         "the second moving pivot, in the first pose"},
        [](S& o, const Value& v) { o.choices.b1 = v.point; }},
-      // The fixed pivots: chosen for motion, the fixed frame for path.
-      {{"--a0", ValueRule::point(), "X,Y", "", motionOrPath, "the first fixed pivot"},
-       [](S& o, const Value& v) { o.choices.a0 = o.path.a0 = v.point; }},
+      // The fixed pivots: chosen for motion, the fixed frame for path, where A0 stands for
+      // function.
+      {{"--a0", ValueRule::point(), "X,Y", "", "",
+        "the first fixed pivot (motion, path); where A0 stands (function, default 0,0)"},
+       [](S& o, const Value& v) { o.choices.a0 = o.path.a0 = o.function.a0 = v.point; }},
       {{"--b0", ValueRule::point(), "X,Y", "", motionOrPath, "the second fixed pivot"},
        [](S& o, const Value& v) { o.choices.b0 = o.path.b0 = v.point; }},
       // Function: precision pairs, or a function over a range.
@@ -191,15 +193,21 @@ std::vector<Row> makeTable() {
       {{"--output-range", ValueRule::angle(), "DEG", "", function,
         "how far the follower turns over the function's range"},
        [](S& o, const Value& v) { o.function.outputRange = v.number; }},
-      {{"--input-start", ValueRule::angle(), "DEG", "0", function,
-        "the crank's direction at x0, from the ground line"},
+      {{"--input-start", ValueRule::angle(), "DEG", "", function,
+        "the crank's direction at x0, from the ground line (default: searched)"},
        [](S& o, const Value& v) { o.function.inputStart = v.number; }},
-      {{"--output-start", ValueRule::angle(), "DEG", "0", function,
-        "the follower's direction at x0, from the ground line"},
+      {{"--output-start", ValueRule::angle(), "DEG", "", function,
+        "the follower's direction at x0, from the ground line (default: searched)"},
        [](S& o, const Value& v) { o.function.outputStart = v.number; }},
       {{"--points", ValueRule::count(3, 1000), "N", "3", function,
         "the precision points, at Chebyshev's spacing"},
        [](S& o, const Value& v) { o.function.points = v.count; }},
+      {{"--fit", ValueRule::word({"least-squares", "minimax"}), "", "least-squares", function,
+        "more than 3 points: the sum of squared angle errors least, or the largest"},
+       [](S& o, const Value& v) {
+         o.function.fit =
+             v.word == 1 ? synthesis::FunctionFit::Minimax : synthesis::FunctionFit::LeastSquares;
+       }},
       {{"--ground-length", ValueRule::positive(), "L", "1", function, "the length A0B0"},
        [](S& o, const Value& v) { o.function.groundLength = v.number; }},
       // Path: the points, and the search.
@@ -218,9 +226,12 @@ std::vector<Row> makeTable() {
       {{"--closed", ValueRule::flag(), "", "", path,
         "the path closes: the crank turns fully (a last point may repeat the first)"},
        [](S& o, const Value&) { o.path.closed = true; }},
-      {{"--ground-angle", ValueRule::angle(), "DEG", "", path,
-        "the ground line's direction A0->B0, counter-clockwise from +x"},
-       [](S& o, const Value& v) { o.path.groundAngleDegrees = v.number; }},
+      {{"--ground-angle", ValueRule::angle(), "DEG", "", "function,path",
+        "the ground line's direction A0->B0, counter-clockwise from +x (function: default 0)"},
+       [](S& o, const Value& v) {
+         o.function.groundAngleDegrees = v.number;
+         o.path.groundAngleDegrees = v.number;
+       }},
       {{"--crank-angles", ValueRule::word({"relative", "absolute"}), "", "relative", path,
         "the points' crank angles: from the first point, or from the ground line"},
        [](S& o, const Value& v) { o.path.absoluteCrankAngles = v.word == 1; }},
@@ -303,8 +314,8 @@ constexpr const char kSynopsis[] =
     "                 [{--a1} {--b1} | {--a0} {--b0}]   (2 or 3 poses)\n"
     "       torvek synthesise function {--pair} |\n"
     "                 {--function} {--x} {--input-range} {--output-range}\n"
-    "                 [{--input-start}] [{--output-start}] [{--points}]\n"
-    "                 [{--ground-length}]\n"
+    "                 [{--input-start}] [{--output-start}] [{--points}] [{--fit}]\n"
+    "                 [{--ground-length}] [{--a0}] [{--ground-angle}]\n"
     "       torvek synthesise path {--point} | {--points-file}\n"
     "                 [{--closed}] [{--a0}] [{--b0} | {--ground-angle}]\n"
     "                 [{--crank-angles}] [{--time}]\n"

@@ -69,13 +69,16 @@ std::optional<std::string> functionOutOfRange(const FunctionTask& task) {
       return problem;
     }
   }
-  const std::pair<const char*, double> angles[] = {{"--input-start", task.inputStart},
-                                                   {"--output-start", task.outputStart},
-                                                   {"--input-range", task.inputRange},
-                                                   {"--output-range", task.outputRange}};
+  const std::pair<const char*, double> angles[] = {
+      {"--input-start", task.inputStart.value_or(0)},
+      {"--output-start", task.outputStart.value_or(0)},
+      {"--input-range", task.inputRange},
+      {"--output-range", task.outputRange},
+      {"--ground-angle", task.groundAngleDegrees}};
   for (const auto& [name, degrees] : angles) {
     if (auto problem = angleOutOfRange(name, degrees)) return problem;
   }
+  if (auto problem = pointOutOfRange("--a0", task.a0)) return problem;
   if (task.groundLength > kLargestMagnitude) {
     return "--ground-length " + shortestText(task.groundLength) + " is out of range: larger than " +
            shortestText(kLargestMagnitude);

@@ -230,24 +230,37 @@ struct AnglePair {
 // trip).
 using BatchFunction = std::function<void(std::span<const double> xs, std::span<double> ys)>;
 
+// How more than three precision pairs are met: the sum of the squares of the follower's angle
+// errors least, or the largest of them least.
+enum class FunctionFit { LeastSquares, Minimax };
+
+const char* functionFitName(FunctionFit fit);  // "least-squares", "minimax"
+
 struct FunctionTask {
   std::vector<AnglePair> pairs;  // given directly, or made from the function below
   // A function y(x) over [x0, x1] mapped onto the angles: the crank turns by inputRange from
   // inputStart while x goes from x0 to x1, the follower by outputRange from outputStart while y
-  // goes from y(x0) to y(x1).
+  // goes from y(x0) to y(x1). A start not given is searched for.
   std::function<double(double)> function;
   BatchFunction batch;  // the same function asked in batches, used instead when it is set
   double x0 = 0, x1 = 0;
-  double inputStart = 0, inputRange = 0, outputStart = 0, outputRange = 0;
-  int points = 3;           // precision points of the function (Chebyshev spacing)
+  std::optional<double> inputStart, outputStart;
+  double inputRange = 0, outputRange = 0;
+  int points = 3;  // precision points of the function (Chebyshev spacing)
+  FunctionFit fit = FunctionFit::LeastSquares;
   double groundLength = 1;  // the scale: A0B0
+  // Where the linkage stands: A0, and the ground line's direction A0->B0 from +x (degrees).
+  Point a0{0, 0};
+  double groundAngleDegrees = 0;
   Constraints constraints;
 };
 
 struct FunctionResult {
   std::vector<Candidate> candidates;
   std::vector<AnglePair> pairs;   // the precision pairs used
-  double k1 = 0, k2 = 0, k3 = 0;  // Freudenstein's constants
+  double k1 = 0, k2 = 0, k3 = 0;  // Freudenstein's constants of the linkage returned
+  // The starts used (given or found by the search), for a function.
+  double inputStart = 0, outputStart = 0;
   std::string method;
   // The structural error over the whole range: the follower's angle against the function's.
   struct Sample {

@@ -294,8 +294,11 @@ Command synthesiseCommand() {
     const options::SynthesiseOptions o = options::parseSynthesiseOptions(a);
     std::ostringstream text;
     text << o.keep << ' ' << (o.format ? o.format->name : "-") << ' ' << o.function.points << ' '
-         << o.function.groundLength << ' ' << o.function.inputStart << ' ' << o.function.outputStart
-         << ' ' << o.path.seconds << ' ' << o.path.seed << ' ' << o.path.threads;
+         << o.function.groundLength << ' ' << o.function.inputStart.value_or(-1e300) << ' '
+         << o.function.outputStart.value_or(-1e300) << ' '
+         << synthesis::functionFitName(o.function.fit) << ' ' << o.function.groundAngleDegrees
+         << ' ' << o.function.a0.x << ',' << o.function.a0.y << ' ' << o.path.seconds << ' '
+         << o.path.seed << ' ' << o.path.threads;
     return text.str();
   };
   return c;
