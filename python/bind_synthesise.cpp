@@ -122,7 +122,8 @@ std::shared_ptr<Designs> synthesiseMotionGiven(
 std::shared_ptr<Designs> synthesiseFunctionGiven(
     const py::object& pairs, const py::object& function, const py::object& x,
     const py::object& inputRange, const py::object& outputRange, const py::object& inputStart,
-    const py::object& outputStart, const py::object& points, const py::object& groundLength,
+    const py::object& outputStart, const py::object& points, const py::object& fit,
+    const py::object& groundLength, const py::object& a0, const py::object& groundAngle,
     const py::object& keep, bool keepDefective, const py::object& type,
     const py::object& minTransmission, const py::object& lengthRange, const py::object& maxRatio,
     const py::object& fixedRegion) {
@@ -163,6 +164,14 @@ std::shared_ptr<Designs> synthesiseFunctionGiven(
   if (!outputStart.is_none()) task.outputStart = numberFrom(row("output_start"), outputStart);
   if (!points.is_none()) task.points = countFrom(row("points"), points);
   if (!groundLength.is_none()) task.groundLength = numberFrom(row("ground_length"), groundLength);
+  if (!fit.is_none()) {
+    task.fit = wordFrom(row("fit"), py::str(fit).cast<std::string>()) == 1
+                   ? synthesis::FunctionFit::Minimax
+                   : synthesis::FunctionFit::LeastSquares;
+  }
+  if (!a0.is_none()) task.a0 = pointFrom(row("a0"), a0);
+  if (!groundAngle.is_none())
+    task.groundAngleDegrees = numberFrom(row("ground_angle"), groundAngle);
   const int most = countFrom(row("keep"), keep);
   if (byFunction) {
     if (py::isinstance<py::str>(function)) {
@@ -271,17 +280,20 @@ and b1 (in the first pose), or the fixed pivots a0 and b0, may be chosen. As
 `torvek synthesise motion --pose X,Y,DEG ...`; type, min_transmission, length_range,
 max_ratio and fixed_region are the constraints of --type, --min-transmission, ... (every
 task); returns Designs.)");
-  synthesise.def(
-      "function", &synthesiseFunctionGiven, "pairs"_a = py::none(), py::kw_only(),
-      "function"_a = py::none(), "x"_a = py::none(), "input_range"_a = py::none(),
-      "output_range"_a = py::none(), "input_start"_a = py::none(), "output_start"_a = py::none(),
-      "points"_a = py::none(), "ground_length"_a = py::none(), "keep"_a = 10,
-      "keep_defective"_a = false, "type"_a = py::none(), "min_transmission"_a = py::none(),
-      "length_range"_a = py::none(), "max_ratio"_a = py::none(), "fixed_region"_a = py::none(),
-      R"(A four-bar whose follower's angle is a function of the crank's: the precision
+  synthesise.def("function", &synthesiseFunctionGiven, "pairs"_a = py::none(), py::kw_only(),
+                 "function"_a = py::none(), "x"_a = py::none(), "input_range"_a = py::none(),
+                 "output_range"_a = py::none(), "input_start"_a = py::none(),
+                 "output_start"_a = py::none(), "points"_a = py::none(), "fit"_a = py::none(),
+                 "ground_length"_a = py::none(), "a0"_a = py::none(), "ground_angle"_a = py::none(),
+                 "keep"_a = 10, "keep_defective"_a = false, "type"_a = py::none(),
+                 "min_transmission"_a = py::none(), "length_range"_a = py::none(),
+                 "max_ratio"_a = py::none(), "fixed_region"_a = py::none(),
+                 R"(A four-bar whose follower's angle is a function of the crank's: the precision
 pairs (input, output) in degrees from the ground line, or a function of x over x=(x0, x1),
 mapped onto the crank's input_range (from input_start) and the follower's output_range (from
-output_start) at `points` Chebyshev-spaced precision points. The function is an expression in
+output_start; searched when not given) at `points` Chebyshev-spaced precision points, more
+than 3 fitted by `fit` ("least-squares" or "minimax"); a0 and ground_angle place the linkage.
+The function is an expression in
 x as the command takes it, such as log10(x), or a Python callable. As
 `torvek synthesise function ...`; returns Designs.)");
   synthesise.def(
