@@ -11,6 +11,7 @@
 //                                          search's own end (4 threads), beside the time to
 //                                          the first design found in the same runs
 //   bench_synthesis function [TASKS]       log10(x) through the expression's helper process
+//   bench_synthesis function-search [TASKS]   the same with its start angles searched
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -57,6 +58,7 @@ int functionTask(int tasks) {
     task.x0 = 1;
     task.x1 = 10;
     task.inputStart = 300;
+    task.outputStart = 0;
     task.inputRange = 60;
     task.outputRange = 90;
     auto start = std::chrono::steady_clock::now();
@@ -129,6 +131,41 @@ int searchedMotion(int poses, int tasks, std::mt19937& random) {
   return 0;
 }
 
+// The function task with its starts searched, as `synthesise function --function "log10(x)"
+// --x 1,10 --input-range 60 --output-range 90` runs it (the helper process started for each
+// task), and, as the reference in the same run, the same task with the starts given (300, 0).
+int functionSearch(int tasks) {
+  std::vector<double> searched, given;
+  double largest = 0, transmission = 0;
+  for (int t = 0; t < tasks; ++t) {
+    FunctionTask task;
+    task.x0 = 1;
+    task.x1 = 10;
+    task.inputRange = 60;
+    task.outputRange = 90;
+    auto start = std::chrono::steady_clock::now();
+    task.batch = compileExpressionApart("log10(x)");
+    const FunctionResult a = synthesiseFunction(task);
+    searched.push_back(seconds(start));
+    largest = a.largestStructuralError;
+    transmission = a.candidates.empty() ? 0 : a.candidates[0].smallestTransmission;
+    start = std::chrono::steady_clock::now();
+    task.inputStart = 300;
+    task.outputStart = 0;
+    task.batch = nullptr;  // the helper before ends first
+    task.batch = compileExpressionApart("log10(x)");
+    synthesiseFunction(task);
+    given.push_back(seconds(start));
+  }
+  std::printf(
+      "function, starts searched: %d tasks, median %.3f ms, 90%% %.3f ms a task; largest "
+      "structural error %.3f degrees, smallest transmission angle %.2f\n",
+      tasks, 1e3 * median(searched), 1e3 * percentile(searched, 0.9), largest, transmission);
+  std::printf("reference, starts given: median %.3f ms, 90%% %.3f ms a task\n", 1e3 * median(given),
+              1e3 * percentile(given, 0.9));
+  return 0;
+}
+
 }  // namespace
 
 // Six timed points of a random linkage, ten designs asked for (the default): the time to the
@@ -176,6 +213,7 @@ int main(int argc, char** argv) {
   if (task == "function") return functionTask(tasks);
   if (task == "motion3") return searchedMotion(3, tasks, random);
   if (task == "motion4") return searchedMotion(4, tasks, random);
+  if (task == "function-search") return functionSearch(tasks);
   if (task == "motion5") {
     std::vector<double> times, reference;
     int differ = 0;
