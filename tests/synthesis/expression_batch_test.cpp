@@ -140,17 +140,17 @@ TEST(ExpressionBatch, TheFunctionTaskAsksInBatchesForTheSameResult) {
     FunctionTask apart = task;
     apart.batch = compileExpressionApart(c.expression);
     EXPECT_EQ(outcome(apart), one) << c.expression;
+    // One batch: the grid, both ends, the Chebyshev points and Chebyshev's three (the start
+    // search's); the structural error's samples fall on the grid and are not asked again.
+    const std::vector<std::size_t> wanted = {1003 + static_cast<std::size_t>(c.points) + 3};
     if (one.rfind("refused", 0) == 0) {
-      EXPECT_EQ(sizes, std::vector<std::size_t>{1003}) << c.expression;  // the grid and both ends
+      EXPECT_EQ(sizes, wanted) << c.expression;
       continue;
     }
     sizes.clear();
     const FunctionResult r = synthesiseFunction(batched);
     ASSERT_EQ(r.candidates.size(), 1u) << c.expression;
-    // The grid, the Chebyshev points, then the structural error's samples when it is measured.
-    std::vector<std::size_t> wanted = {1003, static_cast<std::size_t>(c.points)};
-    if (!r.structuralError.empty()) wanted.push_back(r.structuralError.size());
-    measured += !r.structuralError.empty();
+    measured += r.structuralError.size() == 201;
     EXPECT_EQ(sizes, wanted) << c.expression;
   }
   EXPECT_GE(measured, 3);
