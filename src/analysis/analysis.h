@@ -218,6 +218,22 @@ std::optional<std::string> pointOutOfRange(const std::string& name, Point p);
 // refused as such, not as one that cannot be assembled.
 std::optional<std::string> outOfRange(const Linkage& linkage, const Motion& motion);
 
+// What the driver's whole circuit gives whatever the motion's range: the transmission angle's
+// extremes round it (as Summary's circuit extremes) and which followers rock.
+struct CircuitSummary {
+  Extreme smallestTransmission, largestTransmission;
+  double worstTransmissionDeviation = 0;
+  bool rocks[3] = {false, false, false};  // crank, coupler, rocker; the driver's own is false
+};
+
+// Closed form where the linkage has one (every linkage but a change point, its transmission
+// extremes for the crank as the driver), else a sampled search round the circuit, refined
+// between samples; Sampled always searches (to hold the closed form against). The motion gives
+// the driver and the direction of turning.
+enum class CircuitMethod { Best, Sampled };
+CircuitSummary circuitSummary(const Linkage& linkage, const Facts& facts, const Motion& motion,
+                              CircuitMethod method = CircuitMethod::Best);
+
 // Why the linkage cannot be analysed in its first position with this driver, or nothing.
 std::optional<std::string> assemblyProblem(const Linkage& linkage, Driver driver);
 

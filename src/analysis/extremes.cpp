@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "analysis/circuit.h"
 #include "analysis/geometry.h"
 #include "analysis/placing.h"
 #include "analysis/tolerances.h"
@@ -137,21 +138,7 @@ void transmissionExtremes(const Setup& st, const Facts& f, const Motion& m,
   const Position high = bestRefined(st, f, m, kTransmission, tracking.highTransmission).position;
   smallest = extremeOf(low, low.transmissionAngle);
   largest = extremeOf(high, high.transmissionAngle);
-  if (!m.throughLimits || f.driverTurnsFully) return;
-  const Limit& first = m.stepDegrees < 0 ? *f.backwardLimit : *f.forwardLimit;
-  const Limit& second = m.stepDegrees < 0 ? *f.forwardLimit : *f.backwardLimit;
-  const double toFirst = std::fabs(first.driverAngle);
-  const double toSecond = toFirst + std::fabs(first.driverAngle - second.driverAngle);
-  for (auto [limit, travel] : {std::pair{&first, toFirst}, std::pair{&second, toSecond}}) {
-    if (travel > tracking.lastTravel) continue;
-    const Position p = place(st, limit->driverAngle, 0);
-    if (p.transmissionAngle < smallest.angle - kAngleTie) {
-      smallest = {p.transmissionAngle, travel, limit->driverAngle};
-    }
-    if (p.transmissionAngle > largest.angle + kAngleTie) {
-      largest = {p.transmissionAngle, travel, limit->driverAngle};
-    }
-  }
+  limitTransmissions(st, f, m, tracking.lastTravel, smallest, largest);
 }
 
 double worstDeviation(const Extreme& smallest, const Extreme& largest) {

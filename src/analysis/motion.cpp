@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "analysis/circuit.h"
 #include "analysis/extremes.h"
 #include "analysis/setup.h"
 #include "analysis/tracking.h"
@@ -107,6 +108,27 @@ int drivenLink(Driver d) {
   return d == Driver::Crank ? 0 : d == Driver::Coupler ? 1 : 2;
 }
 
+// The motion once round the whole circuit in 720 steps, the same way.
+Motion circuitMotion(const Facts& f, const Motion& m) {
+  Motion circuit = m;
+  circuit.throughLimits = true;
+  circuit.wholeCircuit = true;
+  circuit.stepDegrees = (m.stepDegrees < 0 ? -1 : 1) * f.circuitDegrees / 720;
+  return circuit;
+}
+
+// The circuit sampled without rates, every follower watched.
+void sampleCircuit(const Setup& st, const Facts& f, const Motion& circuit, Tracking& round) {
+  for (int link = 0; link < 3; ++link) round.follower[link] = link != drivenLink(circuit.driver);
+  sweep<false>(st, f, circuit, round, [](const Position&) {});
+}
+
+// Whether a sampled follower came back round the circuit without turning.
+bool rocksRound(const Tracking& round, int link) {
+  const double net = round.unwrapped[link] - round.firstDirection[link];
+  return round.follower[link] && std::fabs(net) < 180;
+}
+
 }  // namespace
 
 std::int64_t positionCount(const Facts& f, const Motion& m) {
@@ -119,6 +141,28 @@ Position positionAtTravel(const Linkage& linkage, const Facts& f, const Motion& 
   return atTravel(prepare(linkage, m.driver), f, m, travel);
 }
 
+CircuitSummary circuitSummary(const Linkage& linkage, const Facts& f, const Motion& m,
+                              CircuitMethod method) {
+  const Setup st = prepare(linkage, m.driver);
+  const std::optional<ClosedCircuit> closed =
+      method == CircuitMethod::Best ? closedCircuit(st, f, m) : std::nullopt;
+  CircuitSummary out;
+  if (closed && closed->transmissionKnown) {
+    out.smallestTransmission = closed->smallest;
+    out.largestTransmission = closed->largest;
+  } else {
+    const Motion circuit = circuitMotion(f, m);
+    Tracking round;
+    sampleCircuit(st, f, circuit, round);
+    transmissionExtremes(st, f, circuit, round, out.smallestTransmission, out.largestTransmission);
+    for (int link = 0; link < 3; ++link) out.rocks[link] = rocksRound(round, link);
+  }
+  if (closed) std::copy(closed->rocks, closed->rocks + 3, out.rocks);
+  out.worstTransmissionDeviation =
+      worstDeviation(out.smallestTransmission, out.largestTransmission);
+  return out;
+}
+
 Summary analyseMotion(const Linkage& linkage, const Facts& f, const Motion& m,
                       const PositionSink& sink) {
   return analyseMotion(linkage, f, m, sink, ParallelFor{});
@@ -127,22 +171,19 @@ Summary analyseMotion(const Linkage& linkage, const Facts& f, const Motion& m,
 Summary analyseMotion(const Linkage& linkage, const Facts& f, const Motion& m,
                       const PositionSink& sink, const ParallelFor& parallel) {
   const Setup st = prepare(linkage, m.driver);
-  const int driven = drivenLink(m.driver);
 
-  // The whole circuit first, coarsely and without rates: which followers rock.
-  Motion circuit = m;
-  circuit.throughLimits = true;
-  circuit.wholeCircuit = true;
-  circuit.stepDegrees = (m.stepDegrees < 0 ? -1 : 1) * f.circuitDegrees / 720;
+  // Which followers rock: in closed form where there is one, else from the whole circuit
+  // sampled coarsely and without rates (which also gives the circuit's transmission extremes
+  // when the motion does not go round it).
+  const std::optional<ClosedCircuit> closed = closedCircuit(st, f, m);
+  const Motion circuit = circuitMotion(f, m);
   Tracking round;
-  for (int link = 0; link < 3; ++link) round.follower[link] = link != driven;
-  sweep<false>(st, f, circuit, round, [](const Position&) {});
+  if (!closed) sampleCircuit(st, f, circuit, round);
 
   Summary summary;
   Tracking tracking;
   for (int link = 0; link < 3; ++link) {
-    const double net = round.unwrapped[link] - round.firstDirection[link];
-    tracking.follower[link] = round.follower[link] && std::fabs(net) < 180;
+    tracking.follower[link] = closed ? closed->rocks[link] : rocksRound(round, link);
   }
   summary.stop = sweep(st, f, m, tracking, sink, parallel ? &parallel : nullptr);
   summary.positions = tracking.positions;
@@ -159,6 +200,10 @@ Summary analyseMotion(const Linkage& linkage, const Facts& f, const Motion& m,
     summary.circuitSmallestTransmission = summary.smallestTransmission;
     summary.circuitLargestTransmission = summary.largestTransmission;
   } else {
+    // Sampled as always, so that the figures written stay as they were to the last digit (the
+    // closed form differs from them by rounding, and where the extreme is reached twice the
+    // sampled search does not always keep the earlier place).
+    if (closed) sampleCircuit(st, f, circuit, round);
     transmissionExtremes(st, f, circuit, round, summary.circuitSmallestTransmission,
                          summary.circuitLargestTransmission);
   }
