@@ -17,6 +17,8 @@ void bindOptionTables(pybind11::module_& m);
 void bindResult(pybind11::module_& m);
 // torvek.Linkage and torvek.load (bind_linkage.cpp).
 void bindLinkage(pybind11::module_& m);
+// torvek.facts_many (facts_many.cpp).
+void bindFactsMany(pybind11::module_& m);
 #if TORVEK_HAVE_SYNTHESIS
 // torvek.Candidate and torvek.Designs (bind_designs.cpp).
 void bindDesigns(pybind11::module_& m);

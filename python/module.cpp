@@ -16,6 +16,7 @@ PYBIND11_MODULE(_torvek, m) {
   torvek::python::bindOptionTables(m);
   torvek::python::bindResult(m);
   torvek::python::bindLinkage(m);
+  torvek::python::bindFactsMany(m);
 #if TORVEK_HAVE_SYNTHESIS
   torvek::python::bindDesigns(m);
   torvek::python::bindSynthesise(m);

@@ -111,6 +111,13 @@ class Result:
     def stop(self) -> Optional[dict[str, Any]]: ...
 
 def load(path: _Path) -> Linkage: ...
+def facts_many(
+    lengths: npt.ArrayLike,
+    crank_angle: npt.ArrayLike = ...,
+    assembly: Literal["open", "crossed"] = ...,
+    driver: _DriverName = ...,
+    step: float = ...,
+) -> dict[str, npt.NDArray[Any]]: ...
 
 class Candidate(Linkage):
     @property
