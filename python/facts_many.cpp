@@ -79,7 +79,10 @@ struct Row {
 void factsRow(const LengthsInput& input, const Motion& motion, Row& row) {
   std::fill(std::begin(row.numbers), std::end(row.numbers), kNone);
   const LinkageFromLengths made = linkageFromLengths(input);
-  if (!made.linkage || assemblyProblem(*made.linkage, motion.driver)) return;
+  if (!made.linkage || outOfRange(*made.linkage, motion) ||
+      assemblyProblem(*made.linkage, motion.driver)) {
+    return;
+  }
   const Facts f = linkageFacts(*made.linkage, motion);
   const CircuitSummary circuit = circuitSummary(*made.linkage, f, motion);
   const Classification& c = f.classification;
