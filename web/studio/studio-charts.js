@@ -4,7 +4,8 @@ import { F } from "./studio-core.js";
 import { kColours } from "./studio-view.js";
 
 export const kCharts = [
-  { id: "angles", title: "Link directions", unit: "deg", series: [
+  // Directions are given in (-180, 180]: their lines are broken where they wrap round.
+  { id: "angles", title: "Link directions", unit: "deg", wraps: true, series: [
     ["crank", F.crank, kColours.crank], ["coupler", F.coupler, kColours.coupler], ["rocker", F.rocker, kColours.rocker]] },
   { id: "transmission", title: "Transmission angle at B", unit: "deg", series: [["transmission", F.transmission, kColours.transmission]] },
   { id: "velocities", title: "Angular velocities", unit: "rad/s", series: [
@@ -132,9 +133,9 @@ export class Charts {
       let pen = false;
       for (let i = 0; i < count; ++i) {
         const v = f[i * n + field];
-        // Directions jump by 360 at +-180: the line is broken there.
+        // A direction that wraps round jumps by more than 180 (the shorter way round is taken).
         const prev = i > 0 ? f[(i - 1) * n + field] : v;
-        if (!Number.isFinite(v) || (chart.unit === "deg" && chart.id === "angles" && Math.abs(v - prev) > 180)) { pen = false; }
+        if (!Number.isFinite(v) || (chart.wraps && Math.abs(v - prev) > 180)) pen = false;
         if (!Number.isFinite(v)) continue;
         const x = X(f[i * n + F.travel]), y = Y(v);
         if (pen) ctx.lineTo(x, y); else ctx.moveTo(x, y);

@@ -474,6 +474,8 @@ const kCases = {
   // The fields are the commands' options (studio-fields.js).
   fields: (context) => require("./studio-fields.js").fields(context, {
     openStudio, closeStudio, check, downloaded, nativeCsv, nativeProgram }),
+  // The directions' chart breaks a line only where it wraps round (studio-charts.js).
+  wrap: (context) => require("./studio-charts.js").wrap(context, { openStudio, closeStudio, check, nativeCsv, csvRows }),
 
   // Three poses placed by dragging their arrows; a candidate loaded by one click is shown, and
   // passes through the poses (its coupler point's curve, as the command computes it).
