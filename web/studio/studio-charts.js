@@ -1,7 +1,7 @@
 // The analysis charts against the driver's travel, each on a canvas of its own, with a cursor
 // at the shown position; hovering a chart shows that position, a click or the arrow keys keep it.
 import { F } from "./studio-core.js";
-import { kColours } from "./studio-view.js";
+import { kColours, uiScale } from "./studio-view.js";
 
 export const kCharts = [
   // Directions are given in (-180, 180]: their lines are broken where they wrap round.
@@ -58,9 +58,12 @@ export class Charts {
     this.draw();
   }
 
+  // The plot's box in the canvas, with room for the labels' text (font: its size in css px).
   frame(item) {
     const r = item.canvas.getBoundingClientRect();
-    return { left: 44, right: r.width - 8, top: 6, bottom: r.height - 18, width: r.width, height: r.height };
+    const k = uiScale(), font = 12 * k;
+    return { left: 48 * k, right: r.width - 8 * k, top: 6 * k, bottom: r.height - 1.6 * font, width: r.width,
+      height: r.height, font };
   }
 
   indexAt(item, e) {
@@ -116,14 +119,14 @@ export class Charts {
     ctx.lineWidth = 1;
     ctx.strokeRect(fr.left + 0.5, fr.top + 0.5, fr.right - fr.left, fr.bottom - fr.top);
     ctx.fillStyle = kColours.text;
-    ctx.font = "11px system-ui, sans-serif";
+    ctx.font = `${fr.font}px system-ui, sans-serif`;
     ctx.textAlign = "right";
-    ctx.fillText(short(hi), fr.left - 4, fr.top + 9);
+    ctx.fillText(short(hi), fr.left - 4, fr.top + 0.8 * fr.font);
     ctx.fillText(short(lo), fr.left - 4, fr.bottom);
     ctx.textAlign = "left";
-    ctx.fillText("0", fr.left, fr.bottom + 13);
+    ctx.fillText("0", fr.left, fr.bottom + 1.2 * fr.font);
     ctx.textAlign = "right";
-    ctx.fillText(`${short(last)}° travel`, fr.right, fr.bottom + 13);
+    ctx.fillText(`${short(last)}° travel`, fr.right, fr.bottom + 1.2 * fr.font);
     ctx.textAlign = "left";
     chart.series.forEach(([, field, colour], k) => {
       ctx.strokeStyle = colour;
@@ -152,7 +155,7 @@ export class Charts {
     ctx.beginPath(); ctx.moveTo(x + 0.5, fr.top); ctx.lineTo(x + 0.5, fr.bottom); ctx.stroke();
     const values = chart.series.map(([name, field]) => `${name} ${short(f[i * n + field])}`).join("  ");
     ctx.fillStyle = kColours.text;
-    ctx.fillText(values, fr.left + 4, fr.top + 11);
+    ctx.fillText(values, fr.left + 4, fr.top + fr.font);
   }
 }
 

@@ -14,6 +14,18 @@ export const kColours = {
 
 const kHandleLabels = { a0: "A0", a1: "A1", b0: "B0", b1: "B1", p: "P" };
 
+// The size of the canvases' text and marks against the page's: 1 up to a root font of 16 px,
+// growing with it beyond (the root font grows with the window's width, to 22 px at 4K).
+let uiScaleNow = null;
+window.addEventListener("resize", () => { uiScaleNow = null; });
+export function uiScale() {
+  if (uiScaleNow === null) {
+    const root = parseFloat(getComputedStyle(document.documentElement).fontSize);
+    uiScaleNow = Number.isFinite(root) ? Math.max(1, root / 16) : 1;
+  }
+  return uiScaleNow;
+}
+
 export class View {
   // host: the element holding the canvas and the handles; events: {pick(name), move(name,
   // point, snap), drop(name), nudge(name, dx, dy, fine)}.
@@ -330,7 +342,7 @@ export class View {
     ctx.moveTo(x, y - 4); ctx.lineTo(x, y); ctx.lineTo(x + px, y); ctx.lineTo(x + px, y - 4);
     ctx.stroke();
     ctx.fillStyle = kColours.text;
-    ctx.font = "12px system-ui, sans-serif";
+    ctx.font = `${12 * uiScale()}px system-ui, sans-serif`;
     ctx.fillText(`${Number(step.toPrecision(3))} ${this.doc.unit || ""}`.trim(), x + px + 6, y + 1);
   }
 
@@ -387,14 +399,14 @@ export class View {
       ctx.lineTo(t.x - 10 * Math.cos(a + 0.45), t.y - 10 * Math.sin(a + 0.45));
       ctx.closePath(); ctx.fill();
       ctx.beginPath(); ctx.arc(b.x, b.y, 5, 0, 2 * Math.PI); ctx.fill();
-      ctx.font = "bold 12px system-ui, sans-serif";
+      ctx.font = `bold ${12 * uiScale()}px system-ui, sans-serif`;
       ctx.fillText(`${i + 1}`, b.x - 14, b.y + 16);
     });
     ctx.fillStyle = "#D55E00";
     this.overlay.points.forEach((p, i) => {
       const q = this.toScreen(p);
       ctx.beginPath(); ctx.rect(q.x - 4, q.y - 4, 8, 8); ctx.fill();
-      ctx.font = "11px system-ui, sans-serif";
+      ctx.font = `${12 * uiScale()}px system-ui, sans-serif`;
       ctx.fillText(`${i + 1}`, q.x + 6, q.y + 12);
     });
   }
@@ -450,11 +462,12 @@ export class View {
     ctx.beginPath(); ctx.moveTo(a0.x, a0.y); ctx.lineTo(a.x, a.y); ctx.stroke();
     ctx.strokeStyle = kColours.rocker;
     ctx.beginPath(); ctx.moveTo(b0.x, b0.y); ctx.lineTo(b.x, b.y); ctx.stroke();
-    ctx.font = "bold 13px system-ui, sans-serif";
+    const k = uiScale();
+    ctx.font = `bold ${13 * k}px system-ui, sans-serif`;
     const focused = document.activeElement && document.activeElement.dataset ? document.activeElement.dataset.point : null;
     for (const [name, q] of [["a0", a0], ["b0", b0], ["a1", a], ["b1", b], ["p", p]]) {
       ctx.beginPath();
-      ctx.arc(q.x, q.y, name === "p" ? 5 : 6, 0, 2 * Math.PI);
+      ctx.arc(q.x, q.y, (name === "p" ? 5 : 6) * k, 0, 2 * Math.PI);
       ctx.fillStyle = "#ffffff";
       ctx.fill();
       ctx.lineWidth = 2.5;
@@ -462,13 +475,13 @@ export class View {
       ctx.stroke();
       if (name === focused) {
         ctx.beginPath();
-        ctx.arc(q.x, q.y, 12, 0, 2 * Math.PI);
+        ctx.arc(q.x, q.y, 12 * k, 0, 2 * Math.PI);
         ctx.lineWidth = 2;
         ctx.strokeStyle = "#0072B2";
         ctx.stroke();
       }
       ctx.fillStyle = kColours.text;
-      ctx.fillText(kHandleLabels[name], q.x + 9, q.y - 9);
+      ctx.fillText(kHandleLabels[name], q.x + 9 * k, q.y - 9 * k);
     }
   }
 
@@ -486,20 +499,23 @@ export class View {
     ctx.strokeStyle = kColours.transmission;
     ctx.lineWidth = 1.5;
     ctx.beginPath();
-    ctx.arc(b.x, b.y, 26, t1, t1 + d, d < 0);
+    const k = uiScale();
+    ctx.arc(b.x, b.y, 26 * k, t1, t1 + d, d < 0);
     ctx.stroke();
     const m = t1 + d / 2;
     ctx.fillStyle = kColours.transmission;
-    ctx.font = "12px system-ui, sans-serif";
-    ctx.fillText(`μ ${mu.toFixed(1)}°`, b.x + 32 * Math.cos(m) - 14, b.y + 32 * Math.sin(m) + 4);
+    ctx.font = `${12 * k}px system-ui, sans-serif`;
+    ctx.fillText(`μ ${mu.toFixed(1)}°`, b.x + 32 * k * Math.cos(m) - 14 * k, b.y + 32 * k * Math.sin(m) + 4 * k);
   }
 
   placeHandles(s) {
     const unit = this.doc.unit ? ` ${this.doc.unit}` : "";
+    const size = 24 * uiScale();  // a target of 24 px or more round the pivot's mark
     for (const [name, b] of Object.entries(this.handles)) {
       const q = this.toScreen(s[name]);
       const inside = q.x >= -20 && q.y >= -20 && q.x <= this.width + 20 && q.y <= this.height + 20;
-      b.style.transform = `translate(${q.x - 11}px, ${q.y - 11}px)`;
+      if (b.style.width !== `${size}px`) b.style.width = b.style.height = `${size}px`;
+      b.style.transform = `translate(${q.x - size / 2}px, ${q.y - size / 2}px)`;
       b.style.visibility = inside ? "visible" : "hidden";
       const label = `${kHandleLabels[name]} at ${fmt(s[name].x)}, ${fmt(s[name].y)}${unit}: arrow keys move it`;
       if (b.getAttribute("aria-label") !== label) b.setAttribute("aria-label", label);

@@ -476,6 +476,8 @@ const kCases = {
     openStudio, closeStudio, check, downloaded, nativeCsv, nativeProgram }),
   // The directions' chart breaks a line only where it wraps round (studio-charts.js).
   wrap: (context) => require("./studio-charts.js").wrap(context, { openStudio, closeStudio, check, nativeCsv, csvRows }),
+  // Contrast, text and control sizes on a phone, the view's marks at 4K (studio-access.js).
+  access: (context) => require("./studio-access.js").access(context, { openStudio, closeStudio, check }),
 
   // Three poses placed by dragging their arrows; a candidate loaded by one click is shown, and
   // passes through the poses (its coupler point's curve, as the command computes it).
