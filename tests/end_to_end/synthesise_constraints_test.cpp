@@ -14,6 +14,7 @@
 
 #include "support/csv_reader.h"
 #include "support/run_program.h"
+#include "support/sanitizers.h"
 
 namespace torvek::testing {
 namespace {
@@ -33,9 +34,16 @@ const std::vector<std::string> kNewcomersPoses = {"motion", "--pose", "0,0,0", "
 const std::vector<std::string> kFivePoses = {"motion",  "--pose", "0,0,0",  "--pose",
                                              "2,1,30",  "--pose", "3,3,70", "--pose",
                                              "4,4,100", "--pose", "5,4,130"};
-const std::vector<std::string> kPath = {"path",    "--point", "0,0",     "--point", "1,0.6",
-                                        "--point", "2,0.9",   "--point", "3,0.6",   "--point",
-                                        "4,0",     "--time",  "1"};
+// The path search runs to its ceiling here (--keep 1000): a second's designs, some ten times
+// slower under the sanitizers.
+#ifdef TORVEK_TEST_ASAN
+constexpr const char* kPathSeconds = "10";
+#else
+constexpr const char* kPathSeconds = "1";
+#endif
+const std::vector<std::string> kPath = {"path",    "--point", "0,0",       "--point", "1,0.6",
+                                        "--point", "2,0.9",   "--point",   "3,0.6",   "--point",
+                                        "4,0",     "--time",  kPathSeconds};
 
 std::vector<std::string> with(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());

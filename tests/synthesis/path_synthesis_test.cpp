@@ -8,6 +8,7 @@
 #include <cmath>
 #include <random>
 
+#include "support/sanitizers.h"
 #include "synthesis/random_linkages.h"
 #include "synthesis/synthesis.h"
 
@@ -508,7 +509,13 @@ TEST(PathBenchmarks, ThePublishedTasksAreMetAtOrBelowThePublishedErrors) {
     t->constraints.maxLength = 50;
     t->threads = 1;
     t->seed = 1;
+    // The search ends by itself in a few seconds; the ceiling only keeps a lost one from running
+    // on (the sanitizers run it some ten times slower, to the same end).
+#ifdef TORVEK_TEST_ASAN
+    t->seconds = 300;
+#else
     t->seconds = 20;
+#endif
   }
   for (const Case& c :
        {Case{"five timed points, A0 and the ground line fixed", five, 1.92e-6},
