@@ -268,6 +268,12 @@ Design designOf(const FunctionTask& task, const std::vector<AnglePair>& pairs,
   return design;
 }
 
+// Whether the search makes the largest structural error least (three points, or minimax),
+// rather than its root mean square (least squares through more points).
+bool searchesLargest(const Shape& shape, const FunctionTask& task) {
+  return shape.pointIn.size() == 3 || task.fit == FunctionFit::Minimax;
+}
+
 std::string degreesText(double d) {
   char text[32];
   std::snprintf(text, sizeof text, "%.2f", d);
@@ -310,8 +316,9 @@ FunctionResult synthesiseFunction(const FunctionTask& task) {
                   : task.outputStart ? "input start"
                                      : "starts") +
                  " searched every 10 degrees, the best " + std::to_string(found.size()) +
-                 " refined to 0.01 degrees, for the smallest largest structural error with a"
-                 " transmission angle of at least " +
+                 " refined to 0.01 degrees, for the smallest " +
+                 (searchesLargest(function->shape, task) ? "largest" : "root mean square") +
+                 " structural error with a transmission angle of at least " +
                  degreesText(task.constraints.minTransmissionDegrees.value_or(
                      function_search::kPreferredTransmission)) +
                  " degrees";

@@ -11,9 +11,11 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kRadian = kPi / 180;
-constexpr double kScanStep = 10;      // degrees between the starts scanned
-constexpr int kRefined = 6;           // the best scanned starts refined
-constexpr double kFinestStep = 0.01;  // degrees: where the refinement stops
+constexpr double kScanStep = 10;          // degrees between the starts scanned
+constexpr int kRefined = 6;               // the best scanned starts refined
+constexpr double kFinestStep = 0.01;      // degrees: where the refinement stops
+constexpr std::size_t kRefinedByFit = 2;  // of those, refined again by the task's fit
+constexpr double kFitStep = 2.5;          // degrees: the first step of that refinement
 
 double wrapDegrees(double d) {  // into (-180, 180]
   d = std::fmod(d, 360);
@@ -97,16 +99,17 @@ Scored score(const Shape& shape, const FunctionTask& task, double inputStart, do
 
 // A pattern search from a scanned pair of starts: a step each way along each free start, the
 // step halved when none is better.
-Scored refine(const Shape& shape, const FunctionTask& task, Scored best) {
+Scored refine(const Shape& shape, const FunctionTask& task, Scored best, bool exact,
+              double firstStep) {
   const bool freeIn = !task.inputStart, freeOut = !task.outputStart;
-  for (double step = kScanStep / 2; step >= kFinestStep;) {
+  for (double step = firstStep; step >= kFinestStep;) {
     bool moved = false;
     constexpr int kMoves[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
     for (const auto& [dIn, dOut] : kMoves) {
       if ((dIn && !freeIn) || (dOut && !freeOut)) continue;
       const Scored trial =
           score(shape, task, dIn ? wrapTurn(best.inputStart + dIn * step) : best.inputStart,
-                dOut ? wrapTurn(best.outputStart + dOut * step) : best.outputStart, true);
+                dOut ? wrapTurn(best.outputStart + dOut * step) : best.outputStart, exact);
       if (trial.cost < best.cost) {
         best = trial;
         moved = true;
@@ -205,17 +208,24 @@ std::vector<Scored> searchStarts(const Shape& shape, const FunctionTask& task) {
   std::vector<Scored> found;
   for (const Scored& s : scanned) {
     if (static_cast<int>(found.size()) >= kRefined || s.cost >= 3 * kTier) break;
-    const Scored r = refine(shape, task, s);
+    const Scored r = refine(shape, task, s, true, kScanStep / 2);
     const bool seen = std::any_of(found.begin(), found.end(), [&](const Scored& f) {
       return apart(f.inputStart, r.inputStart) < 0.1 && apart(f.outputStart, r.outputStart) < 0.1;
     });
     if (!seen) found.push_back(r);
   }
+  const auto byCost = [](const Scored& x, const Scored& y) { return x.cost < y.cost; };
+  // More points than three: each of those scored by the task's own fit, the best few refined
+  // again by it, so that the starts chosen are the best for that fit and not for three exact
+  // points.
   if (shape.pointIn.size() > 3) {
     for (Scored& f : found) f = score(shape, task, f.inputStart, f.outputStart, false);
+    std::stable_sort(found.begin(), found.end(), byCost);
+    for (std::size_t i = 0; i < found.size() && i < kRefinedByFit; ++i) {
+      found[i] = refine(shape, task, found[i], false, kFitStep);
+    }
   }
-  std::stable_sort(found.begin(), found.end(),
-                   [](const Scored& x, const Scored& y) { return x.cost < y.cost; });
+  std::stable_sort(found.begin(), found.end(), byCost);
   return found;
 }
 
