@@ -244,8 +244,9 @@ TEST_F(SynthesiseCommand, AnOutputThatCannotBeWrittenIsRefusedBeforeTheWork) {
 }
 
 TEST_F(SynthesiseCommand, APathInAFixedFrameWithCrankAnglesFromTheGroundLine) {
-  // A published task: five points at crank angles 30 to 90 degrees from the ground line, A0 at
-  // the origin and the ground along x; the least sum of squared errors published is 1.92e-6.
+  // A published task as published: five points at crank angles 30 to 90 degrees from the
+  // ground line, A0 at the origin and the ground along x, a crank-rocker with every link from 0
+  // to 50; the least sum of squared errors published is 1.92e-6.
   const ProgramRun r = run({"path",
                             "--point",
                             "3,3,30",
@@ -263,6 +264,10 @@ TEST_F(SynthesiseCommand, APathInAFixedFrameWithCrankAnglesFromTheGroundLine) {
                             "0",
                             "--crank-angles",
                             "absolute",
+                            "--type",
+                            "crank-rocker",
+                            "--length-range",
+                            "0,50",
                             "--threads",
                             "4",
                             "--time",
@@ -282,6 +287,12 @@ TEST_F(SynthesiseCommand, APathInAFixedFrameWithCrankAnglesFromTheGroundLine) {
     EXPECT_GT(table.number(i, "b0x"), 0);
     EXPECT_NEAR(std::atan2(table.number(i, "a1y"), table.number(i, "a1x")) * 180 / M_PI, 30, 1e-9);
     EXPECT_EQ(table.text(i, "travel"), "0;15;30;45;60");
+    EXPECT_EQ(table.text(i, "defect"), "");
+    EXPECT_EQ(table.text(i, "grashof"), "crank-rocker");
+    EXPECT_EQ(table.text(i, "turns_fully"), "yes");
+    for (const char* link : {"ground", "crank", "coupler", "rocker"}) {
+      EXPECT_LE(table.number(i, link), 50) << link;
+    }
     // The sum of squared errors from the errors the design reports.
     double sum = 0;
     const std::string errors = table.text(i, "errors");
@@ -294,7 +305,6 @@ TEST_F(SynthesiseCommand, APathInAFixedFrameWithCrankAnglesFromTheGroundLine) {
     best = std::min(best, sum);
   }
   EXPECT_LE(best, 1.92e-6);
-  EXPECT_EQ(table.text(0, "grashof"), "crank-rocker");
 }
 
 }  // namespace
