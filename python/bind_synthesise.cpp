@@ -202,10 +202,11 @@ std::shared_ptr<Designs> synthesiseFunctionGiven(
 
 // synthesise.path(points, ...), as `synthesise path --point ... --time ...`.
 std::shared_ptr<Designs> synthesisePathGiven(
-    const py::object& points, bool closed, const py::object& time, const py::object& threads,
-    const py::object& seed, const py::object& keep, bool keepDefective, const py::object& type,
-    const py::object& minTransmission, const py::object& lengthRange, const py::object& maxRatio,
-    const py::object& fixedRegion, const py::object& couplerRegion) {
+    const py::object& points, bool closed, const py::object& a0, const py::object& b0,
+    const py::object& groundAngle, const py::object& crankAngles, const py::object& time,
+    const py::object& threads, const py::object& seed, const py::object& keep, bool keepDefective,
+    const py::object& type, const py::object& minTransmission, const py::object& lengthRange,
+    const py::object& maxRatio, const py::object& fixedRegion, const py::object& couplerRegion) {
   const auto row = [](const char* keyword) -> const OptionDescription& {
     return keywordRow("synthesise.path", keyword);
   };
@@ -219,6 +220,18 @@ std::shared_ptr<Designs> synthesisePathGiven(
     task.points.push_back(p);
   }
   task.closed = closed;
+  if (!a0.is_none()) task.a0 = pointFrom(row("a0"), a0);
+  if (!b0.is_none()) task.b0 = pointFrom(row("b0"), b0);
+  if (!groundAngle.is_none()) {
+    task.groundAngleDegrees = numberFrom(row("ground_angle"), groundAngle);
+  }
+  if (!b0.is_none() && !groundAngle.is_none()) {
+    throw InputError{"give b0 or ground_angle, not both: B0 sets the ground line's direction"};
+  }
+  if (!crankAngles.is_none()) {
+    task.absoluteCrankAngles =
+        wordFrom(row("crank_angles"), py::str(crankAngles).cast<std::string>()) == 1;
+  }
   task.seconds = numberFrom(row("time"), time);
   if (!threads.is_none()) task.threads = countFrom(row("threads"), threads);
   task.seed = static_cast<unsigned>(countFrom(row("seed"), seed));
@@ -296,13 +309,17 @@ than 3 fitted by `fit` ("least-squares" or "minimax"); a0 and ground_angle place
 The function is an expression in
 x as the command takes it, such as log10(x), or a Python callable. As
 `torvek synthesise function ...`; returns Designs.)");
-  synthesise.def(
-      "path", &synthesisePathGiven, "points"_a, py::kw_only(), "closed"_a = false, "time"_a = 3.0,
-      "threads"_a = py::none(), "seed"_a = 1, "keep"_a = 10, "keep_defective"_a = false,
-      "type"_a = py::none(), "min_transmission"_a = py::none(), "length_range"_a = py::none(),
-      "max_ratio"_a = py::none(), "fixed_region"_a = py::none(), "coupler_region"_a = py::none(),
-      R"(A four-bar whose coupler point passes through 3 or more points, each (x, y) or
-(x, y, crank degrees) for a timed path; closed: the path closes and the crank turns fully. The
+  synthesise.def("path", &synthesisePathGiven, "points"_a, py::kw_only(), "closed"_a = false,
+                 "a0"_a = py::none(), "b0"_a = py::none(), "ground_angle"_a = py::none(),
+                 "crank_angles"_a = py::none(), "time"_a = 3.0, "threads"_a = py::none(),
+                 "seed"_a = 1, "keep"_a = 10, "keep_defective"_a = false, "type"_a = py::none(),
+                 "min_transmission"_a = py::none(), "length_range"_a = py::none(),
+                 "max_ratio"_a = py::none(), "fixed_region"_a = py::none(),
+                 "coupler_region"_a = py::none(),
+                 R"(A four-bar whose coupler point passes through 3 or more points, each (x, y) or
+(x, y, crank degrees) for a timed path; closed: the path closes and the crank turns fully;
+a0, and b0 or ground_angle, fix the frame; crank_angles ("relative" or "absolute") measures
+the points' crank angles from the first point or from the ground line. The
 search takes at most `time` seconds on `threads` threads (every core by default) from `seed`,
 and ends early once `keep` exact designs are found; Ctrl+C stops it (KeyboardInterrupt). As
 `torvek synthesise path --point X,Y ...`; with the constraints of motion and coupler_region,

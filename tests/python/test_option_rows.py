@@ -46,7 +46,6 @@ WITHOUT_KEYWORD = {
     ("synthesise", "--save-dir"): "Candidate.save of each",
     ("synthesise", "--curves"): "not in the module",
     ("synthesise", "--help"): "help(torvek.synthesise)",
-    ("synthesise", "--crank-angles"): "not in the module yet",
 }
 
 OUT = "--output=/dev/null"
