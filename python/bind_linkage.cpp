@@ -240,6 +240,7 @@ with a unit are floats (degrees, lengths), counts are ints, yes and no are boole
 Raises CannotAssemble when the linkage does not assemble in its first position.)")
       .def("analyse", &analyse, "driver"_a = "crank", "range"_a = py::none(), "step"_a = 1.0,
            "speed"_a = 1.0, "acceleration"_a = 0.0, "through_limits"_a = false,
+           "columns"_a = py::none(),
            R"(Turns the driver through the range and returns a Result.
 
 driver: "crank" (A0A1 about A0), "rocker" (B0B1 about B0) or "coupler" (its absolute
@@ -253,9 +254,22 @@ through_limits: at a limit of the driver go on along the other assembly with the
     turning back, tracing the whole circuit; otherwise the motion stops before the first step
     past a limit (Result.stop says where).
 
+columns: the columns to compute, as --columns takes them (a list of names, or
+    "NAME,NAME,..."); every one by default. Only those are kept, and the rates are computed
+    only when one of them is a rate.
+
 The same positions as `torvek analyse` with the same options. Raises ValueError for bad input
 and CannotAssemble for a linkage that cannot be assembled, with the command's messages. The
-GIL is released while it runs; Ctrl+C interrupts it (KeyboardInterrupt).)")
+positions are solved on every core this process may use, with the GIL released; Ctrl+C
+interrupts it (KeyboardInterrupt).)")
+      .def("positions", &positions, "driver"_a = "crank", "range"_a = py::none(), "step"_a = 1.0,
+           "through_limits"_a = false, "points"_a = py::make_tuple("a1", "b1", "p1"),
+           R"(The positions alone of the motion that analyse() runs with the same keywords: for
+each name in points ("a1", "b1", "p1", or one of them as a string), the moving pivot A, B or
+the coupler point P at every step as an (n, 2) array of x and y, in a tuple in the order of
+points. The same numbers as analyse()'s ax, ay, bx, by, px and py, bit for bit, and the same
+stop before a limit, without the rates, angles and summary; on every core, with the GIL
+released.)")
       .def("save", &saveGiven, "path"_a, py::kw_only(), "driver"_a = py::none(),
            "range"_a = py::none(), "step"_a = py::none(), "speed"_a = py::none(),
            "acceleration"_a = py::none(), "through_limits"_a = py::none(),

@@ -103,57 +103,6 @@ py::array Result::get(const std::string& name) {
   throw py::key_error("no column \"" + name + "\"; the columns are " + columnNames());
 }
 
-std::shared_ptr<Result> analyse(const PyLinkage& l, const std::string& driver,
-                                const py::object& range, double step, double speed,
-                                double acceleration, bool throughLimits) {
-  const MotionRequest request = motionFrom(driver, range, step, speed, acceleration, throughLimits);
-  auto result = std::make_shared<Result>();
-  Result& r = *result;
-  std::int64_t count = 0;
-  r.report = prepareReport(l, request, count);
-  const Linkage& linkage = r.report.linkage;
-  {
-    py::gil_scoped_release free;
-    r.pending.reserve(r.columns.size());
-    for (const Column* c : r.columns) r.pending.emplace_back(c, count);
-    std::vector<double*> numbers;
-    std::vector<std::int64_t*> integers;
-    std::vector<const Column*> numberColumns, integerColumns;
-    for (ColumnData& d : r.pending) {
-      if (d.column->kind == ColumnKind::Integer) {
-        integers.push_back(static_cast<std::int64_t*>(d.buffer()));
-        integerColumns.push_back(d.column);
-      } else {
-        numbers.push_back(static_cast<double*>(d.buffer()));
-        numberColumns.push_back(d.column);
-      }
-    }
-    const double missing = std::nan("");
-    std::int64_t n = 0;
-    r.summary = analyseMotion(linkage, r.report.facts, request.motion, [&](const Position& p) {
-      if (n < count) {
-        for (std::size_t c = 0; c < numberColumns.size(); ++c) {
-          const Column& col = *numberColumns[c];
-          numbers[c][n] = col.present && !col.present(p) ? missing : col.value(p);
-        }
-        for (std::size_t c = 0; c < integerColumns.size(); ++c) {
-          integers[c][n] = static_cast<std::int64_t>(integerColumns[c]->value(p));
-        }
-      }
-      if (++n % kSignalCheckRows == 0) checkSignals();
-    });
-    r.rows = std::min(n, count);
-    if (r.rows < count) {
-      for (ColumnData& d : r.pending) d.shrink(r.rows);
-    }
-  }
-  return result;
-}
-
-namespace {
-
-// The columns a table or CSV is to have, as --columns takes them: None for every column, the
-// names as a list, or as the command's text (NAME,NAME,... or all).
 ColumnList columnsFrom(const py::object& columns) {
   if (columns.is_none()) return defaultColumns();
   std::string text;
@@ -170,6 +119,8 @@ ColumnList columnsFrom(const py::object& columns) {
   row.set(read, checkOptionValue(row.description.value, row.description.name, text));
   return read.options.columns;
 }
+
+namespace {
 
 MakeWriter csvWriter(ColumnList columns) {
   return [columns](std::ostream& out) { return makeCsvWriter(out, columns); };
@@ -212,7 +163,7 @@ and rocker are parallel) holds NaN there. The arrays are read-only and made on f
       .def(
           "to_csv",
           [](const Result& r, const py::object& path, const py::object& columns) -> py::object {
-            const MakeWriter writer = csvWriter(columnsFrom(columns));
+            const MakeWriter writer = csvWriter(r.columnsOr(columns));
             if (path.is_none()) return py::str(r.text(writer));
             r.write(writer, path, torvek::OutputKind::File);
             return py::none();
@@ -220,7 +171,8 @@ and rocker are parallel) holds NaN there. The arrays are read-only and made on f
           "path"_a = py::none(), "columns"_a = py::none(),
           R"(The CSV that `torvek analyse --format csv` writes for this motion, byte for byte,
 written to the file at path, or returned as text without one. columns: the columns and their
-order, as --columns takes them (a list of names, or "NAME,NAME,..."); every one by default.)")
+order, as --columns takes them (a list of names, or "NAME,NAME,..."); by default those of the
+result (every one, unless analyse() was given columns).)")
       .def(
           "plot_svg",
           [](const Result& r, const py::object& path) -> py::object {
@@ -244,7 +196,7 @@ the driver's travel, a panel each), as SVG text, or written to the file at path.
       .def(
           "to_json",
           [](const Result& r, const py::object& path, const py::object& columns) -> py::object {
-            const MakeWriter writer = jsonWriter(columnsFrom(columns));
+            const MakeWriter writer = jsonWriter(r.columnsOr(columns));
             if (path.is_none()) return py::str(r.text(writer));
             r.write(writer, path, torvek::OutputKind::File);
             return py::none();
@@ -257,7 +209,7 @@ the driver's travel, a panel each), as SVG text, or written to the file at path.
           [](const Result& r, const std::string& format, const py::object& path,
              const py::object& columns) -> py::object {
             const reports::Format& f = formatFor(format, reports::kPositions | reports::kFacts);
-            const ColumnList chosen = columnsFrom(columns);
+            const ColumnList chosen = r.columnsOr(columns);
             const MakeWriter writer = [&f, chosen](std::ostream& out) {
               return f.analysis(out, chosen);
             };

@@ -7,21 +7,18 @@
 #include <pybind11/pybind11.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <limits>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "base/available_cores.h"
 #include "bindings.h"
 #include "conversions.h"
+#include "every_core.h"
 #include "keywords.h"
 #include "linkage.h"
 #include "reports/fact_words.h"
@@ -125,37 +122,6 @@ void factsRow(const LengthsInput& input, const Motion& motion, Row& row) {
   row.turnsFully = f.driverTurnsFully;
 }
 
-// Runs rows [0, count) in chunks on every core, the calling thread one of them.
-template <class Work>
-void onEveryCore(std::size_t count, const Work& work) {
-  constexpr std::size_t kChunk = 256;
-  std::atomic<std::size_t> next{0};
-  std::exception_ptr failure;
-  std::atomic<bool> failed{false};
-  auto run = [&] {
-    try {
-      for (std::size_t from; !failed && (from = next.fetch_add(kChunk)) < count;) {
-        for (std::size_t i = from; i < std::min(from + kChunk, count); ++i) work(i);
-      }
-    } catch (...) {
-      if (!failed.exchange(true)) failure = std::current_exception();
-    }
-  };
-  const std::size_t helpers =
-      std::min(availableCores(), (count + kChunk - 1) / kChunk) - (count > 0 ? 1 : 0);
-  std::vector<std::thread> threads;
-  for (std::size_t t = 0; t < helpers; ++t) {
-    try {
-      threads.emplace_back(run);
-    } catch (const std::system_error&) {
-      break;  // fewer threads: the calling one does the rest
-    }
-  }
-  run();
-  for (std::thread& t : threads) t.join();
-  if (failure) std::rethrow_exception(failure);
-}
-
 py::array wordArray(const std::vector<Row>& rows, std::size_t word) {
   const std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(rows.size())};
   py::array a(py::dtype("<U" + std::to_string(kWordWidth)), shape);
@@ -196,7 +162,7 @@ py::dict factsMany(const py::object& lengths, const py::object& crankAngle,
   std::vector<Row> rows(count);
   {
     py::gil_scoped_release free;
-    onEveryCore(count, [&](std::size_t i) {
+    onEveryCore(count, 256, [&](std::size_t i) {
       LengthsInput input;
       input.lengths = {l[4 * i], l[4 * i + 1], l[4 * i + 2], l[4 * i + 3]};
       input.crankAngle = oneAngle ? a[0] : a[i];

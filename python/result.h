@@ -25,6 +25,10 @@ struct ColumnMemory {
   std::size_t bytes = 0;
 };
 
+// The columns a table, CSV or the arrays are to have, as --columns takes them: None for every
+// column, the names as a list, or as the command's text (NAME,NAME,... or all).
+reports::ColumnList columnsFrom(const py::object& columns);
+
 // One column's numbers as the core gives them, handed to NumPy without a copy. The memory is
 // mapped for every position announced but only touched as positions come: the pages that a
 // stop at a limit leaves unused are never touched, and are given back when the run ends.
@@ -60,11 +64,22 @@ struct Result {
   void write(MakeWriter make, const py::object& path, torvek::OutputKind kind) const;
 
   py::array get(const std::string& name);
+
+  // The columns given to a writer (as columnsFrom reads them), or without any, these.
+  reports::ColumnList columnsOr(const py::object& given) const {
+    return given.is_none() ? columns : columnsFrom(given);
+  }
 };
 
-// Linkage.analyse(): the motion run once into the columns.
+// Linkage.analyse(): the motion run once into the columns asked for (columnsFrom), on every
+// core, computing the rates only when a column asked for has them.
 std::shared_ptr<Result> analyse(const PyLinkage& l, const std::string& driver,
                                 const py::object& range, double step, double speed,
-                                double acceleration, bool throughLimits);
+                                double acceleration, bool throughLimits, const py::object& columns);
+
+// Linkage.positions(): the moving points alone, from the core's positions-only path on every
+// core, as (n, 2) arrays in the order of `points` (names of a1, b1, p1).
+py::tuple positions(const PyLinkage& l, const std::string& driver, const py::object& range,
+                    double step, bool throughLimits, const py::object& points);
 
 }  // namespace torvek::python

@@ -261,6 +261,24 @@ Summary analyseMotion(const Linkage& linkage, const Facts& facts, const Motion& 
 Summary analyseMotion(const Linkage& linkage, const Facts& facts, const Motion& motion,
                       const PositionSink& sink, const ParallelFor& parallel);
 
+// A motion handed on in parts, for a front end that stores the positions itself: `part` is
+// given runs of consecutive positions (their steps in Position::step), each run once, on the
+// thread that solved it, side by side with other runs and in no particular order; `between`,
+// if given, is called on the calling thread between blocks of runs, and may throw to end the
+// motion there. Without rates, every rate of a position is left 0 (Position::ratesKnown still
+// says where they are determined).
+struct MotionParts {
+  std::function<void(const Position* positions, std::size_t count)> part;
+  std::function<void()> between;
+  bool withRates = true;
+};
+
+// The same motion as analyseMotion, with the same positions (bit for bit, their rates aside
+// when not asked for) and the same summary, handed on in parts; the parallel tasks (none: all
+// on the calling thread) solve the runs.
+Summary analyseMotionInParts(const Linkage& linkage, const Facts& facts, const Motion& motion,
+                             const MotionParts& parts, const ParallelFor& parallel);
+
 // The position at this travel along the motion (for tests and refinement).
 Position positionAtTravel(const Linkage& linkage, const Facts& facts, const Motion& motion,
                           double travelDegrees);
@@ -326,5 +344,20 @@ double assemblyDiscriminant(const Linkage& linkage, Driver driver, double driver
 // `curve` is resized to the number of positions and filled with P; returns the stop, if any.
 std::optional<Stop> couplerCurve(const Linkage& linkage, const Facts& facts, const Motion& motion,
                                  std::vector<Point>& curve);
+
+// The steps of a motion as analyseMotion runs it: positions 0 .. count - 1, and the stop at a
+// limit that ends it, if any.
+struct MotionSteps {
+  std::int64_t count = 0;
+  std::optional<Stop> stop;
+};
+MotionSteps motionSteps(const Facts& facts, const Motion& motion);
+
+// The same positions-only path for the moving pivots and the coupler point: A, B and P of
+// steps [from, to) (within motionSteps' count) into a[0 .. to - from) and so on, each array
+// given or null, the same numbers as analyseMotion's positions, bit for bit. Steps may be
+// taken in any runs, side by side: each position is a function of its step alone.
+void motionPoints(const Linkage& linkage, const Facts& facts, const Motion& motion,
+                  std::int64_t from, std::int64_t to, Point* a, Point* b, Point* p);
 
 }  // namespace torvek::analysis

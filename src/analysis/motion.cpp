@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -23,10 +24,13 @@ namespace {
 // Runs the motion, handing each position to the tracking and to the sink. Every position is a
 // function of its step alone, so with a way to run tasks side by side they are solved a block
 // ahead on the helpers while the calling thread hands the block before on, in order: the
-// same positions, the same stop, the same calls of the sink on the same thread.
+// same positions, the same stop, the same calls of the sink on the same thread. In parts, each
+// part of a block also goes to the part sink on the thread that solved it, and the blocks are
+// larger, so that the helpers wait for each other less often.
 template <bool withRates = true, class Sink>
 std::optional<Stop> sweep(const Setup& st, const Facts& f, const Motion& m, Tracking& tracking,
-                          Sink&& sink, const ParallelFor* parallel = nullptr) {
+                          Sink&& sink, const ParallelFor* parallel = nullptr,
+                          const MotionParts* parted = nullptr) {
   const double range = motionRange(f, m);
   const double step = std::fabs(m.stepDegrees);
   const std::int64_t steps = wholeSteps(range, m.stepDegrees);
@@ -44,16 +48,31 @@ std::optional<Stop> sweep(const Setup& st, const Facts& f, const Motion& m, Trac
     const double sign = m.stepDegrees < 0 ? -1 : 1;
     return Stop{n, sign * travelAt(n), ahead->driverAngle};
   };
+  const bool rates = parted ? parted->withRates : withRates;
   const auto solveAt = [&](std::int64_t n) {
     const double travel = travelAt(n);
-    Position p = withRates ? atTravel(st, f, m, travel) : placeAt(st, f, m, travel);
+    Position p;
+    if (rates) {
+      p = atTravel(st, f, m, travel);
+    } else {
+      p = placeAt(st, f, m, travel);
+      markRatesKnown(p, st);
+    }
     p.step = n;
     return p;
   };
 
-  constexpr std::int64_t kBlock = 2048;
-  constexpr std::size_t kParts = 8;
-  if (!parallel || last < 2 * kBlock) {
+  // In parts a block is solved even on one thread, for the part sink.
+  const std::int64_t kBlock = parted ? 16384 : 2048;
+  const std::size_t kParts = parted ? 16 : 8;
+  const auto runTasks = [&](std::size_t count, const std::function<void(std::size_t)>& task) {
+    if (parallel) {
+      (*parallel)(count, task);
+    } else {
+      for (std::size_t t = 0; t < count; ++t) task(t);
+    }
+  };
+  if (!parted && (!parallel || last < 2 * kBlock)) {
     for (std::int64_t n = 0; n <= last; ++n) {
       if (stopsAt(n)) return stopAt(n);
       const Position p = solveAt(n);
@@ -70,8 +89,13 @@ std::optional<Stop> sweep(const Setup& st, const Facts& f, const Motion& m, Trac
       return first + kBlock * static_cast<std::int64_t>(k) / static_cast<std::int64_t>(kParts);
     };
     const std::int64_t from = share(part), to = std::min(share(part + 1), last + 1);
-    for (std::int64_t n = from; n < to && !stopsAt(n); ++n) {
+    std::int64_t n = from;
+    for (; n < to && !stopsAt(n); ++n) {
       block[static_cast<std::size_t>(n - first)] = solveAt(n);
+    }
+    if (parted && n > from) {
+      parted->part(&block[static_cast<std::size_t>(from - first)],
+                   static_cast<std::size_t>(n - from));
     }
   };
   const auto handOn = [&](const std::vector<Position>& block,
@@ -85,16 +109,17 @@ std::optional<Stop> sweep(const Setup& st, const Facts& f, const Motion& m, Trac
     }
     return std::nullopt;
   };
-  (*parallel)(kParts, [&](std::size_t part) { solvePart(blocks[0], 0, part); });
+  runTasks(kParts, [&](std::size_t part) { solvePart(blocks[0], 0, part); });
   for (std::int64_t first = 0, k = 0; first <= last; first += kBlock, ++k) {
     const std::vector<Position>& current = blocks[k % 2];
     std::vector<Position>& next = blocks[1 - k % 2];
     const bool more = first + kBlock <= last;
     std::optional<Stop> stop;
     // Task 0, the hand-on, runs on the calling thread.
-    (*parallel)(more ? kParts + 1 : 1, [&](std::size_t task) {
+    runTasks(more ? kParts + 1 : 1, [&](std::size_t task) {
       if (task == 0) {
         stop = handOn(current, first);
+        if (parted && parted->between) parted->between();
       } else {
         solvePart(next, first + kBlock, task - 1);
       }
@@ -163,13 +188,11 @@ CircuitSummary circuitSummary(const Linkage& linkage, const Facts& f, const Moti
   return out;
 }
 
-Summary analyseMotion(const Linkage& linkage, const Facts& f, const Motion& m,
-                      const PositionSink& sink) {
-  return analyseMotion(linkage, f, m, sink, ParallelFor{});
-}
+namespace {
 
-Summary analyseMotion(const Linkage& linkage, const Facts& f, const Motion& m,
-                      const PositionSink& sink, const ParallelFor& parallel) {
+template <class Sink>
+Summary runMotion(const Linkage& linkage, const Facts& f, const Motion& m, const Sink& sink,
+                  const ParallelFor& parallel, const MotionParts* parted) {
   const Setup st = prepare(linkage, m.driver);
 
   // Which followers rock: in closed form where there is one, else from the whole circuit
@@ -185,7 +208,7 @@ Summary analyseMotion(const Linkage& linkage, const Facts& f, const Motion& m,
   for (int link = 0; link < 3; ++link) {
     tracking.follower[link] = closed ? closed->rocks[link] : rocksRound(round, link);
   }
-  summary.stop = sweep(st, f, m, tracking, sink, parallel ? &parallel : nullptr);
+  summary.stop = sweep(st, f, m, tracking, sink, parallel ? &parallel : nullptr, parted);
   summary.positions = tracking.positions;
   summary.singularSteps = std::move(tracking.singularSteps);
   if (summary.positions > 0) {
@@ -217,6 +240,24 @@ Summary analyseMotion(const Linkage& linkage, const Facts& f, const Motion& m,
     summary.rockingFollowers.push_back(followerExtremes(st, f, m, tracking, link));
   }
   return summary;
+}
+
+}  // namespace
+
+Summary analyseMotion(const Linkage& linkage, const Facts& f, const Motion& m,
+                      const PositionSink& sink) {
+  return analyseMotion(linkage, f, m, sink, ParallelFor{});
+}
+
+Summary analyseMotion(const Linkage& linkage, const Facts& f, const Motion& m,
+                      const PositionSink& sink, const ParallelFor& parallel) {
+  return runMotion(linkage, f, m, sink, parallel, nullptr);
+}
+
+Summary analyseMotionInParts(const Linkage& linkage, const Facts& f, const Motion& m,
+                             const MotionParts& parts, const ParallelFor& parallel) {
+  return runMotion(
+      linkage, f, m, [](const Position&) {}, parallel, &parts);
 }
 
 }  // namespace torvek::analysis

@@ -23,6 +23,20 @@ inline void unknownRates(Position& p) {
   p.pAccelerationMagnitude = nan;
 }
 
+// Whether the driver's rates fix the others at a placed position: the test of fillRates alone,
+// with the same arithmetic (the cross product of the perpendiculars of the driven dyad's two
+// links), for a position placed without its rates.
+inline void markRatesKnown(Position& p, const Setup& st) {
+  const Linkage& k = st.linkage;
+  const Point r[3] = {p.a - k.a0, p.b - p.a, p.b - k.b0};
+  const double sign[3] = {1, 1, -1};
+  const int driven = st.driver == Driver::Crank ? 0 : st.driver == Driver::Coupler ? 1 : 2;
+  const int i = driven == 0 ? 1 : 0;
+  const int j = driven == 2 ? 1 : 2;
+  const double area = cross(sign[i] * perp(r[i]), sign[j] * perp(r[j]));
+  p.ratesKnown = std::fabs(area) > st.inLineArea;
+}
+
 // Angular velocities and accelerations of crank (0), coupler (1) and rocker (2) from the loop
 // ra + rc - rb = B0 - A0, differentiated once and twice, with the driver's rates given. With
 // the driven dyad's two links in line the loop does not fix them: the rates are unknown.
