@@ -52,6 +52,8 @@ constexpr Written kWritten[] = {
     {"Linkage.analyse", "speed", "analyse"},
     {"Linkage.analyse", "acceleration", "analyse"},
     {"Linkage.analyse", "through_limits", "analyse"},
+    // The columns analyse() computes (not of the motion, so not read by facts and save).
+    {"Linkage.analyse", "columns", "analyse"},
     // Also the columns of Result.to_json.
     {"Result.to_csv", "columns", "analyse"},
 #if TORVEK_HAVE_SYNTHESIS

@@ -63,7 +63,16 @@ class Linkage:
         speed: float = ...,
         acceleration: float = ...,
         through_limits: bool = ...,
+        columns: Optional[Union[str, Sequence[str]]] = ...,
     ) -> Result: ...
+    def positions(
+        self,
+        driver: _DriverName = ...,
+        range: Optional[float] = ...,
+        step: float = ...,
+        through_limits: bool = ...,
+        points: Union[str, Sequence[str]] = ...,
+    ) -> Tuple[npt.NDArray[np.float64], ...]: ...
     def save(
         self,
         path: _Path,
