@@ -10,18 +10,28 @@ let module = null;
 let stopped = false;
 const ready = createStudioDesign().then((m) => { module = m; });
 
-function design(request) {
+// A call of the module: a request as JSON in, its answer as JSON out.
+function call(entry, request) {
   const text = JSON.stringify(request);
   const size = module.lengthBytesUTF8(text) + 1;
   const at = module._malloc(size);
   module.stringToUTF8(text, at, size);
-  const answer = JSON.parse(module.UTF8ToString(module._studio_design(at)));
+  const answer = JSON.parse(module.UTF8ToString(entry(at)));
   module._free(at);
   return answer;
 }
 
-function rank(candidates) {
-  return candidates.sort((p, q) => (p.defect === "") !== (q.defect === "") ? (p.defect === "" ? -1 : 1) : p.error - q.error);
+function design(request) {
+  return call(module._studio_design, request);
+}
+
+// The candidates of the slices ranked by the core, as the command ranks one search's.
+function rank(candidates, points) {
+  const r = call(module._studio_design_rank, { points, candidates: candidates.map((c) =>
+    ({ defect: c.defect, error: c.error ?? Number.MAX_VALUE, transmission: c.transmission ?? 0 })) });
+  if (!r.ok) throw new Error(r.error);
+  const ranked = r.order.map((i) => candidates[i]);
+  candidates.splice(0, candidates.length, ...ranked);
 }
 
 async function search(id, request) {
@@ -40,7 +50,7 @@ async function search(id, request) {
         Math.hypot(k.linkage.b0[0] - c.linkage.b0[0], k.linkage.b0[1] - c.linkage.b0[1]) < 1e-6);
       if (!same) found.push(c);
     }
-    rank(found);
+    rank(found, request.points);
     postMessage({ id, progress: { seconds: (performance.now() - started) / 1000, budget: budget / 1000, starts,
       best: found.length ? found[0].error : null, found: found.length } });
     // Messages (a stop) are taken here, between slices.

@@ -202,6 +202,7 @@ export class Design {
       this.worker.onmessage = (e) => this.answer(e.data);
     }
     const id = ++this.job;
+    this.list([]);  // the last task's candidates go with it
     $("design-find").disabled = true;
     $("design-stop").disabled = false;
     $("design-progress").hidden = request.kind !== "path";
@@ -243,23 +244,43 @@ export class Design {
     this.list(shown);
   }
 
+  // The candidates as cards: rank, type and driver, the four lengths, the pivots, the smallest
+  // transmission angle, the error and the defect; one click shows one, and marks it.
   list(candidates) {
     this.candidates = candidates;
-    const ol = $("candidates");
-    ol.textContent = "";
-    candidates.forEach((c, i) => {
-      const li = document.createElement("li");
-      const b = document.createElement("button");
-      b.type = "button";
-      b.className = "candidate";
-      b.textContent = `${i + 1}. ${c.grashof}, driven by the ${c.driver}` +
-        `${c.turnsFully ? " (turns fully)" : ""}; error ${c.error.toPrecision(3)}; ` +
-        `transmission ≥ ${c.transmission.toFixed(1)}°; ${c.defect || "no defect"}`;
-      b.addEventListener("click", () => this.show(c));
-      li.append(b);
-      ol.append(li);
-    });
+    $("candidates").replaceChildren(...candidates.map((c, i) => this.card(c, i)));
   }
+
+  card(c, i) {
+    const l = c.linkage;
+    const d = (p, q) => digits(Math.hypot(p[0] - q[0], p[1] - q[1]));
+    const at = (p) => `(${digits(p[0])}, ${digits(p[1])})`;
+    const lines = [
+      `${i + 1}. ${c.grashof}, driven by the ${c.driver}${c.turnsFully ? " (turns fully)" : ""}`,
+      `ground ${d(l.a0, l.b0)}, crank ${d(l.a0, l.a1)}, coupler ${d(l.a1, l.b1)}, rocker ${d(l.b0, l.b1)}`,
+      `A0 ${at(l.a0)} B0 ${at(l.b0)} A1 ${at(l.a1)} B1 ${at(l.b1)}`,
+      `transmission ≥ ${(c.transmission ?? 0).toFixed(1)}°, error ${c.error == null ? "∞" : c.error.toPrecision(3)}, ` +
+        (c.defect || "no defect"),
+    ];
+    const li = document.createElement("li");
+    const b = document.createElement("button");
+    b.type = "button";
+    b.className = "candidate";
+    b.setAttribute("aria-pressed", "false");
+    b.replaceChildren(...lines.map((text) => Object.assign(document.createElement("span"), { textContent: text })));
+    Object.assign(b.dataset, { rank: i + 1, error: c.error ?? Infinity, transmission: c.transmission, defect: c.defect });
+    b.addEventListener("click", () => {
+      for (const other of $("candidates").querySelectorAll("button")) other.setAttribute("aria-pressed", String(other === b));
+      this.show(c);
+    });
+    li.append(b);
+    return li;
+  }
+}
+
+// A number with six significant digits, as short as it reads (4.5e-8, not 0).
+export function digits(v) {
+  return Number.isFinite(v) ? String(Number(v.toPrecision(6))) : String(v);
 }
 
 // y(x) from a formula of x, numbers, + - * / ^, parentheses and Math's functions and constants.

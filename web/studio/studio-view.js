@@ -44,6 +44,7 @@ export class View {
     // The design's targets drawn over the linkage: poses as arrows, path points as dots.
     this.overlay = { poses: [], points: [] };
     this.clickAdds = null;  // a function of a world point while clicks add path points
+    this.editTargets = false;  // the targets can be grabbed (the studio's Design mode)
     this.drag = null;
     this.handles = {};
     for (const name of Object.keys(kHandleLabels)) {
@@ -169,21 +170,21 @@ export class View {
     return { x: e.clientX - r.left, y: e.clientY - r.top };
   }
 
+  // The handle under a pointer: while the targets are edited (editTargets), a target within
+  // reach wins over the pivots it lies on; else the nearest pivot, P last.
   hit(x, y, pointerType) {
     const reach = pointerType === "touch" ? 24 : 12;
     let best = null, bestD = reach;
-    const shown = this.shown();
-    // P last, so that a pivot under P is still found first when they coincide.
-    for (const name of ["a0", "b0", "a1", "b1", "p"]) {
-      const s = this.toScreen(shown[name]);
-      const d = Math.hypot(s.x - x, s.y - y);
-      if (d < bestD) { best = name; bestD = d; }
-    }
-    for (const [name, p] of this.overlayHandles()) {
+    const nearest = (name, p) => {
       const s = this.toScreen(p);
       const d = Math.hypot(s.x - x, s.y - y);
       if (d < bestD) { best = name; bestD = d; }
-    }
+    };
+    if (this.editTargets) for (const [name, p] of this.overlayHandles()) nearest(name, p);
+    if (best) return best;
+    const shown = this.shown();
+    // P last, so that a pivot under P is still found first when they coincide.
+    for (const name of ["a0", "b0", "a1", "b1", "p"]) nearest(name, shown[name]);
     return best;
   }
 

@@ -423,6 +423,21 @@ function showCandidate(c) {
   }
 }
 
+// Analyse or Design: the page's two modes. In Design the task's targets can be grabbed in the
+// view, and its fields and candidates stand beside it (under it, on a phone).
+function setMode(mode) {
+  document.body.dataset.mode = mode;
+  for (const m of ["analyse", "design"]) $(`mode-${m}`).setAttribute("aria-pressed", String(m === mode));
+  view.editTargets = mode === "design";
+  if (mode !== "design" && view.clickAdds) design.toggleClicking();
+  // The view may change size (on a phone): it is fitted again to its new size.
+  const { width, height } = view;
+  requestAnimationFrame(() => {
+    view.resize();
+    if (view.width !== width || view.height !== height) view.fit();
+  });
+}
+
 // --- Keyboard ---------------------------------------------------------------------------------
 
 function typing(target) {
@@ -477,6 +492,7 @@ async function start() {
     $(`layer-${name}`).addEventListener("change", (e) => { view.layers[name] = e.target.checked; view.draw(); });
   }
   $("fit").addEventListener("click", () => view.fit());
+  for (const mode of ["analyse", "design"]) $(`mode-${mode}`).addEventListener("click", () => setMode(mode));
   $("travel").addEventListener("input", (e) => { stopPlaying(); showIndex(Number(e.target.value)); });
   $("play").addEventListener("click", () => (studio.playing ? stopPlaying() : play()));
   $("undo").addEventListener("click", undo);

@@ -135,4 +135,33 @@ EMSCRIPTEN_KEEPALIVE const char* studio_design(const char* request) {
   }
 }
 
+// The core's ranking of candidates gathered from several searches of one path task (the
+// worker's slices): {"points":[[x,y],...],"candidates":[{"defect","error","transmission"},...]}.
+// Answers {"ok":true,"order":[i,...]}, the candidates' places in the list as the command ranks
+// them: defect-free first, then by error, ties within 1e-9 of the task's size going to the
+// larger transmission angle.
+EMSCRIPTEN_KEEPALIVE const char* studio_design_rank(const char* request) {
+  try {
+    const json q = json::parse(request);
+    std::vector<Point> points;
+    for (const json& p : q.at("points"))
+      points.push_back({p.at(0).get<double>(), p.at(1).get<double>()});
+    std::vector<syn::Candidate> candidates;
+    for (const json& c : q.at("candidates")) {
+      syn::Candidate k;
+      k.defect = c.at("defect").get<std::string>();
+      k.error = c.at("error").get<double>();
+      k.smallestTransmission = c.at("transmission").get<double>();
+      k.origin = std::to_string(candidates.size());  // its place, carried through the sort
+      candidates.push_back(std::move(k));
+    }
+    syn::rankCandidates(candidates, syn::taskSize(points));
+    json order = json::array();
+    for (const syn::Candidate& c : candidates) order.push_back(std::stoul(c.origin));
+    return answer({{"ok", true}, {"order", order}});
+  } catch (const std::exception& e) {
+    return answer({{"ok", false}, {"error", e.what()}});
+  }
+}
+
 }  // extern "C"

@@ -47,7 +47,6 @@ const kRefusals = [
 // empty field is the option not given, as the command takes it.
 async function fields(context, { openStudio, closeStudio, check, downloaded, nativeCsv, nativeProgram }) {
   const page = await openStudio(context);
-  await page.click("#panel-design > summary");
   const fields = await page.evaluate(() => {
     const tables = window.torvekStudio.options();
     return [...document.querySelectorAll("[data-option]")].map((e) => {
@@ -86,6 +85,8 @@ async function fields(context, { openStudio, closeStudio, check, downloaded, nat
     const native = nativeRefusal(nativeProgram, args);
     check(native.status === 64, `${args.join(" ")} was not refused (${native.status})`);
     let said;
+    // The design's fields are in the Design mode, the linkage's in Analyse.
+    await page.click(r.kind ? "#mode-design" : "#mode-analyse");
     const old = await page.$eval(`#${r.id}`, (e) => e.value);
     if (r.kind) {
       await page.select("#design-kind", r.kind);
@@ -114,6 +115,7 @@ async function fields(context, { openStudio, closeStudio, check, downloaded, nat
     await page.$eval(`#${r.id}`, (e, v) => { e.value = v; e.classList.remove("refused"); }, old);
     await page.evaluate(() => window.torvekStudio.load(window.torvekStudio.linkage()));
   }
+  await page.click("#mode-analyse");
   // An empty step is the option not given: the row's default, which is the command's.
   const step = fields.find((f) => f.id === "step").row;
   await typeInto(page, "step", "");

@@ -479,11 +479,15 @@ const kCases = {
   // Contrast, text and control sizes on a phone, the view's marks at 4K (studio-access.js).
   access: (context) => require("./studio-access.js").access(context, { openStudio, closeStudio, check }),
 
+  // The Design mode and its candidates (studio-design.js).
+  modes: (context) => require("./studio-design.js").modes(context, { openStudio, closeStudio, check }),
+  candidates: (context) => require("./studio-design.js").candidates(context, { openStudio, closeStudio, check, nativeProgram }),
+
   // Three poses placed by dragging their arrows; a candidate loaded by one click is shown, and
   // passes through the poses (its coupler point's curve, as the command computes it).
   async design(context) {
     const page = await openStudio(context);
-    await page.click("#panel-design > summary");
+    await page.click("#mode-design");
     for (let i = 0; i < 3; ++i) await page.click("#pose-add");
     for (let i = 0; i < 3; ++i) {
       const tip = await page.evaluate((n) => window.torvekStudio.clientOverlay(`pose:${n}:tip`), i);

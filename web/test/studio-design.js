@@ -1,0 +1,206 @@
+// The studio's Design mode (cases run by studio.js): Analyse | Design switched at the top on
+// every screen, the view beside the task on a desktop and kept in sight above it on a phone;
+// the candidates as the command lists them, marked when shown, the view fitted to them, cleared
+// by a new search, and ranked as the command ranks.
+"use strict";
+
+const { execFileSync } = require("child_process");
+
+const kScreens = [
+  { width: 1280, height: 800, phone: false },
+  { width: 360, height: 640, phone: true },
+  { width: 3840, height: 2160, phone: false },
+];
+
+const kPoses = [[0, 0, 0], [2, 1, 30], [3, 3, 70]];
+
+// Where an element is, and whether it is shown at all.
+function box(page, selector) {
+  return page.$eval(selector, (e) => {
+    const r = e.getBoundingClientRect();
+    return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height,
+      shown: r.width > 0 && r.height > 0 && getComputedStyle(e).visibility !== "hidden" };
+  });
+}
+
+// A press on an element as the screen's user makes it: a finger on a phone, a mouse elsewhere.
+async function press(page, selector, phone) {
+  const b = await box(page, selector);
+  const x = b.left + b.width / 2, y = b.top + b.height / 2;
+  if (phone) await page.touchscreen.tap(x, y);
+  else await page.mouse.click(x, y);
+}
+
+// A drag from one page point to another with the mouse.
+async function drag(page, from, to) {
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await page.mouse.move(to.x, to.y, { steps: 6 });
+  await page.mouse.up();
+}
+
+// The command's candidates of a task, from its CSV: the rows as objects of numbers and words.
+function nativeCandidates(nativeProgram, args) {
+  const text = execFileSync(nativeProgram, ["synthesise", ...args, "--format", "csv"], { stdio: ["ignore", "pipe", "pipe"] }).toString();
+  const [head, ...rows] = text.trimEnd().split("\n");
+  const names = head.split(",");
+  return rows.map((row) => Object.fromEntries(row.split(",").slice(0, names.length)
+    .map((v, i) => [names[i], v !== "" && Number.isFinite(Number(v)) ? Number(v) : v])));
+}
+
+// The three poses typed into the pose fields, as a user types them.
+async function typePoses(page, poses) {
+  while ((await page.$$("#pose-list li")).length < poses.length) await page.click("#pose-add");
+  for (let i = 0; i < poses.length; ++i) {
+    const inputs = await page.$$(`#pose-list li:nth-child(${i + 1}) input`);
+    for (let k = 0; k < 3; ++k) {
+      await inputs[k].click({ clickCount: 3 });
+      await page.keyboard.type(String(poses[i][k]));
+      await page.keyboard.press("Tab");
+    }
+  }
+}
+
+async function cards(page) {
+  return page.$$eval("#candidates button", (bs) => bs.map((b) => ({ text: b.textContent, pressed: b.getAttribute("aria-pressed"),
+    error: Number(b.dataset.error), transmission: Number(b.dataset.transmission), defect: b.dataset.defect })));
+}
+
+async function find(page, check) {
+  await page.click("#design-find");
+  await page.waitForFunction(() => !document.getElementById("design-find").disabled, { timeout: 60000 });
+  const list = await cards(page);
+  check(list.length > 0, `no candidates: ${await page.$eval("#design-status", (e) => e.textContent)}`);
+  return list;
+}
+
+// Analyse | Design at the top of every screen; in Design the view and the task share the
+// screen; a pose dropped on a pivot is grabbed again in Design, the pivot in Analyse.
+async function modes(context, { openStudio, closeStudio, check }) {
+  for (const screen of kScreens) {
+    const { width, height, phone } = screen;
+    const at = `${width}x${height}`;
+    const page = await openStudio(context, { width, height });
+    if (phone) await page.setViewport({ width, height, deviceScaleFactor: 1, isMobile: true, hasTouch: true });
+    for (const id of ["mode-analyse", "mode-design"]) {
+      const b = await box(page, `#${id}`);
+      check(b.shown && b.top >= 0 && b.bottom <= 0.2 * height, `${at}: #${id} is not at the top (${b.top}..${b.bottom})`);
+    }
+    check(!(await box(page, "#panel-design")).shown && (await box(page, "#facts")).shown, `${at}: Analyse does not show the facts alone`);
+    await press(page, "#mode-design", phone);
+    check(await page.$eval("#mode-design", (e) => e.getAttribute("aria-pressed")) === "true", `${at}: Design is not marked as the mode`);
+    check(!(await box(page, "#facts")).shown && !(await box(page, "#charts")).shown, `${at}: Design still shows the facts or charts`);
+    await press(page, "#pose-add", phone);
+    await press(page, "#pose-add", phone);
+    const view = await box(page, "#view"), panel = await box(page, "#panel-design");
+    check(view.width >= Math.min(300, width - 40) && view.height >= 200, `${at}: the view is ${view.width}x${view.height} in Design`);
+    if (!phone) {
+      check(panel.left >= view.right - 1 && panel.top < view.bottom && panel.top >= 0 && panel.top < height / 2,
+        `${at}: the task is not beside the view (view ${JSON.stringify(view)}, task ${JSON.stringify(panel)})`);
+    } else {
+      check(panel.top >= view.bottom - 1, `${at}: the task is not under the view`);
+      // Scrolled to the candidates, the view is still in sight.
+      await page.$eval("#candidates", (e) => e.scrollIntoView({ block: "end" }));
+      const scrolled = await box(page, "#view");
+      const list = await box(page, "#candidates");
+      check(scrolled.top >= -1 && scrolled.bottom <= height + 1 && scrolled.height >= 200 && list.top >= scrolled.bottom - 1,
+        `${at}: scrolled to the candidates the view is at ${scrolled.top}..${scrolled.bottom}`);
+      const scroll = await page.evaluate(() => document.documentElement.scrollWidth);
+      check(scroll <= width, `${at}: the page is ${scroll} px wide in Design`);
+    }
+    await closeStudio(context, page);
+  }
+  // A pose dropped exactly on A1 is grabbed again there while the task is edited.
+  const page = await openStudio(context);
+  await page.click("#mode-design");
+  await page.click("#pose-add");
+  const a1 = await page.evaluate(() => window.torvekStudio.clientPoint("a1"));
+  const base = await page.evaluate(() => window.torvekStudio.clientOverlay("pose:0:base"));
+  await drag(page, base, a1);
+  const dropped = await page.evaluate(() => window.torvekStudio.clientOverlay("pose:0:base"));
+  const before = await page.evaluate(() => window.torvekStudio.linkage());
+  await drag(page, a1, { x: a1.x + 30, y: a1.y + 40 });
+  const moved = await page.evaluate(() => window.torvekStudio.clientOverlay("pose:0:base"));
+  // Neither drag panned the view: A1 is drawn where it was, the pose went where it was taken.
+  const still = await page.evaluate(() => window.torvekStudio.clientPoint("a1"));
+  check(Math.hypot(dropped.x - a1.x, dropped.y - a1.y) < 1 && Math.hypot(still.x - a1.x, still.y - a1.y) < 1e-6,
+    `the pose was dropped at ${dropped.x},${dropped.y} and A1 is drawn at ${still.x},${still.y}, not both at ${a1.x},${a1.y}`);
+  check(Math.abs(moved.x - (a1.x + 30)) < 1 && Math.abs(moved.y - (a1.y + 40)) < 1, `the pose on A1 was not grabbed again: it is at ${moved.x},${moved.y}`);
+  check(JSON.stringify(await page.evaluate(() => window.torvekStudio.linkage())) === JSON.stringify(before), "grabbing the pose moved the linkage");
+  // In Analyse the same press takes the pivot.
+  await drag(page, moved, a1);
+  await page.click("#mode-analyse");
+  await drag(page, a1, { x: a1.x + 20, y: a1.y - 20 });
+  const after = await page.evaluate(() => window.torvekStudio.linkage());
+  check(after.linkage.a1.join() !== before.linkage.a1.join(), "in Analyse a press on A1 under a pose did not move A1");
+  await closeStudio(context, page);
+}
+
+// The candidates of three poses are the command's first ten (its --keep), each a card with its
+// type, lengths, pivots and transmission angle; the one chosen is marked, loaded and fitted;
+// --keep 3 shows three; a new search clears the list; a path's candidates are ranked as the
+// command ranks them (ties within 1e-9 of the size go to the larger transmission angle).
+async function candidates(context, { openStudio, closeStudio, check, nativeProgram }) {
+  const page = await openStudio(context);
+  await page.click("#mode-design");
+  await typePoses(page, kPoses);
+  const native = nativeCandidates(nativeProgram, ["motion", ...kPoses.flatMap((p) => ["--pose", p.join()])]);
+  check(native.length === 10, `the command lists ${native.length} designs, not its default 10`);
+  let list = await find(page, check);
+  check(list.length === native.length, `${list.length} cards, the command shows ${native.length}`);
+  const six = (v) => String(Number(v.toPrecision(6)));
+  list.forEach((c, i) => {
+    const n = native[i];
+    // Which side link drives a double-crank (both turn fully) is the choice of two near-equal
+    // errors, which the page's arithmetic and the program's may settle apart.
+    const driver = n.grashof === "double-crank" ? "" : `, driven by the ${n.driver}`;
+    for (const want of [`${i + 1}. ${n.grashof}${driver}`,
+      `ground ${six(n.ground)}, crank ${six(n.crank)}, coupler ${six(n.coupler)}, rocker ${six(n.rocker)}`,
+      `A0 (${six(n.a0x)}, ${six(n.a0y)}) B0 (${six(n.b0x)}, ${six(n.b0y)})`, `transmission ≥ ${n.smallest_transmission.toFixed(1)}°`]) {
+      check(c.text.includes(want), `card ${i + 1} "${c.text}" does not say "${want}"`);
+    }
+  });
+  check(list.every((c) => c.pressed === "false"), "a card is marked before one is chosen");
+  await page.click("#candidates li:nth-child(3) button");
+  list = await cards(page);
+  check(list.map((c) => c.pressed).join() === "false,false,true" + ",false".repeat(7), `the marks are ${list.map((c) => c.pressed)}`);
+  const shown = await page.evaluate(() => window.torvekStudio.linkage());
+  const n = native[2];
+  for (const [name, x, y] of [["a0", n.a0x, n.a0y], ["a1", n.a1x, n.a1y], ["b0", n.b0x, n.b0y], ["b1", n.b1x, n.b1y]]) {
+    const p = shown.linkage[name];
+    check(Math.hypot(p[0] - x, p[1] - y) < 1e-9, `the third card loaded ${name} ${p}, the command's third has ${x},${y}`);
+  }
+  const view = await page.$eval("#view-canvas", (e) => e.getBoundingClientRect().toJSON());
+  const pivots = await page.evaluate(() => ["a0", "a1", "b0", "b1", "p"].map((k) => window.torvekStudio.clientPoint(k)));
+  const xs = pivots.map((p) => p.x), ys = pivots.map((p) => p.y);
+  check(pivots.every((p) => p.x > view.left && p.x < view.right && p.y > view.top && p.y < view.bottom),
+    `the view is not fitted to the candidate: ${JSON.stringify(pivots)} in ${JSON.stringify(view)}`);
+  check(Math.max(...xs) - Math.min(...xs) > 0.25 * view.width || Math.max(...ys) - Math.min(...ys) > 0.25 * view.height,
+    "the candidate is drawn small in the view");
+  await page.click("#design-keep", { clickCount: 3 });
+  await page.keyboard.type("3");
+  check((await find(page, check)).length === 3, "--keep 3 does not show three cards");
+  // A path search: the list is cleared as it starts, and its candidates come ranked.
+  await page.select("#design-kind", "path");
+  await page.$eval("#path-csv", (e) => { e.value = "0,0\n1,0.6\n2,0.9\n3,0.7\n4,0"; });
+  await page.click("#path-use");
+  await page.click("#design-keep", { clickCount: 3 });
+  await page.keyboard.type("10");
+  await page.click("#path-seconds", { clickCount: 3 });
+  await page.keyboard.type("2");
+  await page.click("#design-find");
+  check((await cards(page)).length === 0, "the last task's candidates stay during a new search");
+  await page.waitForFunction(() => !document.getElementById("design-find").disabled, { timeout: 60000 });
+  list = await cards(page);
+  check(list.length >= 2, `the path search shows ${list.length} candidates`);
+  const tie = 1e-9 * 4;  // the task's size: its points are 4 apart at most
+  for (let i = 1; i < list.length; ++i) {
+    const a = list[i - 1], b = list[i];
+    const ordered = (a.defect === "") !== (b.defect === "") ? a.defect === "" :
+      Math.abs(a.error - b.error) > tie ? a.error < b.error : a.transmission >= b.transmission;
+    check(ordered, `cards ${i} and ${i + 1} are not in the command's order: ${JSON.stringify([a, b])}`);
+  }
+  await closeStudio(context, page);
+}
+
+module.exports = { modes, candidates };
