@@ -61,12 +61,41 @@ async function search(id, request) {
   postMessage({ id, done: true, ok: true, method, starts, stopped, candidates: found });
 }
 
+// y(x) from a formula of x, numbers, + - * / ^, parentheses and Math's functions and constants.
+function compile(expression) {
+  const names = new Set(["sin", "cos", "tan", "asin", "acos", "atan", "exp", "log", "log10", "sqrt", "abs", "pow", "PI", "E", "x"]);
+  const tokens = expression.match(/[A-Za-z_][A-Za-z0-9_]*|\d+\.?\d*(?:[eE][-+]?\d+)?|\.\d+|\*\*|[-+*/^(),]|\s+|./g) || [];
+  let js = "";
+  for (const t of tokens) {
+    if (/^\s+$/.test(t)) continue;
+    if (/^[A-Za-z_]/.test(t)) {
+      if (!names.has(t)) throw new Error(`the function knows no "${t}"`);
+      js += t === "x" ? "x" : `Math.${t}`;
+    } else if (/^[\d.]/.test(t) || "+-*/(),".includes(t) || t === "**") {
+      js += t;
+    } else if (t === "^") {
+      js += "**";
+    } else {
+      throw new Error(`the function cannot read "${t}"`);
+    }
+  }
+  // Only the tokens above reach it: numbers, x, Math's names and operators.
+  const f = new Function("x", `"use strict"; return (${js});`);
+  return (x) => Number(f(x));
+}
+
 onmessage = async (e) => {
   await ready;
   const { id, request, stop } = e.data;
   if (stop) { stopped = true; return; }
   stopped = false;
   if (request.kind === "path") return search(id, request);
-  const r = design(request);
+  let r;
+  try {
+    if (request.expression) module.functionValue = compile(request.expression);
+    r = design(request);
+  } catch (error) {
+    r = { ok: false, error: error.message };
+  }
   postMessage({ id, done: true, ...r });
 };

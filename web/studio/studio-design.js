@@ -68,7 +68,7 @@ export class Design {
         const input = document.createElement("input");
         input.type = "number";
         input.step = "any";
-        input.value = String(Number(q[key].toFixed(6)));
+        input.value = digits(q[key], 9);
         input.setAttribute("aria-label", `pose ${i + 1} ${label}`);
         input.addEventListener("change", () => {
           const v = Number(input.value);
@@ -78,13 +78,15 @@ export class Design {
       }
       const remove = document.createElement("button");
       remove.type = "button";
-      remove.textContent = "Remove";
+      remove.textContent = "✕";
+      remove.title = `Remove pose ${i + 1}`;
       remove.setAttribute("aria-label", `remove pose ${i + 1}`);
       remove.addEventListener("click", () => { this.poses.splice(i, 1); this.changed(); });
       li.append(remove);
       list.append(li);
     });
     $("pose-add").disabled = this.poses.length >= 5;
+    $("pose-head").hidden = !this.poses.length;
   }
 
   // A pose's base or tip dragged in the view ("pose:I:base" or "pose:I:tip").
@@ -121,7 +123,8 @@ export class Design {
       return;
     }
     $("design-status").textContent = "";
-    this.points.splice(0, this.points.length, ...rows.map((c) => ({ x: c[0], y: c[1] })));
+    // A third column is the crank's rotation from the first point: a timed path.
+    this.points.splice(0, this.points.length, ...rows.map((c) => (c.length > 2 ? { x: c[0], y: c[1], crank: c[2] } : { x: c[0], y: c[1] })));
     this.changed();
   }
 
@@ -153,29 +156,19 @@ export class Design {
     return r.value;
   }
 
-  // The function's pairs: typed "in,out" lines, or y(x) at Chebyshev points mapped on the ranges
-  // (with the angles they were mapped from, which the design checks as the command does).
-  functionPairs() {
+  // The function's task: typed "in,out" lines, or y(x) (compiled in the worker) with its range,
+  // precision points and angles, as the command's --function takes them.
+  functionTask() {
     const expression = $("function-expression").value.trim();
-    if (!expression) return { pairs: this.rows($("function-pairs").value, "--pair") };
-    const f = compile(expression);
+    const ground = this.value("function-ground");
+    if (!expression) return { pairs: this.rows($("function-pairs").value, "--pair"), ground };
     const range = `${$("function-x0").value},${$("function-x1").value}`;
     const refusal = this.fields.check("synthesise", "--x", range);
     if (refusal) throw new Error(refusal);
     const [x0, x1] = range.split(",").map(Number);
-    const n = this.value("function-points");
-    const in0 = this.value("function-in0"), inRange = this.value("function-in-range");
-    const out0 = this.value("function-out0"), outRange = this.value("function-out-range");
-    const y0 = f(x0), y1 = f(x1);
-    if (![y0, y1].every(Number.isFinite) || x0 === x1 || y0 === y1) {
-      throw new Error("the function wants finite numbers, x0 and x1 apart, and y(x0) and y(x1) apart");
-    }
-    const pairs = [];
-    for (let k = 1; k <= n; ++k) {
-      const x = (x0 + x1) / 2 - ((x1 - x0) / 2) * Math.cos(((2 * k - 1) * Math.PI) / (2 * n));
-      pairs.push([in0 + (inRange * (x - x0)) / (x1 - x0), out0 + (outRange * (f(x) - y0)) / (y1 - y0)]);
-    }
-    return { pairs, inputStart: in0, inputRange: inRange, outputStart: out0, outputRange: outRange };
+    return { expression, x0, x1, points: this.value("function-points"), inputStart: this.value("function-in0"),
+      inputRange: this.value("function-in-range"), outputStart: this.value("function-out0"),
+      outputRange: this.value("function-out-range"), ground };
   }
 
   request() {
@@ -183,10 +176,10 @@ export class Design {
     this.shown = { keep: this.value("design-keep"), keepDefective: this.value("design-keep-defective") };
     if (kind === "motion") return { kind, poses: this.poses.map((q) => [q.x, q.y, q.angle]) };
     if (kind === "path") {
-      return { kind, points: this.points.map((p) => [p.x, p.y]), closed: this.value("path-closed"),
+      return { kind, points: this.points.map((p) => (p.crank == null ? [p.x, p.y] : [p.x, p.y, p.crank])), closed: this.value("path-closed"),
         seconds: this.value("path-seconds") };
     }
-    return { kind, ...this.functionPairs(), ground: this.value("function-ground") };
+    return { kind, ...this.functionTask() };
   }
 
   find() {
@@ -203,6 +196,7 @@ export class Design {
     }
     const id = ++this.job;
     this.list([]);  // the last task's candidates go with it
+    this.structural(null);
     $("design-find").disabled = true;
     $("design-stop").disabled = false;
     $("design-progress").hidden = request.kind !== "path";
@@ -228,6 +222,7 @@ export class Design {
     $("design-find").disabled = false;
     $("design-stop").disabled = true;
     $("design-progress").hidden = true;
+    this.structural(m.structural);
     if (!m.ok) {
       $("design-status").textContent = m.error;
       this.list([]);
@@ -242,6 +237,40 @@ export class Design {
       (m.stopped ? " (stopped)" : "") + `: ${m.method}` +
       (left ? `; ${left} with a defect left out` : "");
     this.list(shown);
+  }
+
+  // A function's structural error over x (the follower's direction against the function's, in
+  // degrees), as the command reports it: its largest and a chart of it, the zero line in it.
+  structural(s) {
+    const figure = $("design-structural");
+    figure.hidden = !s;
+    if (!s) return;
+    $("design-structural-largest").textContent = digits(s.largest);
+    const canvas = figure.querySelector("canvas");
+    const { width, height } = canvas.getBoundingClientRect();
+    const dpr = window.devicePixelRatio || 1;
+    canvas.width = Math.round(width * dpr);
+    canvas.height = Math.round(height * dpr);
+    const ctx = canvas.getContext("2d");
+    ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
+    const [x0, x1] = [s.samples[0][0], s.samples.at(-1)[0]];
+    const top = Math.max(s.largest, 1e-12);
+    const X = (x) => 44 + ((x - x0) / (x1 - x0 || 1)) * (width - 52), Y = (e) => height / 2 - (e / top) * (height / 2 - 14);
+    ctx.font = "12px system-ui, sans-serif";
+    ctx.fillStyle = "#222";
+    ctx.textAlign = "right";
+    for (const e of [top, 0, -top]) ctx.fillText(String(Number(e.toPrecision(3))), 40, Y(e) + 4);
+    ctx.textAlign = "left";
+    ctx.fillText(`x ${digits(x0)}`, 44, height - 1);
+    ctx.textAlign = "right";
+    ctx.fillText(digits(x1), width - 8, height - 1);
+    ctx.strokeStyle = "#bbb";
+    ctx.beginPath(); ctx.moveTo(44, Y(0)); ctx.lineTo(width - 8, Y(0)); ctx.stroke();
+    ctx.strokeStyle = "#0072B2";
+    ctx.lineWidth = 1.6;
+    ctx.beginPath();
+    s.samples.forEach(([x, e], i) => (i ? ctx.lineTo(X(x), Y(e)) : ctx.moveTo(X(x), Y(e))));
+    ctx.stroke();
   }
 
   // The candidates as cards: rank, type and driver, the four lengths, the pivots, the smallest
@@ -278,30 +307,7 @@ export class Design {
   }
 }
 
-// A number with six significant digits, as short as it reads (4.5e-8, not 0).
-export function digits(v) {
-  return Number.isFinite(v) ? String(Number(v.toPrecision(6))) : String(v);
-}
-
-// y(x) from a formula of x, numbers, + - * / ^, parentheses and Math's functions and constants.
-export function compile(expression) {
-  const names = new Set(["sin", "cos", "tan", "asin", "acos", "atan", "exp", "log", "log10", "sqrt", "abs", "pow", "PI", "E", "x"]);
-  const tokens = expression.match(/[A-Za-z_][A-Za-z0-9_]*|\d+\.?\d*(?:[eE][-+]?\d+)?|\.\d+|\*\*|[-+*/^(),]|\s+|./g) || [];
-  let js = "";
-  for (const t of tokens) {
-    if (/^\s+$/.test(t)) continue;
-    if (/^[A-Za-z_]/.test(t)) {
-      if (!names.has(t)) throw new Error(`the function knows no "${t}"`);
-      js += t === "x" ? "x" : `Math.${t}`;
-    } else if (/^[\d.]/.test(t) || "+-*/(),".includes(t) || t === "**") {
-      js += t;
-    } else if (t === "^") {
-      js += "**";
-    } else {
-      throw new Error(`the function cannot read "${t}"`);
-    }
-  }
-  // Only the tokens above reach it: numbers, x, Math's names and operators.
-  const f = new Function("x", `"use strict"; return (${js});`);
-  return (x) => Number(f(x));
+// A number with n significant digits, as short as it reads (4.5e-8, not 0).
+export function digits(v, n = 6) {
+  return Number.isFinite(v) ? String(Number(v.toPrecision(n))) : String(v);
 }

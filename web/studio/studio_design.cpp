@@ -29,8 +29,99 @@ const char* answer(const json& value) {
   return text.c_str();
 }
 
-const char* refused(const std::string& reason) {
-  return answer({{"ok", false}, {"error", reason}});
+// A task refused before it is worked on: a target out of range, in the command's words.
+struct Refused {
+  std::string reason;
+};
+
+void refuseIf(const std::optional<std::string>& problem) {
+  if (problem) throw Refused{*problem};
+}
+
+// y(x) of a function task, asked of the worker, which compiled the expression.
+EM_JS(double, studio_function_value, (double x), { return Module.functionValue(x); });
+
+// A task's designs, how they were found, and what else the task reports.
+struct Found {
+  std::vector<syn::Candidate> candidates;
+  std::string method;
+  long long starts = 0;
+  json extra = json::object();
+};
+
+Found motion(const json& q) {
+  std::vector<syn::Pose> poses;
+  for (const json& p : q.at("poses")) {
+    poses.push_back({{p.at(0).get<double>(), p.at(1).get<double>()}, p.at(2).get<double>()});
+  }
+  refuseIf(syn::posesOutOfRange(poses, "--pose"));
+  syn::MotionResult r = syn::synthesiseMotion(poses, {});
+  return {std::move(r.candidates), r.method};
+}
+
+// Pairs, or y(x) over [x0, x1] mapped onto the ranges at `points` precision points, as the
+// command's --function takes it; with y(x), the structural error over the range too.
+Found function(const json& q) {
+  syn::FunctionTask task;
+  if (q.contains("pairs")) {
+    for (const json& p : q.at("pairs")) {
+      task.pairs.push_back({p.at(0).get<double>(), p.at(1).get<double>()});
+    }
+  } else {
+    task.function = [](double x) { return studio_function_value(x); };
+    task.x0 = q.at("x0").get<double>();
+    task.x1 = q.at("x1").get<double>();
+    task.points = q.at("points").get<int>();
+    task.inputStart = q.at("inputStart").get<double>();
+    task.inputRange = q.at("inputRange").get<double>();
+    task.outputStart = q.at("outputStart").get<double>();
+    task.outputRange = q.at("outputRange").get<double>();
+  }
+  task.groundLength = q.value("ground", 1.0);
+  refuseIf(syn::functionOutOfRange(task));
+  syn::FunctionResult r = syn::synthesiseFunction(task);
+  Found found{std::move(r.candidates), r.method};
+  if (!r.structuralError.empty()) {
+    json samples = json::array();
+    for (const auto& e : r.structuralError) samples.push_back(json::array({e.x, e.errorDegrees}));
+    found.extra["structural"] = {{"largest", r.largestStructuralError}, {"samples", samples}};
+  }
+  return found;
+}
+
+// Points of the path, each x,y or x,y and the crank's rotation from the first point (timed).
+Found path(const json& q) {
+  syn::PathTask task;
+  for (const json& p : q.at("points")) {
+    std::optional<double> timing;
+    if (p.size() > 2) timing = p.at(2).get<double>();
+    task.points.push_back({{p.at(0).get<double>(), p.at(1).get<double>()}, timing});
+  }
+  refuseIf(syn::pathOutOfRange(task.points, "--point"));
+  task.closed = q.value("closed", false);
+  task.seconds = q.value("seconds", 0.25);
+  task.seed = q.value("seed", 1u);
+  task.threads = 1;  // no threads in the module: the page's worker runs it in slices
+  task.keep = q.value("keep", 10);
+  syn::PathResult r = syn::synthesisePath(task);
+  return {std::move(r.candidates), r.method, r.starts};
+}
+
+json candidateJson(const syn::Candidate& c) {
+  const Linkage& k = c.linkage;
+  return {{"linkage",
+           {{"a0", pointJson(k.a0)},
+            {"a1", pointJson(k.a1)},
+            {"b0", pointJson(k.b0)},
+            {"b1", pointJson(k.b1)},
+            {"p1", pointJson(k.p1)}}},
+          {"driver", driverName(c.driver)},
+          {"grashof", c.grashof},
+          {"turnsFully", c.driverTurnsFully},
+          {"transmission", c.smallestTransmission},
+          {"error", c.error},
+          {"defect", c.defect},
+          {"origin", c.origin}};
 }
 
 }  // namespace
@@ -38,96 +129,45 @@ const char* refused(const std::string& reason) {
 extern "C" {
 
 // A design task solved by the synthesis core (in the page's worker): {"kind":"motion",
-// "poses":[[x,y,deg],...]}, {"kind":"function","pairs":[[in,out],...],"ground":G} or
-// {"kind":"path","points":[[x,y],...],"closed":bool,"seconds":S,"seed":N}. Answers
-// {"ok":true,"method","candidates":[{"linkage":{a0,a1,b0,b1,p1},"driver","grashof",
-// "turnsFully","transmission","error","defect","origin"}],"starts","leftOut"} or
+// "poses":[[x,y,deg],...]}; {"kind":"function","pairs":[[in,out],...],"ground":G} or
+// {"kind":"function","x0","x1","points","inputStart","inputRange","outputStart","outputRange",
+// "ground"} with y(x) answered by Module.functionValue; or {"kind":"path","points":[[x,y] or
+// [x,y,deg],...],"closed":bool,"seconds":S,"seed":N}. Answers {"ok":true,"method","candidates":
+// [{"linkage":{a0,a1,b0,b1,p1},"driver","grashof","turnsFully","transmission","error","defect",
+// "origin"}],"starts"} (and for y(x) "structural":{"largest","samples":[[x,deg],...]}) or
 // {"ok":false,"error"}; "leftOut" is the refusal of the task had no design been in range (the
-// first design left out), or "". A target out of range is refused in the command's words; the
-// function's task may carry the angles its pairs were mapped from ("inputStart", ...).
+// first design left out), or "". A target out of range is refused in the command's words.
 EMSCRIPTEN_KEEPALIVE const char* studio_design(const char* request) {
   try {
     const json q = json::parse(request);
     const std::string kind = q.at("kind").get<std::string>();
-    std::vector<syn::Candidate> candidates;
-    std::string method;
-    long long starts = 0;
+    Found found;
     if (kind == "motion") {
-      std::vector<syn::Pose> poses;
-      for (const json& p : q.at("poses")) {
-        poses.push_back({{p.at(0).get<double>(), p.at(1).get<double>()}, p.at(2).get<double>()});
-      }
-      if (auto problem = syn::posesOutOfRange(poses, "--pose")) return refused(*problem);
-      syn::MotionResult r = syn::synthesiseMotion(poses, {});
-      candidates = std::move(r.candidates);
-      method = r.method;
+      found = motion(q);
     } else if (kind == "function") {
-      syn::FunctionTask task;
-      for (const json& p : q.at("pairs")) {
-        task.pairs.push_back({p.at(0).get<double>(), p.at(1).get<double>()});
-      }
-      task.groundLength = q.value("ground", 1.0);
-      if (q.contains("inputStart")) {
-        // The pairs were mapped from a function over these angles: checked first, as the
-        // command checks the options before it maps the function.
-        syn::FunctionTask mapped;
-        mapped.inputStart = q.value("inputStart", 0.0);
-        mapped.inputRange = q.value("inputRange", 0.0);
-        mapped.outputStart = q.value("outputStart", 0.0);
-        mapped.outputRange = q.value("outputRange", 0.0);
-        mapped.groundLength = task.groundLength;
-        if (auto problem = syn::functionOutOfRange(mapped)) return refused(*problem);
-      }
-      if (auto problem = syn::functionOutOfRange(task)) return refused(*problem);
-      syn::FunctionResult r = syn::synthesiseFunction(task);
-      candidates = std::move(r.candidates);
-      method = r.method;
+      found = function(q);
     } else if (kind == "path") {
-      syn::PathTask task;
-      for (const json& p : q.at("points")) {
-        task.points.push_back({{p.at(0).get<double>(), p.at(1).get<double>()}, std::nullopt});
-      }
-      if (auto problem = syn::pathOutOfRange(task.points, "--point")) return refused(*problem);
-      task.closed = q.value("closed", false);
-      task.seconds = q.value("seconds", 0.25);
-      task.seed = q.value("seed", 1u);
-      task.threads = 1;  // no threads in the module: the page's worker runs it in slices
-      task.keep = q.value("keep", 10);
-      syn::PathResult r = syn::synthesisePath(task);
-      candidates = std::move(r.candidates);
-      method = r.method;
-      starts = r.starts;
+      found = path(q);
     } else {
       return answer({{"ok", false}, {"error", "no design task \"" + kind + "\""}});
     }
     // As the command: the designs the analysis cannot open are left out, and a task whose
     // every design is such is refused (a path search says so once its slices are done).
-    const std::optional<std::string> leftOut = syn::leaveOutDesignsOutOfRange(candidates);
-    if (candidates.empty() && leftOut && kind != "path") {
-      return refused(syn::noDesignInRange(*leftOut));
+    const std::optional<std::string> leftOut = syn::leaveOutDesignsOutOfRange(found.candidates);
+    if (found.candidates.empty() && leftOut && kind != "path") {
+      return answer({{"ok", false}, {"error", syn::noDesignInRange(*leftOut)}});
     }
     json list = json::array();
-    for (const syn::Candidate& c : candidates) {
-      const Linkage& k = c.linkage;
-      list.push_back({{"linkage",
-                       {{"a0", pointJson(k.a0)},
-                        {"a1", pointJson(k.a1)},
-                        {"b0", pointJson(k.b0)},
-                        {"b1", pointJson(k.b1)},
-                        {"p1", pointJson(k.p1)}}},
-                      {"driver", driverName(c.driver)},
-                      {"grashof", c.grashof},
-                      {"turnsFully", c.driverTurnsFully},
-                      {"transmission", c.smallestTransmission},
-                      {"error", c.error},
-                      {"defect", c.defect},
-                      {"origin", c.origin}});
-    }
-    return answer({{"ok", true},
-                   {"method", method},
-                   {"candidates", list},
-                   {"starts", starts},
-                   {"leftOut", leftOut ? syn::noDesignInRange(*leftOut) : ""}});
+    for (const syn::Candidate& c : found.candidates) list.push_back(candidateJson(c));
+    json out = {{"ok", true},
+                {"method", found.method},
+                {"candidates", list},
+                {"starts", found.starts},
+                {"leftOut", leftOut ? syn::noDesignInRange(*leftOut) : ""}};
+    out.update(found.extra);
+    return answer(out);
+  } catch (const Refused& e) {
+    return answer({{"ok", false}, {"error", e.reason}});
   } catch (const torvek::synthesis::TaskError& e) {
     return answer({{"ok", false}, {"error", e.message}});
   } catch (const std::exception& e) {

@@ -203,4 +203,85 @@ async function candidates(context, { openStudio, closeStudio, check, nativeProgr
   await closeStudio(context, page);
 }
 
-module.exports = { modes, candidates };
+// The rows of `torvek analyse` of a linkage file's JSON as objects of numbers.
+function nativeRows(nativeProgram, linkage) {
+  const fs = require("fs"), os = require("os"), path = require("path");
+  const file = path.join(os.tmpdir(), `torvek-studio-design-${process.pid}.json`);
+  fs.writeFileSync(file, JSON.stringify(linkage));
+  try {
+    const text = execFileSync(nativeProgram, ["analyse", file, "--format", "csv"], { stdio: ["ignore", "pipe", "pipe"] }).toString();
+    const [head, ...rows] = text.trimEnd().split("\n");
+    const names = head.split(",");
+    return rows.map((row) => Object.fromEntries(row.split(",").map((v, i) => [names[i], Number(v)])));
+  } finally {
+    fs.rmSync(file, { force: true });
+  }
+}
+
+// The tasks as a designer states them: six timed path points pasted (their third column the
+// crank's rotation, kept), a function y(x) with its structural error as the command reports it
+// (the number and a chart), and pose fields under headings that show every digit they hold.
+async function tasks(context, { openStudio, closeStudio, check, nativeProgram }) {
+  const page = await openStudio(context);
+  await page.click("#mode-design");
+  // The coupler point of a crank-rocker at crank rotations 0, 20, ..., 100: a timed path that
+  // this linkage meets exactly.
+  const source = { torvek: 1, linkage: { a0: [0, 0], a1: [1, 0], b0: [4, 0], b1: [4, 3], p1: [3, 4] },
+    motion: { driver: "crank", step: 20, range: 100, through_limits: false } };
+  const points = nativeRows(nativeProgram, source).map((r) => [r.px, r.py, r.travel_deg]);
+  check(points.length === 6, `the source linkage gave ${points.length} points`);
+  await page.select("#design-kind", "path");
+  await page.click("#path-csv");
+  await page.keyboard.type(points.map((p) => p.join(",")).join("\n"));
+  await page.click("#path-use");
+  await page.click("#path-seconds", { clickCount: 3 });
+  await page.keyboard.type("2");
+  const list = await find(page, check);
+  await page.click("#candidates li:first-child button");
+  const shown = await page.evaluate(() => window.torvekStudio.linkage());
+  // The loaded design, turned by the crank as the points say, puts P on each point in turn.
+  const size = Math.max(...points.map((p) => Math.hypot(p[0] - points[0][0], p[1] - points[0][1])));
+  const turned = (step) => nativeRows(nativeProgram, { ...shown, motion: { driver: "crank", step, range: 100, through_limits: false } });
+  const miss = Math.min(...[20, -20].map((step) => Math.max(...turned(step).map((r, i) => Math.hypot(r.px - points[i][0], r.py - points[i][1])))));
+  // (The search may stop short of an exact design: the point is that its error is the miss at
+  // the crank's rotations, which an untimed design's is not.)
+  check(list[0].error < 1e-2 * size && Math.abs(miss - list[0].error) < 1e-9 * size,
+    `the first timed design (error ${list[0].error}) misses the points at their crank rotations by ${miss}`);
+  // A function: its largest structural error is the command's, and it is charted.
+  const fn = { "function-expression": "log10(x)", "function-x0": "1", "function-x1": "10", "function-in0": "30",
+    "function-in-range": "90", "function-out0": "240", "function-out-range": "90" };
+  await page.select("#design-kind", "function");
+  for (const [id, text] of Object.entries(fn)) {
+    await page.click(`#${id}`, { clickCount: 3 });
+    await page.keyboard.type(text);
+  }
+  await find(page, check);
+  const native = JSON.parse(execFileSync(nativeProgram, ["synthesise", "function", "--function", "log10(x)", "--x", "1,10",
+    "--input-start", "30", "--input-range", "90", "--output-start", "240", "--output-range", "90", "--format", "json"]).toString());
+  const said = await page.$eval("#design-structural-largest", (e) => e.textContent);
+  check(said === String(Number(native.largest_structural_error.toPrecision(6))),
+    `the structural error shown is ${said}°, the command's ${native.largest_structural_error}°`);
+  const drawn = await page.$eval("#design-structural canvas", (c) => {
+    const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+    let n = 0;
+    for (let i = 0; i < d.length; i += 4) if (d[i] < 40 && Math.abs(d[i + 1] - 0x72) < 40 && d[i + 2] > 140) ++n;
+    return { n, width: c.width };
+  });
+  check(drawn.n > drawn.width / 2, `the structural error chart draws ${drawn.n} pixels of its curve`);
+  await closeStudio(context, page);
+  // Pose fields, on a desktop and on a phone: headed, and a pose's numbers shown whole.
+  for (const { width, height } of kScreens.slice(0, 2)) {
+    const phone = await openStudio(context, { width, height });
+    await phone.click("#mode-design");
+    await typePoses(phone, [[4.5e-8, -123.456789, 30]]);
+    await phone.click("#pose-add");  // the list drawn again from the poses
+    const fields = await phone.$$eval("#pose-list li:first-child input", (es) => es.map((e) => ({ value: e.value, clipped: e.scrollWidth > e.clientWidth })));
+    check(fields.map((f) => f.value).join() === "4.5e-8,-123.456789,30", `${width} px: the first pose shows ${fields.map((f) => f.value)}`);
+    check(fields.every((f) => !f.clipped), `${width} px: a pose field is clipped: ${JSON.stringify(fields)}`);
+    const heads = await phone.$$eval("#pose-head span", (es) => es.map((e) => e.textContent).filter(Boolean));
+    check(heads.join() === "x,y,angle (deg)", `${width} px: the pose fields are headed ${heads}`);
+    await closeStudio(context, phone);
+  }
+}
+
+module.exports = { modes, candidates, tasks };

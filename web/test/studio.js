@@ -482,6 +482,7 @@ const kCases = {
   // The Design mode and its candidates (studio-design.js).
   modes: (context) => require("./studio-design.js").modes(context, { openStudio, closeStudio, check }),
   candidates: (context) => require("./studio-design.js").candidates(context, { openStudio, closeStudio, check, nativeProgram }),
+  tasks: (context) => require("./studio-design.js").tasks(context, { openStudio, closeStudio, check, nativeProgram }),
 
   // Three poses placed by dragging their arrows; a candidate loaded by one click is shown, and
   // passes through the poses (its coupler point's curve, as the command computes it).
