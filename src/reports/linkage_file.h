@@ -53,6 +53,23 @@ struct TaskPose {
   double angleDegrees = 0;
 };
 
+// A point of a path task: where the coupler point passes, and the crank's rotation from the
+// first point (degrees) when the path is timed.
+struct TaskPoint {
+  Point point;
+  std::optional<double> crankDegrees;
+};
+
+// A function task given as y(x), as `torvek synthesise function --function` takes it: the
+// expression, the range of x, the precision points, and the crank's and the follower's start
+// and range (degrees) it is mapped onto.
+struct TaskFunction {
+  std::string expression;
+  Point x;  // x0, x1
+  int points = 3;
+  Point input, output;  // start, range
+};
+
 struct LinkageDocument {
   std::string name;   // optional, "" when absent
   std::string notes;  // optional
@@ -70,6 +87,14 @@ struct LinkageDocument {
   // The task a synthesised design was made for, when it is one: the coupler's poses in order
   // (`torvek synthesise motion --save-dir` writes them, `--poses FILE.json` reads them back).
   std::vector<TaskPose> taskPoses;
+  // Or the studio's other tasks: a path's points (closed or not), a function's precision pairs
+  // (input, output degrees from the ground line) or y(x); one kind of target at most. And the
+  // rank of the candidate chosen for it (1 the first), 0 when none is.
+  std::vector<TaskPoint> taskPoints;
+  bool taskClosed = false;
+  std::vector<Point> taskPairs;
+  std::optional<TaskFunction> taskFunction;
+  int taskCandidate = 0;
 };
 
 // Where a file is wrong: the line (1-based; 0 for the file as a whole), the field as a dotted

@@ -355,8 +355,18 @@ TEST(LinkageFile, TheSchemaNamesExactlyTheFieldsOfTheFormat) {
   byLengths.lengths.lengths = {4, 1, 3, 3};
   byLengths.cameOutAs = PivotPoints{};
   byLengths.couplerPoint = {CouplerPointForm::Frame, {1, 1}};
+  // The other kinds of target, each in a document of its own (a task has one).
+  LinkageDocument path = byPoints, pairs = byPoints, function = byPoints;
+  path.taskPoses.clear();
+  path.taskPoints = {{{1, 2}, 0}, {{2, 1}, 20}};
+  path.taskClosed = true;
+  path.taskCandidate = 2;
+  pairs.taskPoses.clear();
+  pairs.taskPairs = {{30, 60}};
+  function.taskPoses.clear();
+  function.taskFunction = TaskFunction{"x^2", {1, 2}, 3, {0, 90}, {0, 60}};
   std::set<std::string> written;
-  for (const LinkageDocument& d : {byPoints, byLengths}) {
+  for (const LinkageDocument& d : {byPoints, byLengths, path, pairs, function}) {
     fieldPaths(nlohmann::json::parse(writeLinkageDocument(d)), "", written);
   }
   EXPECT_EQ(inSchema, written);
