@@ -9,11 +9,15 @@ const $ = (id) => document.getElementById(id);
 
 export class Design {
   // view: the View; show(candidate): loads a candidate into the studio; fields: the page's
-  // OptionFields.
-  constructor(view, show, fields) {
+  // OptionFields; edited(): called when the task has changed (a target moved, added, removed,
+  // a candidate chosen), for the document to take it (task()) and undo to cover it.
+  constructor(view, show, fields, edited = () => {}) {
     this.view = view;
     this.show = show;
     this.fields = fields;
+    this.edited = () => {};
+    this.chosen = 0;  // the rank of the candidate shown, 0 when none
+    this.searched = null;  // the function task last searched
     this.shown = { keep: 10, keepDefective: false };
     this.poses = view.overlay.poses;
     this.points = view.overlay.points;
@@ -28,6 +32,7 @@ export class Design {
     $("design-find").addEventListener("click", () => this.find());
     $("design-stop").addEventListener("click", () => this.stop());
     this.kindChanged();
+    this.edited = edited;
   }
 
   kind() {
@@ -40,13 +45,17 @@ export class Design {
     this.changed();
   }
 
-  changed() {
+  // The targets have changed: drawn and listed again, and (unless `notify` is false, as when a
+  // task is loaded) the document told.
+  changed(notify = true) {
+    if (notify) this.chosen = 0;
     // Only the chosen task's targets are drawn.
     this.view.overlay.poses = this.kind() === "motion" ? this.poses : [];
     this.view.overlay.points = this.kind() === "path" ? this.points : [];
     this.renderPoses();
     $("path-count").textContent = `${this.points.length} point${this.points.length === 1 ? "" : "s"}`;
     this.view.draw();
+    if (notify) this.edited();
   }
 
   // A new pose near the view's middle, a little apart from the last one.
@@ -72,7 +81,12 @@ export class Design {
         input.setAttribute("aria-label", `pose ${i + 1} ${label}`);
         input.addEventListener("change", () => {
           const v = Number(input.value);
-          if (Number.isFinite(v) && input.value.trim() !== "") { q[key] = v; this.view.draw(); }
+          if (!Number.isFinite(v) || input.value.trim() === "") return;
+          // The list stays as it is under the user's hands (the focus moves on in it).
+          q[key] = v;
+          this.chosen = 0;
+          this.view.draw();
+          this.edited();
         });
         li.append(input);
       }
@@ -104,7 +118,54 @@ export class Design {
   }
 
   dropped() {
-    this.renderPoses();
+    this.changed();
+  }
+
+  // The task as the linkage file's "task" part: the chosen kind's targets (null when it has
+  // none) and the rank of the candidate shown.
+  task() {
+    const kind = this.kind();
+    let task = null;
+    if (kind === "motion" && this.poses.length) {
+      task = { poses: this.poses.map((q) => ({ point: [q.x, q.y], angle: q.angle })) };
+    } else if (kind === "path" && this.points.length) {
+      task = { points: this.points.map((p) => (p.crank == null ? { point: [p.x, p.y] } : { point: [p.x, p.y], crank: p.crank })) };
+      if ($("path-closed").checked) task.closed = true;
+    } else if (kind === "function" && this.searched) {
+      // The function's fields are read as a task when its designs are asked for.
+      const f = this.searched;
+      task = f.expression ? { function: { expression: f.expression, x: [f.x0, f.x1], points: f.points,
+        input: [f.inputStart, f.inputRange], output: [f.outputStart, f.outputRange] } } : { pairs: f.pairs };
+    }
+    if (task && this.chosen) task.candidate = this.chosen;
+    return task;
+  }
+
+  // A task (the linkage file's "task" part, or null) made the shown one: its kind, targets and
+  // fields; the candidates of another task go.
+  load(task) {
+    const t = task || {};
+    const kind = t.poses ? "motion" : t.points ? "path" : t.pairs || t.function ? "function" : this.kind();
+    $("design-kind").value = kind;
+    this.poses.splice(0, this.poses.length, ...(t.poses || []).map((q) => ({ x: q.point[0], y: q.point[1], angle: q.angle })));
+    this.points.splice(0, this.points.length, ...(t.points || []).map((p) =>
+      (p.crank == null ? { x: p.point[0], y: p.point[1] } : { x: p.point[0], y: p.point[1], crank: p.crank })));
+    $("path-closed").checked = !!t.closed;
+    if (t.pairs) $("function-pairs").value = t.pairs.map((p) => p.join(",")).join("\n");
+    const f = t.function;
+    $("function-expression").value = f ? f.expression : "";
+    this.searched = t.pairs ? { pairs: t.pairs } : f ? { expression: f.expression, x0: f.x[0], x1: f.x[1], points: f.points,
+      inputStart: f.input[0], inputRange: f.input[1], outputStart: f.output[0], outputRange: f.output[1] } : null;
+    if (f) {
+      [["function-x0", f.x[0]], ["function-x1", f.x[1]], ["function-points", f.points], ["function-in0", f.input[0]],
+        ["function-in-range", f.input[1]], ["function-out0", f.output[0]], ["function-out-range", f.output[1]]]
+        .forEach(([id, v]) => { $(id).value = String(v); });
+    }
+    for (const k of ["motion", "path", "function"]) $(`design-${k}`).hidden = kind !== k;
+    this.list([]);
+    this.chosen = t.candidate || 0;
+    $("design-status").textContent = this.chosen ? `Shown: candidate ${this.chosen} of this task` : "";
+    this.changed(false);
   }
 
   toggleClicking() {
@@ -194,6 +255,9 @@ export class Design {
       this.worker = new Worker("studio-design-worker.js");
       this.worker.onmessage = (e) => this.answer(e.data);
     }
+    this.chosen = 0;
+    if (request.kind === "function") this.searched = request;
+    this.edited();  // the task searched is the document's
     const id = ++this.job;
     this.list([]);  // the last task's candidates go with it
     this.structural(null);
@@ -300,6 +364,7 @@ export class Design {
     Object.assign(b.dataset, { rank: i + 1, error: c.error ?? Infinity, transmission: c.transmission, defect: c.defect });
     b.addEventListener("click", () => {
       for (const other of $("candidates").querySelectorAll("button")) other.setAttribute("aria-pressed", String(other === b));
+      this.chosen = i + 1;
       this.show(c);
     });
     li.append(b);

@@ -15,6 +15,7 @@ export function defaultDocument() {
     fromLengths: false,
     opened: false,
     motion: { driver: "crank", step: 1, throughLimits: true, range: null, speed: 1, acceleration: 0 },
+    task: null,  // the design's task, as the linkage file's "task" part
   };
 }
 
@@ -75,6 +76,7 @@ function pageDocument(doc) {
     points: { a0: pt(doc.points.a0), a1: pt(doc.points.a1), b0: pt(doc.points.b0), b1: pt(doc.points.b1) },
     p1: doc.couplerPointGiven ? pt(doc.points.p) : null,
     motion: doc.motion,
+    task: doc.task ?? null,
   };
 }
 
@@ -99,6 +101,7 @@ export function fromLinkageFile(core, input) {
     opened: true,
     motion: { driver: r.motion.driver, step: r.motion.step, range: r.motion.range, speed: r.motion.speed,
       acceleration: r.motion.acceleration, throughLimits: r.motion.throughLimits },
+    task: r.task,
   };
 }
 

@@ -73,12 +73,28 @@ function undo() {
   if (!studio.past.length) return;
   studio.future.push(JSON.stringify(studio.doc));
   adopt(JSON.parse(studio.past.pop()), { remember: false });
+  showTask();
 }
 
 function redo() {
   if (!studio.future.length) return;
   studio.past.push(JSON.stringify(studio.doc));
   adopt(JSON.parse(studio.future.pop()), { remember: false });
+  showTask();
+}
+
+// The document's task shown in the design's panel, when it is not the one there.
+function showTask() {
+  if (JSON.stringify(design.task()) !== JSON.stringify(studio.doc.task ?? null)) design.load(studio.doc.task);
+}
+
+// The design's task edited: the document takes it, and it can be undone.
+function taskEdited() {
+  const task = design.task();
+  if (JSON.stringify(task) === JSON.stringify(studio.doc.task ?? null)) return;
+  const next = clone(studio.doc);
+  next.task = task;
+  adopt(next, { index: studio.index });
 }
 
 // --- Showing ----------------------------------------------------------------------------------
@@ -370,6 +386,7 @@ function load(input, { remember = true } = {}) {
   view.fitted = false;
   render();
   view.fit();
+  showTask();
   return true;
 }
 
@@ -385,8 +402,19 @@ async function openFile(file) {
 function share() {
   const address = location.href.replace(/#.*$/, "") + toFragment(studio.core, studio.doc);
   history.replaceState(null, "", address);
-  if (navigator.clipboard && window.isSecureContext) navigator.clipboard.writeText(address).catch(() => {});
   status("The address now holds this linkage: copy it from the address bar to share it.");
+  return address;
+}
+
+// Share, and the address copied to the clipboard where the browser lets the page write it.
+async function copyLink() {
+  const address = share();
+  try {
+    await navigator.clipboard.writeText(address);
+    status("The link to this linkage is copied: paste it to share it.");
+  } catch {
+    status("The address now holds this linkage, but the browser did not let it be copied: copy it from the address bar.");
+  }
 }
 
 function readFragment() {
@@ -417,6 +445,11 @@ function showCandidate(c) {
   next.couplerPointGiven = true;
   next.fromLengths = false;
   next.motion.driver = c.driver;
+  next.task = design.task();
+  // The name follows the design's type while it is one the studio gave.
+  if (!studio.doc.name || studio.doc.name === defaultDocument().name || studio.doc.name === studio.typeName) {
+    next.name = studio.typeName = c.grashof;
+  }
   if (adopt(next)) {
     view.fit();
     status(`Candidate shown: ${c.grashof}${c.defect ? `, ${c.defect}` : ""}`);
@@ -501,6 +534,7 @@ async function start() {
   $("open-file").addEventListener("change", (e) => { if (e.target.files[0]) openFile(e.target.files[0]); e.target.value = ""; });
   $("save").addEventListener("click", () => download(`${baseName()}.json`, "application/json", linkageJson()));
   $("share").addEventListener("click", share);
+  $("copy-link").addEventListener("click", copyLink);
   $("export-csv").addEventListener("click", () => download(`${baseName()}.csv`, "text/csv", exportText(Text.csv)));
   $("export-plot").addEventListener("click", () => download(`${baseName()}-plot.svg`, "image/svg+xml", exportText(Text.plot)));
   $("export-charts").addEventListener("click", () => download(`${baseName()}-charts.svg`, "image/svg+xml", exportText(Text.charts)));
@@ -515,7 +549,7 @@ async function start() {
   studio.core = await StudioCore.load();
   studio.fields = new OptionFields(studio.core);
   studio.fields.configure(document);
-  design = new Design(view, showCandidate, studio.fields);
+  design = new Design(view, showCandidate, studio.fields, taskEdited);
   if (!readFragment()) {
     // The default linkage, with the reason a refused address's linkage was not shown kept in view.
     const refusal = $("status").textContent;

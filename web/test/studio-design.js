@@ -126,7 +126,7 @@ async function modes(context, { openStudio, closeStudio, check }) {
   check(Math.hypot(dropped.x - a1.x, dropped.y - a1.y) < 1 && Math.hypot(still.x - a1.x, still.y - a1.y) < 1e-6,
     `the pose was dropped at ${dropped.x},${dropped.y} and A1 is drawn at ${still.x},${still.y}, not both at ${a1.x},${a1.y}`);
   check(Math.abs(moved.x - (a1.x + 30)) < 1 && Math.abs(moved.y - (a1.y + 40)) < 1, `the pose on A1 was not grabbed again: it is at ${moved.x},${moved.y}`);
-  check(JSON.stringify(await page.evaluate(() => window.torvekStudio.linkage())) === JSON.stringify(before), "grabbing the pose moved the linkage");
+  check(JSON.stringify((await page.evaluate(() => window.torvekStudio.linkage())).linkage) === JSON.stringify(before.linkage), "grabbing the pose moved the linkage");
   // In Analyse the same press takes the pivot.
   await drag(page, moved, a1);
   await page.click("#mode-analyse");
@@ -284,4 +284,83 @@ async function tasks(context, { openStudio, closeStudio, check, nativeProgram })
   }
 }
 
-module.exports = { modes, candidates, tasks };
+// The pose fields of the page, as numbers.
+function poseFields(page) {
+  return page.$$eval("#pose-list li", (items) => items.map((li) => [...li.querySelectorAll("input")].map((e) => Number(e.value))));
+}
+
+// The task kept: three poses and the candidate chosen from them are saved (the file named after
+// the design's type), and the file and the shared address open with the task and the design
+// again; the command reads the same file (its CSV is the page's, its --poses the same task);
+// moving a pose is undone and redone; Copy link copies the address; a timed path's points keep
+// their crank rotations through a save.
+async function kept(context, { openStudio, closeStudio, check, nativeProgram, downloaded, nativeCsv }) {
+  const fs = require("fs"), path = require("path");
+  await context.browser.defaultBrowserContext().overridePermissions(context.origin, ["clipboard-read", "clipboard-write", "clipboard-sanitized-write"]);
+  const page = await openStudio(context);
+  await page.click("#mode-design");
+  await typePoses(page, kPoses);
+  await find(page, check);
+  await page.click("#candidates li:nth-child(2) button");
+  const native = nativeCandidates(nativeProgram, ["motion", ...kPoses.flatMap((p) => ["--pose", p.join()])]);
+  const shown = await page.evaluate(() => window.torvekStudio.linkage());
+  check(shown.name === native[1].grashof, `the name is "${shown.name}", not the design's type ${native[1].grashof}`);
+  const saved = await downloaded(context, page, "#save");
+  check(saved.name === `${native[1].grashof}.json`, `the file is named ${saved.name}`);
+  const file = JSON.parse(saved.data.toString());
+  check(JSON.stringify(file.task) === JSON.stringify({ poses: kPoses.map((p) => ({ point: [p[0], p[1]], angle: p[2] })), candidate: 2 }),
+    `the file's task is ${JSON.stringify(file.task)}`);
+  // The command takes the file: its CSV is the page's, and its poses are the task's.
+  await page.click("#mode-analyse");  // the exports are the analysis's
+  check((await downloaded(context, page, "#export-csv")).data.equals(nativeCsv(file)), "the CSV is not the command's of the saved file");
+  await page.click("#mode-design");
+  const where = path.join(context.work, saved.name);
+  fs.writeFileSync(where, saved.data);
+  const again = nativeCandidates(nativeProgram, ["motion", "--poses", where]);
+  check(Math.hypot(again[1].a0x - file.linkage.a0[0], again[1].a0y - file.linkage.a0[1]) < 1e-9,
+    "the command's second design from the file's poses is not the file's linkage");
+  // Opened from the file and from the shared address: the same task and design.
+  await page.click("#share");
+  const fragment = page.url().slice(page.url().indexOf("#"));
+  for (const how of ["file", "address"]) {
+    const other = await openStudio(context, how === "address" ? { fragment } : {});
+    if (how === "file") {
+      const [chooser] = await Promise.all([other.waitForFileChooser(), other.click("#open")]);
+      await chooser.accept([where]);
+      await other.waitForFunction(() => / opened$/.test(document.getElementById("status").textContent), { timeout: 5000 });
+    }
+    await other.click("#mode-design");
+    const opened = await other.evaluate(() => window.torvekStudio.linkage());
+    check(JSON.stringify(opened) === JSON.stringify(file), `opened from the ${how}: ${JSON.stringify(opened)}`);
+    check(JSON.stringify(await poseFields(other)) === JSON.stringify(kPoses), `opened from the ${how}, the poses are ${JSON.stringify(await poseFields(other))}`);
+    check(/candidate 2/.test(await other.$eval("#design-status", (e) => e.textContent)), `opened from the ${how}, the chosen candidate is not said`);
+    await closeStudio(context, other);
+  }
+  // (The other pages took the downloads with them: this one sends them to the folder again.)
+  const cdp = await page.createCDPSession();
+  await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: context.downloads, eventsEnabled: true });
+  // A pose moved by the mouse is undone and redone.
+  const base = await page.evaluate(() => window.torvekStudio.clientOverlay("pose:1:base"));
+  await drag(page, base, { x: base.x + 40, y: base.y + 25 });
+  const moved = await poseFields(page);
+  check(moved[1][0] > kPoses[1][0] && moved[1][1] < kPoses[1][1], `the pose did not move: ${JSON.stringify(moved)}`);
+  await page.click("#undo");
+  check(JSON.stringify(await poseFields(page)) === JSON.stringify(kPoses), `undo left the poses at ${JSON.stringify(await poseFields(page))}`);
+  await page.click("#redo");
+  check(JSON.stringify(await poseFields(page)) === JSON.stringify(moved), "redo did not move the pose again");
+  // Copy link: the address, with this linkage, on the clipboard.
+  await page.click("#copy-link");
+  const copied = await page.evaluate(() => navigator.clipboard.readText());
+  check(copied === page.url() && /#linkage=/.test(copied), `Copy link copied "${copied.slice(0, 80)}", the address is ${page.url().slice(0, 80)}`);
+  // A timed path's points through a save, and an old file's task of poses as it was.
+  const timed = { torvek: 1, linkage: { a0: [0, 0], a1: [1, 0], b0: [4, 0], b1: [4, 3], p1: [3, 4] },
+    task: { points: [{ point: [3, 4], crank: 0 }, { point: [3.4, 3.9], crank: 20 }, { point: [3.5, 3.7], crank: 40 }], closed: true } };
+  await page.evaluate((l) => window.torvekStudio.load(l), timed);
+  check(await page.$eval("#design-kind", (e) => e.value) === "path" && await page.$eval("#path-closed", (e) => e.checked),
+    "a file's path task is not shown as a closed path");
+  const back = JSON.parse((await downloaded(context, page, "#save")).data.toString());
+  check(JSON.stringify(back.task) === JSON.stringify(timed.task), `the path task was saved as ${JSON.stringify(back.task)}`);
+  await closeStudio(context, page);
+}
+
+module.exports = { modes, candidates, tasks, kept };

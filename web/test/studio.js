@@ -104,7 +104,7 @@ async function downloaded(context, page, selector) {
     if (files.length) return { name: files[0], data: fs.readFileSync(path.join(context.downloads, files[0])) };
     await new Promise((r) => setTimeout(r, 50));
   }
-  throw new Failure(`${selector} downloaded nothing`);
+  throw new Failure(`${selector} downloaded nothing (${(page.problems || []).join("; ")}; status: ${await page.$eval("#status", (e) => e.textContent)})`);
 }
 
 // `torvek analyse FILE` of the page's linkage file (its JSON), in a format.
@@ -483,6 +483,7 @@ const kCases = {
   modes: (context) => require("./studio-design.js").modes(context, { openStudio, closeStudio, check }),
   candidates: (context) => require("./studio-design.js").candidates(context, { openStudio, closeStudio, check, nativeProgram }),
   tasks: (context) => require("./studio-design.js").tasks(context, { openStudio, closeStudio, check, nativeProgram }),
+  kept: (context) => require("./studio-design.js").kept(context, { openStudio, closeStudio, check, nativeProgram, downloaded, nativeCsv }),
 
   // Three poses placed by dragging their arrows; a candidate loaded by one click is shown, and
   // passes through the poses (its coupler point's curve, as the command computes it).
