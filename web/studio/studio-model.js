@@ -101,7 +101,7 @@ export function fromLinkageFile(core, input) {
     opened: true,
     motion: { driver: r.motion.driver, step: r.motion.step, range: r.motion.range, speed: r.motion.speed,
       acceleration: r.motion.acceleration, throughLimits: r.motion.throughLimits },
-    task: r.task,
+    task: JSON.parse(r.file).task ?? null,
   };
 }
 

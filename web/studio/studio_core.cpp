@@ -142,24 +142,6 @@ void replay(AnalysisWriter& writer) {
   writer.end(state.summary);
 }
 
-// The page's task (the linkage file's "task" part as JSON, or null for none) into a document,
-// read by the file's own reader so that it is refused in the file's words.
-void takeTask(const json& task, LinkageDocument& d) {
-  LinkageDocument t;
-  if (!task.is_null()) {
-    t = parseLinkageDocument(
-        R"({"torvek": 1, "linkage": {"a0": [0, 0], "a1": [0, 1], "b0": [1, 0], "b1": [1, 1]},)"
-        R"( "task": )" +
-        task.dump() + "}");
-  }
-  d.taskPoses = t.taskPoses;
-  d.taskPoints = t.taskPoints;
-  d.taskClosed = t.taskClosed;
-  d.taskPairs = t.taskPairs;
-  d.taskFunction = t.taskFunction;
-  d.taskCandidate = t.taskCandidate;
-}
-
 }  // namespace
 
 extern "C" {
@@ -322,8 +304,7 @@ EMSCRIPTEN_KEEPALIVE void studio_unit(const char* unit) {
 }
 
 // A linkage file's text read: {"ok":true, "name", "notes", "unit", "points":{"a0":[x,y], ...},
-// "p1":[x,y], "p1Given", "byLengths", "motion":{...}, "task": the file's task part or null,
-// "file": the document as written back}, or
+// "p1":[x,y], "p1Given", "byLengths", "motion":{...}, "file": the document as written back}, or
 // {"ok":false, "error": "LINE: FIELD: what is wrong"}.
 EMSCRIPTEN_KEEPALIVE const char* studio_open(const char* text) {
   LinkageDocument d;
@@ -338,7 +319,6 @@ EMSCRIPTEN_KEEPALIVE const char* studio_open(const char* text) {
   if (!first.linkage) return answer({{"ok", false}, {"error", first.problem}});
   const Linkage& l = *first.linkage;
   state.opened = d;
-  const std::string written = writeLinkageDocument(d);
   const Motion& m = d.motion;
   json motion = {{"driver", driverName(m.driver)},
                  {"step", m.stepDegrees},
@@ -359,8 +339,7 @@ EMSCRIPTEN_KEEPALIVE const char* studio_open(const char* text) {
                  {"p1Given", d.couplerPoint.form != CouplerPointForm::Middle},
                  {"byLengths", d.byLengths},
                  {"motion", motion},
-                 {"task", json::parse(written).value("task", json(nullptr))},
-                 {"file", written}});
+                 {"file", writeLinkageDocument(d)}});
 }
 
 // The page's linkage as a linkage file's text: {"ok":true,"text"} or {"ok":false,"error"}. The
@@ -392,7 +371,6 @@ EMSCRIPTEN_KEEPALIVE const char* studio_write(const char* pageJson) {
       d.motion.throughLimits = m.at("throughLimits").get<bool>();
       d.motion.wholeCircuit = d.motion.throughLimits && !d.rangeGiven;
     }
-    takeTask(page.value("task", json(nullptr)), d);
     d.name = page.value("name", std::string());
     d.notes = page.value("notes", std::string());
     d.unit = page.value("unit", std::string());
@@ -402,8 +380,22 @@ EMSCRIPTEN_KEEPALIVE const char* studio_write(const char* pageJson) {
                       "the unit wants a short name (1 to 16 characters, none of , \" "
                       "\\ < > &)"}});
     }
-    const std::string text = writeLinkageDocument(d);
-    // What is written must read back: a file the studio saves opens again.
+    // The page's task (the file's "task" part, or null) in place of the one opened, read as the
+    // file's own part is read; what is written must read back: a file the studio saves opens
+    // again.
+    d.taskPoses.clear();
+    d.taskPoints.clear();
+    d.taskPairs.clear();
+    d.taskFunction.reset();
+    d.taskClosed = false;
+    d.taskCandidate = 0;
+    std::string text = writeLinkageDocument(d);
+    const json& task = page.value("task", json(nullptr));
+    if (!task.is_null()) {
+      text.resize(text.size() - 3);  // the closing "\n}\n"
+      text = writeLinkageDocument(
+          parseLinkageDocument(text + ",\n  \"task\": " + task.dump() + "\n}\n"));
+    }
     parseLinkageDocument(text);
     return answer({{"ok", true}, {"text", text}});
   } catch (const LinkageFileError& e) {
