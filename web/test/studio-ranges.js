@@ -105,7 +105,7 @@ async function ranges(context, { openStudio, closeStudio, check, nativeProgram }
   check(said === native.text, `B1 at -1e200 is refused as "${said}", the command says "${native.text}"`);
   check(JSON.stringify(await page.evaluate(() => window.torvekStudio.linkage())) === JSON.stringify(shown), "a refused B1 changed the linkage");
 
-  await page.click("#panel-design > summary");
+  await page.click("#mode-design");
   for (const d of kDesigns) {
     const got = await designRefusal(page, d);
     const want = refusal(nativeProgram, ["synthesise", ...d.args(got.poses)]);
