@@ -8,7 +8,6 @@ import { StudioCore, F, Text } from "./studio-core.js";
 import { OptionFields } from "./studio-options.js";
 import { View, fmt } from "./studio-view.js";
 import { Charts } from "./studio-charts.js";
-import { Design } from "./studio-design.js";
 import {
   kPoints, defaultDocument, clone, lengthsOf, pointsFromLengths, linkageFileText, fromLinkageFile,
   toFragment, fromFragment, analyseArguments, LinkageFileError,
@@ -83,9 +82,25 @@ function redo() {
   showTask();
 }
 
-// The document's task shown in the design's panel, when it is not the one there.
+// The document's task shown in the design's panel, when it is not the one there (the panel's
+// module fetched first when the document has a task).
 function showTask() {
+  if (!design) {
+    if (studio.doc.task) designPanel().then(showTask);
+    return;
+  }
   if (JSON.stringify(design.task()) !== JSON.stringify(studio.doc.task ?? null)) design.load(studio.doc.task);
+}
+
+// The design's panel: its module (studio-design.js) fetched the first time it is needed, for
+// the Design mode or a document with a task, so that the page's start does not wait for it.
+let designLoading = null;
+function designPanel() {
+  designLoading ??= import("./studio-design.js").then(({ Design }) => {
+    design = new Design(view, showCandidate, studio.fields, taskEdited);
+    return design;
+  });
+  return designLoading;
 }
 
 // The design's task edited: the document takes it, and it can be undone.
@@ -99,7 +114,7 @@ function taskEdited() {
 
 // --- Showing ----------------------------------------------------------------------------------
 
-let view, charts, design;
+let view, charts, design = null;
 
 function render() {
   const r = studio.result, doc = studio.doc;
@@ -458,7 +473,8 @@ function showCandidate(c) {
 
 // Analyse or Design: the page's two modes. In Design the task's targets can be grabbed in the
 // view, and its fields and candidates stand beside it (under it, on a phone).
-function setMode(mode) {
+async function setMode(mode) {
+  if (mode === "design") await designPanel();
   document.body.dataset.mode = mode;
   for (const m of ["analyse", "design"]) $(`mode-${m}`).setAttribute("aria-pressed", String(m === mode));
   view.editTargets = mode === "design";
@@ -549,7 +565,6 @@ async function start() {
   studio.core = await StudioCore.load();
   studio.fields = new OptionFields(studio.core);
   studio.fields.configure(document);
-  design = new Design(view, showCandidate, studio.fields, taskEdited);
   if (!readFragment()) {
     // The default linkage, with the reason a refused address's linkage was not shown kept in view.
     const refusal = $("status").textContent;
@@ -557,6 +572,7 @@ async function start() {
     if (refusal) status(refusal);
   }
   view.fit();
+  if (designLoading) await designLoading;  // a task in the address is shown before the page is ready
   document.body.dataset.ready = "true";
 }
 

@@ -88,6 +88,7 @@ async function modes(context, { openStudio, closeStudio, check }) {
     }
     check(!(await box(page, "#panel-design")).shown && (await box(page, "#facts")).shown, `${at}: Analyse does not show the facts alone`);
     await press(page, "#mode-design", phone);
+    await page.waitForFunction(() => document.body.dataset.mode === "design");
     check(await page.$eval("#mode-design", (e) => e.getAttribute("aria-pressed")) === "true", `${at}: Design is not marked as the mode`);
     check(!(await box(page, "#facts")).shown && !(await box(page, "#charts")).shown, `${at}: Design still shows the facts or charts`);
     await press(page, "#pose-add", phone);
@@ -113,6 +114,7 @@ async function modes(context, { openStudio, closeStudio, check }) {
   // A pose dropped exactly on A1 is grabbed again there while the task is edited.
   const page = await openStudio(context);
   await page.click("#mode-design");
+  await page.waitForFunction(() => document.body.dataset.mode === "design");
   await page.click("#pose-add");
   const a1 = await page.evaluate(() => window.torvekStudio.clientPoint("a1"));
   const base = await page.evaluate(() => window.torvekStudio.clientOverlay("pose:0:base"));
@@ -143,6 +145,7 @@ async function modes(context, { openStudio, closeStudio, check }) {
 async function candidates(context, { openStudio, closeStudio, check, nativeProgram }) {
   const page = await openStudio(context);
   await page.click("#mode-design");
+  await page.waitForFunction(() => document.body.dataset.mode === "design");
   await typePoses(page, kPoses);
   const native = nativeCandidates(nativeProgram, ["motion", ...kPoses.flatMap((p) => ["--pose", p.join()])]);
   check(native.length === 10, `the command lists ${native.length} designs, not its default 10`);
@@ -224,6 +227,7 @@ function nativeRows(nativeProgram, linkage) {
 async function tasks(context, { openStudio, closeStudio, check, nativeProgram }) {
   const page = await openStudio(context);
   await page.click("#mode-design");
+  await page.waitForFunction(() => document.body.dataset.mode === "design");
   // The coupler point of a crank-rocker at crank rotations 0, 20, ..., 100: a timed path that
   // this linkage meets exactly.
   const source = { torvek: 1, linkage: { a0: [0, 0], a1: [1, 0], b0: [4, 0], b1: [4, 3], p1: [3, 4] },
@@ -273,6 +277,7 @@ async function tasks(context, { openStudio, closeStudio, check, nativeProgram })
   for (const { width, height } of kScreens.slice(0, 2)) {
     const phone = await openStudio(context, { width, height });
     await phone.click("#mode-design");
+    await phone.waitForFunction(() => document.body.dataset.mode === "design");
     await typePoses(phone, [[4.5e-8, -123.456789, 30]]);
     await phone.click("#pose-add");  // the list drawn again from the poses
     const fields = await phone.$$eval("#pose-list li:first-child input", (es) => es.map((e) => ({ value: e.value, clipped: e.scrollWidth > e.clientWidth })));
@@ -299,6 +304,7 @@ async function kept(context, { openStudio, closeStudio, check, nativeProgram, do
   await context.browser.defaultBrowserContext().overridePermissions(context.origin, ["clipboard-read", "clipboard-write", "clipboard-sanitized-write"]);
   const page = await openStudio(context);
   await page.click("#mode-design");
+  await page.waitForFunction(() => document.body.dataset.mode === "design");
   await typePoses(page, kPoses);
   await find(page, check);
   await page.click("#candidates li:nth-child(2) button");
@@ -314,6 +320,7 @@ async function kept(context, { openStudio, closeStudio, check, nativeProgram, do
   await page.click("#mode-analyse");  // the exports are the analysis's
   check((await downloaded(context, page, "#export-csv")).data.equals(nativeCsv(file)), "the CSV is not the command's of the saved file");
   await page.click("#mode-design");
+  await page.waitForFunction(() => document.body.dataset.mode === "design");
   const where = path.join(context.work, saved.name);
   fs.writeFileSync(where, saved.data);
   const again = nativeCandidates(nativeProgram, ["motion", "--poses", where]);
@@ -330,6 +337,7 @@ async function kept(context, { openStudio, closeStudio, check, nativeProgram, do
       await other.waitForFunction(() => / opened$/.test(document.getElementById("status").textContent), { timeout: 5000 });
     }
     await other.click("#mode-design");
+    await other.waitForFunction(() => document.body.dataset.mode === "design");
     const opened = await other.evaluate(() => window.torvekStudio.linkage());
     check(JSON.stringify(opened) === JSON.stringify(file), `opened from the ${how}: ${JSON.stringify(opened)}`);
     check(JSON.stringify(await poseFields(other)) === JSON.stringify(kPoses), `opened from the ${how}, the poses are ${JSON.stringify(await poseFields(other))}`);

@@ -87,6 +87,7 @@ async function fields(context, { openStudio, closeStudio, check, downloaded, nat
     let said;
     // The design's fields are in the Design mode, the linkage's in Analyse.
     await page.click(r.kind ? "#mode-design" : "#mode-analyse");
+    await page.waitForFunction((m) => document.body.dataset.mode === m, {}, r.kind ? "design" : "analyse");
     const old = await page.$eval(`#${r.id}`, (e) => e.value);
     if (r.kind) {
       await page.select("#design-kind", r.kind);

@@ -106,6 +106,7 @@ async function ranges(context, { openStudio, closeStudio, check, nativeProgram }
   check(JSON.stringify(await page.evaluate(() => window.torvekStudio.linkage())) === JSON.stringify(shown), "a refused B1 changed the linkage");
 
   await page.click("#mode-design");
+  await page.waitForFunction(() => document.body.dataset.mode === "design");
   for (const d of kDesigns) {
     const got = await designRefusal(page, d);
     const want = refusal(nativeProgram, ["synthesise", ...d.args(got.poses)]);

@@ -490,6 +490,7 @@ const kCases = {
   async design(context) {
     const page = await openStudio(context);
     await page.click("#mode-design");
+    await page.waitForFunction(() => document.body.dataset.mode === "design");
     for (let i = 0; i < 3; ++i) await page.click("#pose-add");
     for (let i = 0; i < 3; ++i) {
       const tip = await page.evaluate((n) => window.torvekStudio.clientOverlay(`pose:${n}:tip`), i);
