@@ -12,6 +12,7 @@
 
 #include "base/message_text.h"
 #include "mechanism/kinds.h"
+#include "mechanism/tolerances.h"
 #include "platform/output_files.h"
 #include "platform/stop_signals.h"
 #include "reports/json_text.h"
@@ -41,9 +42,25 @@ int fail(int status, const std::string& message) {
   return status;
 }
 
+bool isSixBar(const MechanismOptions& o) {
+  return o.kind == "watt-ii" || o.kind == "stephenson-iii" || o.kind == "slider-six-bar";
+}
+
+mechanism::Vec vec(analysis::Point p) {
+  return {p.x, p.y};
+}
+
 mechanism::Built built(const MechanismOptions& o) {
   const std::vector<double>& d = o.dimensions;
   const mechanism::Vec a0{o.a0.x, o.a0.y};
+  if (isSixBar(o)) {
+    const mechanism::SixBarKind kind = o.kind == "watt-ii" ? mechanism::SixBarKind::WattII
+                                       : o.kind == "stephenson-iii"
+                                           ? mechanism::SixBarKind::StephensonIII
+                                           : mechanism::SixBarKind::Slider;
+    return mechanism::sixBar(
+        {kind, a0, vec(o.a1), vec(o.b1), vec(o.b0), vec(o.c1), vec(o.d1), vec(o.d0), o.slideAngle});
+  }
   if (o.kind == "slider-crank") {
     return mechanism::sliderCrank(
         {d[0], d[1], d.size() > 2 ? d[2] : 0, o.crankAngle, o.slideAngle, a0, o.bySlider, false});
@@ -51,9 +68,17 @@ mechanism::Built built(const MechanismOptions& o) {
   return mechanism::invertedSliderCrank({d[0], d[1], d[2], o.crankAngle, o.groundAngle, a0});
 }
 
-// The dimensions by name, in the kind's order.
-std::vector<std::pair<const char*, double>> dimensionsOf(const MechanismOptions& o) {
+// The dimensions by name, in the kind's order (a six-bar's: its links' lengths).
+std::vector<std::pair<std::string, double>> dimensionsOf(const MechanismOptions& o,
+                                                         const Mechanism& m) {
   const std::vector<double>& d = o.dimensions;
+  if (isSixBar(o)) {
+    std::vector<std::pair<std::string, double>> lengths;
+    for (const mechanism::Link& k : m.links) {
+      lengths.push_back({k.name + "_length", norm(m.joints[k.to].at - m.joints[k.from].at)});
+    }
+    return lengths;
+  }
   if (o.kind == "slider-crank")
     return {{"crank", d[0]}, {"rod", d[1]}, {"offset", d.size() > 2 ? d[2] : 0}};
   return {{"crank", d[0]}, {"ground", d[1]}, {"slot", d[2]}};
@@ -78,7 +103,7 @@ std::vector<Fact> factsOf(const MechanismOptions& o, const Mechanism& m, const F
   const std::string inputUnit = sliding ? length : "deg";
   std::vector<Fact> out = {{"mechanism", o.kind, "", false},
                            {"input", sliding ? "slider" : "crank", "", false}};
-  for (const auto& [name, value] : dimensionsOf(o))
+  for (const auto& [name, value] : dimensionsOf(o, m))
     out.push_back({name, numberText(value), length});
   out.push_back({"input_turns_fully", f.inputTurnsFully ? "true" : "false", "", false});
   if (f.limitAhead) {
@@ -102,6 +127,19 @@ std::vector<Fact> factsOf(const MechanismOptions& o, const Mechanism& m, const F
     out.push_back({"crank_travel_to_largest", numberText(f.travelToLargest), "deg"});
     out.push_back({"crank_travel_to_smallest", numberText(f.travelToSmallest), "deg"});
     out.push_back({"time_ratio", numberText(f.timeRatio), ""});
+  }
+  if (isSixBar(o)) {
+    // The dwell: the output within a band of kDwellBand of its range for kDwellShortest or more.
+    const double band = mechanism::kDwellBand * f.outputRange;
+    const auto dwell = mechanism::findDwell(m, f, band, mechanism::kDwellShortest);
+    out.push_back({"dwell_band", numberText(band), outputUnit});
+    out.push_back({"dwell", dwell ? "true" : "false", "", false});
+    if (dwell) {
+      out.push_back({"dwell_start", numberText(dwell->start), inputUnit});
+      out.push_back({"dwell_length", numberText(dwell->length), inputUnit});
+      out.push_back({"dwell_output", numberText(dwell->output), outputUnit});
+      out.push_back({"dwell_spread", numberText(dwell->spread), outputUnit});
+    }
   }
   for (const mechanism::TransmissionRange& t : f.transmission) {
     out.push_back({t.group + "_transmission_smallest", numberText(t.smallest.value), "deg"});
@@ -137,18 +175,35 @@ std::string jsonHead(const AnalyseOptions& o, const Mechanism& m,
   t += ",\"input\":";
   appendJsonString(t, mechanism::slidingInput(m) ? "slider" : "crank");
   t += ",\"dimensions\":{";
-  for (const auto& [name, value] : dimensionsOf(k)) {
+  for (const auto& [name, value] : dimensionsOf(k, m)) {
     if (t.back() != '{') t += ',';
     appendJsonString(t, name);
     t += ':';
     appendJsonNumber(t, value);
   }
-  t += "},\"crank_angle_deg\":";
-  appendJsonNumber(t, k.crankAngle);
-  t += k.kind == "slider-crank" ? ",\"slide_angle_deg\":" : ",\"ground_angle_deg\":";
-  appendJsonNumber(t, k.kind == "slider-crank" ? k.slideAngle : k.groundAngle);
-  t += ",\"a0\":";
-  reports::appendJsonPoint(t, k.a0);
+  if (isSixBar(k)) {
+    // The points of the first position, fixed and moving.
+    t += "},\"points\":{";
+    for (const mechanism::Joint& j : m.joints) {
+      if (t.back() != '{') t += ',';
+      appendJsonString(t, j.name);
+      t += ':';
+      reports::appendJsonPoint(t, {j.at.x, j.at.y});
+    }
+    if (k.kind == "slider-six-bar") {
+      t += "},\"slide_angle_deg\":";
+      appendJsonNumber(t, k.slideAngle);
+    } else {
+      t += '}';
+    }
+  } else {
+    t += "},\"crank_angle_deg\":";
+    appendJsonNumber(t, k.crankAngle);
+    t += k.kind == "slider-crank" ? ",\"slide_angle_deg\":" : ",\"ground_angle_deg\":";
+    appendJsonNumber(t, k.kind == "slider-crank" ? k.slideAngle : k.groundAngle);
+    t += ",\"a0\":";
+    reports::appendJsonPoint(t, k.a0);
+  }
   t += ",\"unit\":";
   if (o.input.unit.empty()) {
     t += "null";

@@ -104,35 +104,63 @@ Built invertedSliderCrank(const InvertedSliderCrankInput& in) {
   return finished(std::move(m));
 }
 
-Built wattSixBar(const WattSixBarInput& in) {
+const char* sixBarKindName(SixBarKind kind) {
+  switch (kind) {
+    case SixBarKind::WattII:
+      return "watt-ii";
+    case SixBarKind::StephensonIII:
+      return "stephenson-iii";
+    case SixBarKind::Slider:
+      break;
+  }
+  return "slider-six-bar";
+}
+
+Built sixBar(const SixBarInput& in) {
+  const bool slider = in.kind == SixBarKind::Slider;
+  const bool watt = in.kind == SixBarKind::WattII;
   Mechanism m;
-  m.kind = "watt-six-bar";
-  m.joints = {{"A0", true, in.a0}, {"B0", true, in.b0}, {"D0", true, in.d0}, {"A", false, in.a},
-              {"B", false, in.b},  {"C", false, in.c},  {"D", false, in.d}};
-  m.links = {
-      {"crank", 0, 3}, {"coupler", 3, 4}, {"rocker", 1, 4}, {"link", 5, 6}, {"output", 2, 6}};
-  const double lengths[] = {norm(in.a - in.a0), norm(in.b - in.a), norm(in.b - in.b0),
-                            norm(in.d - in.c), norm(in.d - in.d0)};
-  for (int k = 0; k < 5; ++k) {
-    if (!(lengths[k] > 0)) {
-      return {std::nullopt, "the " + m.links[k].name + " must be longer than zero"};
+  m.kind = sixBarKindName(in.kind);
+  // The slider's line has no pivot: its origin, "D0", is the slider's first place.
+  m.joints = {{"A0", true, in.a0}, {"B0", true, in.b0}, {"D0", true, slider ? in.d : in.d0},
+              {"A", false, in.a},  {"B", false, in.b},  {watt ? "C" : "P", false, in.c},
+              {"D", false, in.d}};
+  m.links = {{"crank", 0, 3}, {"coupler", 3, 4}, {"rocker", 1, 4}, {"link", 5, 6}};
+  if (!slider) m.links.push_back({"output", 2, 6});
+  for (const Link& k : m.links) {
+    if (!(norm(m.joints[k.to].at - m.joints[k.from].at) > 0)) {
+      return {std::nullopt, "the " + k.name + " must be longer than zero"};
     }
   }
-  const Vec rocker = in.b - in.b0;
-  const Vec ru = (1 / norm(rocker)) * rocker;
-  const Vec c = in.c - in.b0;
-  Group crank, first, point, second;
+  // The point the second dyad hangs on, in the frame of its link (the rocker or the coupler).
+  const Link& carrier = m.links[watt ? 2 : 1];
+  const Vec from = m.joints[carrier.from].at;
+  const Vec along = m.joints[carrier.to].at - from;
+  const Vec u = (1 / norm(along)) * along;
+  const Vec c = in.c - from;
+  Group crank, loop, point, second;
   crank.kind = GroupKind::Crank, crank.name = "crank", crank.placed = 3, crank.a = 0;
-  crank.lengthA = lengths[0];
-  first.kind = GroupKind::RRR, first.name = "B", first.placed = 4, first.a = 3, first.b = 1;
-  first.lengthA = lengths[1], first.lengthB = lengths[2];
-  point.kind = GroupKind::PointOnLink, point.name = "C", point.placed = 5, point.link = 2;
-  point.local = {dot(c, ru), cross(ru, c)};
-  second.kind = GroupKind::RRR, second.name = "D", second.placed = 6, second.a = 5;
-  second.b = 2, second.lengthA = lengths[3], second.lengthB = lengths[4];
-  m.groups = {crank, first, point, second};
-  m.output = "output_deg";
+  crank.lengthA = norm(in.a - in.a0);
+  loop.kind = GroupKind::RRR, loop.name = "loop", loop.placed = 4, loop.a = 3, loop.b = 1;
+  loop.lengthA = norm(in.b - in.a), loop.lengthB = norm(in.b - in.b0);
+  point.kind = GroupKind::PointOnLink, point.name = watt ? "C" : "P", point.placed = 5;
+  point.link = watt ? 2 : 1;
+  point.local = {dot(c, u), cross(u, c)};
+  second.placed = 6, second.a = 5, second.lengthA = norm(in.d - in.c);
+  if (slider) {
+    second.kind = GroupKind::RRP, second.name = "slider";
+    second.line = {-1, 2, in.slideAngle, 0};
+  } else {
+    second.kind = GroupKind::RRR, second.name = "dyad", second.b = 2;
+    second.lengthB = norm(in.d - in.d0);
+  }
+  m.groups = {crank, loop, point, second};
+  m.output = slider ? "slider_x" : "output_deg";
   return finished(std::move(m));
+}
+
+Built wattSixBar(const WattSixBarInput& in) {
+  return sixBar({SixBarKind::WattII, in.a0, in.a, in.b, in.b0, in.c, in.d, in.d0, 0});
 }
 
 }  // namespace torvek::mechanism

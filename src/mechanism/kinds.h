@@ -1,6 +1,6 @@
 // The mechanisms the commands know, each built as a descriptor of the core: the offset
-// slider-crank, the inverted slider-crank (a crank-shaper's quick return) and the Watt II
-// six-bar.
+// slider-crank, the inverted slider-crank (a crank-shaper's quick return) and the six-bars
+// (Watt II, Stephenson III and a six-bar with a slider output).
 #pragma once
 
 #include <optional>
@@ -44,9 +44,32 @@ struct InvertedSliderCrankInput {
 
 Built invertedSliderCrank(const InvertedSliderCrankInput& input);
 
-// The Watt II six-bar: the four-bar A0 A B B0 driven by its crank A0A, and a second dyad C D
-// D0 on its rocker: C a point of the rocker B0B, D0 fixed, the output D0D. All as points of
-// the first position, which pick the branches.
+// The six-bars: the four-bar A0 A B B0 driven by its crank A0A, its loop closed by the RRR dyad
+// "loop" at B, and a second dyad that moves the output:
+// - Watt II: an RRR dyad "dyad" from C, a point of the rocker B0B, to the fixed pivot D0 (the
+//   link CD and the output D0D);
+// - Stephenson III: an RRR dyad "dyad" from P, a point of the coupler AB, to D0 (the link PD
+//   and the output D0D);
+// - a slider output: an RRP dyad "slider" from P, the link PD driving the slider D along the
+//   line through D's first place at `slideAngle` (slider_x is its distance from there).
+// All as points of the first position, which pick the branches.
+enum class SixBarKind { WattII, StephensonIII, Slider };
+
+struct SixBarInput {
+  SixBarKind kind = SixBarKind::WattII;
+  Vec a0, a, b, b0;
+  Vec c;                  // Watt II: C on the rocker; the others: P on the coupler
+  Vec d;                  // the second dyad's moving joint D
+  Vec d0;                 // its fixed pivot (not the slider's)
+  double slideAngle = 0;  // the slider's line, degrees from +x
+};
+
+Built sixBar(const SixBarInput& input);
+
+// The kind's name ("watt-ii", "stephenson-iii", "slider-six-bar").
+const char* sixBarKindName(SixBarKind kind);
+
+// The Watt II six-bar of SixBarInput, with its points in this order.
 struct WattSixBarInput {
   Vec a0, a, b, b0, c, d, d0;
 };

@@ -249,4 +249,18 @@ struct Facts {
 
 Facts mechanismFacts(const Mechanism& m);
 
+// The output nearly still while the input moves on: the longest stretch of the input over which
+// the output stays within a band `band` wide (in the output's unit), sampled every tenth of a
+// degree of a crank (over the circuit of `facts`). Nothing when that stretch is shorter than
+// `shortest` degrees.
+struct Dwell {
+  double start = 0;   // the input where it begins, degrees
+  double length = 0;  // degrees of input
+  double output = 0;  // the middle of the output's values over it
+  double spread = 0;  // the output's largest less its smallest over it, <= band
+};
+
+std::optional<Dwell> findDwell(const Mechanism& m, const Facts& facts, double band,
+                               double shortest);
+
 }  // namespace torvek::mechanism

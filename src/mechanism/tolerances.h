@@ -21,4 +21,12 @@ inline constexpr double kInLine = 1e-12;
 // number, so that 0.3 in steps of 0.1 gives 4 positions.
 inline constexpr double kWholeSteps = 1e-9;
 
+// Dimensionless, of the output's range: the band a dwell's output stays within.
+inline constexpr double kDwellBand = 0.01;
+
+// Degrees of the crank: the shortest stretch taken as a dwell. An output moving harmonically
+// (as a cosine of the crank) stays within 1 % of its range for 2 acos(0.98) = 23.1 degrees about
+// each extreme; a dwell is a stretch clearly longer than that.
+inline constexpr double kDwellShortest = 30;
+
 }  // namespace torvek::mechanism

@@ -93,6 +93,19 @@ std::vector<Row> makeTable() {
         "CRANK,GROUND,SLOT", "", "inverted-slider-crank",
         "a quick return: the slot turns on O4 and slides through a block on the crank's end"},
        [](A& a, const Value& v) { a.given.invertedSliderCrank = v.numbers; }},
+      {{"--six-bar", ValueRule::word({"watt-ii", "stephenson-iii", "slider"}), "", "", "six-bar",
+        "a six-bar: the four-bar of --a0 --a1 --b0 --b1 driven by its crank, and a second dyad "
+        "on its rocker (watt-ii) or its coupler point --p1 (stephenson-iii, or slider)"},
+       [](A& a, const Value& v) { a.given.sixBar = v.text; }},
+      {{"--c1", ValueRule::point(), "X,Y", "", "six-bar",
+        "watt-ii: the rocker's point C1 the second dyad hangs on (default: B1)"},
+       [](A& a, const Value& v) { a.given.c1 = v.point; }},
+      {{"--d1", ValueRule::point(), "X,Y", "", "six-bar",
+        "the second dyad's moving joint D1 (slider: on the slider's line, at --slide-angle)"},
+       [](A& a, const Value& v) { a.given.d1 = v.point; }},
+      {{"--d0", ValueRule::point(), "X,Y", "", "six-bar",
+        "the second dyad's fixed pivot D0 (watt-ii, stephenson-iii)"},
+       [](A& a, const Value& v) { a.given.d0 = v.point; }},
       // The coupler point, in the fixed plane or in the coupler's frame.
       {{"--p1", ValueRule::point(), "X,Y", "", "", "the coupler point in the first position"},
        [](A& a, const Value& v) { a.given.p1 = v.point; }},
@@ -247,13 +260,60 @@ LinkageDocument combined(LinkageDocument d, const GivenOptions& g, bool fromFile
   return d;
 }
 
+// The options that only some mechanisms take, and which.
+struct OwnOptions {
+  const char* option;
+  const char* goesWith;
+  bool sliderCrank, invertedSliderCrank, sixBar;
+};
+
+constexpr OwnOptions kOwnOptions[] = {
+    {"--slide-angle", "--slider-crank or --six-bar slider", true, false, true},
+    {"--input", "--slider-crank", true, false, false},
+    {"--c1", "--six-bar watt-ii", false, false, true},
+    {"--d1", "--six-bar", false, false, true},
+    {"--d0", "--six-bar watt-ii|stephenson-iii", false, false, true},
+};
+
+// A six-bar's points from the options: the four-bar's pivots, and the second dyad's joints.
+void sixBarPoints(const GivenOptions& g, MechanismOptions& m) {
+  const bool slider = m.kind == "slider-six-bar", watt = m.kind == "watt-ii";
+  const std::pair<const char*, const std::optional<Point>*> needed[] = {
+      {"--a0", &g.a0}, {"--a1", &g.a1}, {"--b0", &g.b0}, {"--b1", &g.b1}, {"--d1", &g.d1}};
+  for (const auto& [name, point] : needed) {
+    if (!*point) throw error(std::string(name) + " is missing: a six-bar is given by its points");
+  }
+  if (!slider && !g.d0) throw error("--d0 is missing: the second dyad's fixed pivot");
+  if (slider && g.d0) throw error("--d0 goes with --six-bar watt-ii|stephenson-iii");
+  if (!watt && g.c1) throw error("--c1 goes with --six-bar watt-ii");
+  if (watt && (g.p1 || g.couplerPoint)) {
+    throw error("--six-bar watt-ii hangs its second dyad on the rocker: give --c1, not --p1");
+  }
+  if (g.couplerPoint) throw error("--coupler-point is the four-bar's: give --p1 with --six-bar");
+  if (!slider && g.slideAngle) {
+    throw error("--slide-angle goes with --slider-crank or --six-bar slider");
+  }
+  m.a0 = *g.a0, m.a1 = *g.a1, m.b0 = *g.b0, m.b1 = *g.b1, m.d1 = *g.d1;
+  m.d0 = g.d0.value_or(Point{});
+  // C1 on the rocker defaults to B1; the coupler point to the middle of A1B1, as the four-bar's.
+  const Point middle{(m.a1.x + m.b1.x) / 2, (m.a1.y + m.b1.y) / 2};
+  m.c1 = watt ? g.c1.value_or(m.b1) : g.p1.value_or(middle);
+}
+
 // A mechanism other than the four-bar from the options given; refuses the four-bar's own.
 MechanismOptions mechanismOf(const GivenOptions& g, const std::set<std::string>& given,
                              const AnalyseOptions& o) {
-  const bool slider = g.sliderCrank.has_value();
-  const std::string option = slider ? "--slider-crank" : "--inverted-slider-crank";
-  if (g.sliderCrank && g.invertedSliderCrank) {
-    throw error("--slider-crank and --inverted-slider-crank are two mechanisms: give one");
+  const int named = (g.sliderCrank ? 1 : 0) + (g.invertedSliderCrank ? 1 : 0) + (g.sixBar ? 1 : 0);
+  const bool slider = g.sliderCrank.has_value(), six = g.sixBar.has_value();
+  const std::string option = slider ? "--slider-crank"
+                             : six  ? "--six-bar"
+                                    : "--inverted-slider-crank";
+  if (named > 1) {
+    std::vector<std::string> names;
+    if (g.sliderCrank) names.push_back("--slider-crank");
+    if (g.invertedSliderCrank) names.push_back("--inverted-slider-crank");
+    if (g.sixBar) names.push_back("--six-bar");
+    throw error(names[0] + " and " + names[1] + " are two mechanisms: give one");
   }
   if (!o.linkagePath.empty()) {
     throw error("\"" + o.linkagePath + "\": a linkage file holds a four-bar, and " + option +
@@ -262,21 +322,23 @@ MechanismOptions mechanismOf(const GivenOptions& g, const std::set<std::string>&
   for (const char* fourBar :
        {"--a1", "--b0", "--b1", "--lengths", "--assembly", "--p1", "--coupler-point", "--driver",
         "--other-form", "--plot", "--charts", "--dxf", "--save", "--columns"}) {
-    if (given.count(fourBar))
+    const std::string_view name(fourBar);
+    const bool sixBarTakes = name == "--a1" || name == "--b0" || name == "--b1" || name == "--p1" ||
+                             name == "--coupler-point";
+    if (given.count(fourBar) && !(six && sixBarTakes))
       throw error(std::string(fourBar) + " is the four-bar's: not with " + option);
   }
-  for (const char* own : {"--slide-angle", "--input"}) {
-    if (!slider && given.count(own)) throw error(std::string(own) + " goes with --slider-crank");
+  for (const OwnOptions& own : kOwnOptions) {
+    const bool takes = slider ? own.sliderCrank : six ? own.sixBar : own.invertedSliderCrank;
+    if (!takes && given.count(own.option))
+      throw error(std::string(own.option) + " goes with " + own.goesWith);
   }
-  if (slider && g.groundAngle) throw error("--ground-angle goes with --inverted-slider-crank");
+  if (g.groundAngle && !g.invertedSliderCrank)
+    throw error("--ground-angle goes with --inverted-slider-crank");
+  if (six && g.crankAngle) {
+    throw error("--crank-angle goes with --slider-crank: a six-bar's crank stands at A0->A1");
+  }
   MechanismOptions m;
-  m.kind = slider ? "slider-crank" : "inverted-slider-crank";
-  m.dimensions = slider ? *g.sliderCrank : *g.invertedSliderCrank;
-  for (std::size_t n = 0; n + (slider ? 1 : 0) < m.dimensions.size(); ++n) {
-    if (!(m.dimensions[n] > 0)) {
-      throw error(option + " wants lengths greater than zero (an offset may be any number)");
-    }
-  }
   m.crankAngle = g.crankAngle.value_or(0);
   m.slideAngle = g.slideAngle.value_or(0);
   m.groundAngle = g.groundAngle.value_or(0);
@@ -284,6 +346,18 @@ MechanismOptions mechanismOf(const GivenOptions& g, const std::set<std::string>&
   m.bySlider = g.bySlider.value_or(false);
   m.rangeGiven = g.range.has_value();
   m.stepGiven = g.step.has_value();
+  if (six) {
+    m.kind = *g.sixBar == "slider" ? "slider-six-bar" : *g.sixBar;
+    sixBarPoints(g, m);
+    return m;
+  }
+  m.kind = slider ? "slider-crank" : "inverted-slider-crank";
+  m.dimensions = slider ? *g.sliderCrank : *g.invertedSliderCrank;
+  for (std::size_t n = 0; n + (slider ? 1 : 0) < m.dimensions.size(); ++n) {
+    if (!(m.dimensions[n] > 0)) {
+      throw error(option + " wants lengths greater than zero (an offset may be any number)");
+    }
+  }
   return m;
 }
 
@@ -363,7 +437,10 @@ constexpr const char kSynopsis[] =
     "         [{--slide-angle}] [{--input}] [{--a0}]\n"
     "         [the motion's options above] [{--output}] [{--facts}] [{--unit}]\n"
     "   or: torvek analyse {--inverted-slider-crank} [{--crank-angle}]\n"
-    "         [{--ground-angle}] [{--a0}] [the options of a slider-crank]\n";
+    "         [{--ground-angle}] [{--a0}] [the options of a slider-crank]\n"
+    "   or: torvek analyse {--six-bar} {--a0} {--a1} {--b0} {--b1}\n"
+    "         [{--c1} | {--p1}] {--d1} [{--d0} | {--slide-angle}]\n"
+    "         [the options of a slider-crank]\n";
 
 }  // namespace
 
@@ -395,7 +472,7 @@ AnalyseOptions parseAnalyseOptions(const std::vector<std::string>& arguments) {
   o.help = parsed.help;
   if (o.help) return o;
   const GivenOptions& g = a.given;
-  if (g.sliderCrank || g.invertedSliderCrank) {
+  if (g.sliderCrank || g.invertedSliderCrank || g.sixBar) {
     o.mechanism = mechanismOf(g, parsed.given, o);
     Motion& m = o.motion;
     m.rangeDegrees = g.range.value_or(m.rangeDegrees);
@@ -411,9 +488,9 @@ AnalyseOptions parseAnalyseOptions(const std::vector<std::string>& arguments) {
     }
     return o;
   }
-  for (const char* own : {"--slide-angle", "--input"}) {
-    if (parsed.given.count(own)) {
-      throw error(std::string(own) + " goes with --slider-crank CRANK,ROD[,OFFSET]");
+  for (const OwnOptions& own : kOwnOptions) {
+    if (parsed.given.count(own.option)) {
+      throw error(std::string(own.option) + " goes with " + own.goesWith);
     }
   }
   LinkageDocument fromFile;
@@ -457,7 +534,12 @@ std::string analyseUsageText() {
          "slider's place in the length unit, its speed in length/s); --facts writes its stroke\n"
          "or swing, dead centres, time ratio and transmission extremes. --crank-angle is from\n"
          "the slide's direction (from O2->O4); with --input slider, --range and --step are\n"
-         "lengths (default: the stroke between the dead centres, in 36 steps).\n" +
+         "lengths (default: the stroke between the dead centres, in 36 steps).\n"
+         "A six-bar is given by its first position's points and driven by its crank A0A1: the\n"
+         "four-bar's pivots, the point its second dyad hangs on (--c1 on the rocker for watt-ii,\n"
+         "default B1; --p1 on the coupler for stephenson-iii and slider, default the middle of\n"
+         "A1B1) and that dyad's joint D1 with its fixed pivot --d0 (slider: D1 slides along the\n"
+         "line through it at --slide-angle); --facts adds the output's dwell, if it has one.\n" +
          formatsHelp() +
          "--columns chooses the columns of the rows and their order (all: every one, the\n"
          "default except in a table at a terminal, which shows those that fit). The columns:\n" +

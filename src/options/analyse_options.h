@@ -16,8 +16,9 @@
 namespace torvek::options {
 
 // A mechanism other than the four-bar, by its dimensions on the command line (the mechanism
-// core builds it): "slider-crank" (CRANK,ROD[,OFFSET]) or "inverted-slider-crank"
-// (CRANK,GROUND,SLOT).
+// core builds it): "slider-crank" (CRANK,ROD[,OFFSET]), "inverted-slider-crank"
+// (CRANK,GROUND,SLOT), or a six-bar ("watt-ii", "stephenson-iii", "slider-six-bar") by the
+// points of its first position.
 struct MechanismOptions {
   std::string kind;
   std::vector<double> dimensions;
@@ -26,6 +27,9 @@ struct MechanismOptions {
   double groundAngle = 0;  // O2->O4, from +x
   analysis::Point a0;      // the crank's pivot
   bool bySlider = false;
+  // A six-bar: the four-bar's pivots (a0 above), C1 on the rocker (Watt II) or the coupler
+  // point P1, and the second dyad's moving joint D1 and fixed pivot D0.
+  analysis::Point a1, b0, b1, c1, d1, d0;
   bool rangeGiven = false, stepGiven = false;
 };
 
@@ -71,6 +75,8 @@ struct GivenOptions {
   std::optional<std::vector<double>> sliderCrank, invertedSliderCrank;
   std::optional<double> slideAngle;
   std::optional<bool> bySlider;
+  std::optional<std::string> sixBar;
+  std::optional<analysis::Point> c1, d1, d0;
 };
 
 // What the table's rows set: the options given, and the outputs straight into the options.

@@ -69,6 +69,32 @@ std::vector<Case> cases() {
          return wattSixBar({{0, 0}, {0, 1}, {3, 3.2}, {4, 0}, {4.5, 1.5}, {7, 2.5}, {7.5, -0.5}});
        },
        {90, 120, 150, 200, 300, 10}},
+      {"Stephenson III six-bar",
+       [] {
+         return sixBar({SixBarKind::StephensonIII,
+                        {0, 0},
+                        {0, 1},
+                        {3, 3.2},
+                        {4, 0},
+                        {2, 4},
+                        {5, 5},
+                        {6, 2},
+                        0});
+       },
+       {90, 135, 180, 250, 330, 20}},
+      {"six-bar with a slider output",
+       [] {
+         return sixBar({SixBarKind::Slider,
+                        {0, 0},
+                        {0, 1},
+                        {3, 3.2},
+                        {4, 0},
+                        {1.5, 3.8},
+                        {4.5, 5.5},
+                        {},
+                        15});
+       },
+       {90, 135, 180, 250, 330, 20}},
       {"slider on a crank", sliderOnCrank, {0, 40, 95, 200, -100}},
   };
 }

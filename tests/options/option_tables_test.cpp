@@ -232,6 +232,13 @@ Command analyseCommand() {
     if (description.group == "slider-crank") {
       return withoutOption({"--slider-crank", "1,3"}, description.name);
     }
+    if (description.group == "six-bar") {
+      // The row's good value is its last word, the slider, which has no --d0.
+      Arguments sixBar = points;
+      sixBar.insert(sixBar.end(), {"--six-bar", "watt-ii", "--d1", "7,2.5"});
+      if (description.name != "--six-bar") sixBar.insert(sixBar.end(), {"--d0", "7.5,-0.5"});
+      return withoutOption(sixBar, description.name);
+    }
     if (description.group == "inverted-slider-crank") {
       return withoutOption({"--inverted-slider-crank", "1,2,4"}, description.name);
     }
@@ -250,7 +257,9 @@ Command analyseCommand() {
          << o.columns.size();
     if (o.mechanism) {
       text << ' ' << o.mechanism->slideAngle << ' ' << o.mechanism->bySlider << ' '
-           << o.mechanism->crankAngle << ' ' << o.mechanism->groundAngle;
+           << o.mechanism->crankAngle << ' ' << o.mechanism->groundAngle << ' ' << o.mechanism->kind
+           << ' ' << o.mechanism->c1.x << ',' << o.mechanism->c1.y << ' ' << o.mechanism->d1.x
+           << ',' << o.mechanism->d1.y << ' ' << o.mechanism->d0.x << ',' << o.mechanism->d0.y;
     }
     return text.str();
   };
