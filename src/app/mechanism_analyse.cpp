@@ -12,7 +12,7 @@
 
 #include "base/message_text.h"
 #include "mechanism/kinds.h"
-#include "mechanism/tolerances.h"
+#include "options/mechanism_setup.h"
 #include "platform/output_files.h"
 #include "platform/stop_signals.h"
 #include "reports/json_text.h"
@@ -34,125 +34,15 @@ using reports::appendNumber;
 namespace {
 
 constexpr int kOk = 0;
-constexpr int kUsage = 64;
-constexpr int kCannotAssemble = 65;
 
 int fail(int status, const std::string& message) {
   std::fprintf(stderr, "torvek analyse: %s\n", messageLine(message).c_str());
   return status;
 }
 
-bool isSixBar(const MechanismOptions& o) {
-  return o.kind == "watt-ii" || o.kind == "stephenson-iii" || o.kind == "slider-six-bar";
-}
-
-mechanism::Vec vec(analysis::Point p) {
-  return {p.x, p.y};
-}
-
-mechanism::Built built(const MechanismOptions& o) {
-  const std::vector<double>& d = o.dimensions;
-  const mechanism::Vec a0{o.a0.x, o.a0.y};
-  if (isSixBar(o)) {
-    const mechanism::SixBarKind kind = o.kind == "watt-ii" ? mechanism::SixBarKind::WattII
-                                       : o.kind == "stephenson-iii"
-                                           ? mechanism::SixBarKind::StephensonIII
-                                           : mechanism::SixBarKind::Slider;
-    return mechanism::sixBar(
-        {kind, a0, vec(o.a1), vec(o.b1), vec(o.b0), vec(o.c1), vec(o.d1), vec(o.d0), o.slideAngle});
-  }
-  if (o.kind == "slider-crank") {
-    return mechanism::sliderCrank(
-        {d[0], d[1], d.size() > 2 ? d[2] : 0, o.crankAngle, o.slideAngle, a0, o.bySlider, false});
-  }
-  return mechanism::invertedSliderCrank({d[0], d[1], d[2], o.crankAngle, o.groundAngle, a0});
-}
-
-// The dimensions by name, in the kind's order (a six-bar's: its links' lengths).
-std::vector<std::pair<std::string, double>> dimensionsOf(const MechanismOptions& o,
-                                                         const Mechanism& m) {
-  const std::vector<double>& d = o.dimensions;
-  if (isSixBar(o)) {
-    std::vector<std::pair<std::string, double>> lengths;
-    for (const mechanism::Link& k : m.links) {
-      lengths.push_back({k.name + "_length", norm(m.joints[k.to].at - m.joints[k.from].at)});
-    }
-    return lengths;
-  }
-  if (o.kind == "slider-crank")
-    return {{"crank", d[0]}, {"rod", d[1]}, {"offset", d.size() > 2 ? d[2] : 0}};
-  return {{"crank", d[0]}, {"ground", d[1]}, {"slot", d[2]}};
-}
-
-// A fact: its name, its value as text (a number or a word) and its unit.
-struct Fact {
-  std::string name, value, unit;
-  bool number = true;
-};
-
-std::string numberText(double value) {
-  std::string text;
-  appendNumber(text, value);
-  return text;
-}
-
-std::vector<Fact> factsOf(const MechanismOptions& o, const Mechanism& m, const Facts& f,
-                          const std::string& unit) {
-  const bool sliding = mechanism::slidingInput(m);
-  const std::string length = unitText(Unit::Length, unit);
-  const std::string inputUnit = sliding ? length : "deg";
-  std::vector<Fact> out = {{"mechanism", o.kind, "", false},
-                           {"input", sliding ? "slider" : "crank", "", false}};
-  for (const auto& [name, value] : dimensionsOf(o, m))
-    out.push_back({name, numberText(value), length});
-  out.push_back({"input_turns_fully", f.inputTurnsFully ? "true" : "false", "", false});
-  if (f.limitAhead) {
-    out.push_back({"limit_ahead", numberText(f.limitAhead->input), inputUnit});
-    out.push_back({"limit_ahead_dyad", f.limitAhead->group, "", false});
-    out.push_back({"limit_behind", numberText(f.limitBehind->input), inputUnit});
-    out.push_back({"limit_behind_dyad", f.limitBehind->group, "", false});
-  }
-  std::string outputUnit;
-  for (const Quantity& q : mechanism::quantities(m)) {
-    if (q.name == m.output) outputUnit = unitText(q.unit, unit);
-  }
-  const bool angle = outputUnit == "deg";
-  out.push_back({"output", m.output, "", false});
-  out.push_back({"output_smallest", numberText(f.outputSmallest.value), outputUnit});
-  out.push_back({"output_smallest_at", numberText(f.outputSmallest.input), inputUnit});
-  out.push_back({"output_largest", numberText(f.outputLargest.value), outputUnit});
-  out.push_back({"output_largest_at", numberText(f.outputLargest.input), inputUnit});
-  out.push_back({angle ? "swing" : "stroke", numberText(f.outputRange), outputUnit});
-  if (f.inputTurnsFully) {
-    out.push_back({"crank_travel_to_largest", numberText(f.travelToLargest), "deg"});
-    out.push_back({"crank_travel_to_smallest", numberText(f.travelToSmallest), "deg"});
-    out.push_back({"time_ratio", numberText(f.timeRatio), ""});
-  }
-  if (isSixBar(o)) {
-    // The dwell: the output within a band of kDwellBand of its range for kDwellShortest or more.
-    const double band = mechanism::kDwellBand * f.outputRange;
-    const auto dwell = mechanism::findDwell(m, f, band, mechanism::kDwellShortest);
-    out.push_back({"dwell_band", numberText(band), outputUnit});
-    out.push_back({"dwell", dwell ? "true" : "false", "", false});
-    if (dwell) {
-      out.push_back({"dwell_start", numberText(dwell->start), inputUnit});
-      out.push_back({"dwell_length", numberText(dwell->length), inputUnit});
-      out.push_back({"dwell_output", numberText(dwell->output), outputUnit});
-      out.push_back({"dwell_spread", numberText(dwell->spread), outputUnit});
-    }
-  }
-  for (const mechanism::TransmissionRange& t : f.transmission) {
-    out.push_back({t.group + "_transmission_smallest", numberText(t.smallest.value), "deg"});
-    out.push_back({t.group + "_transmission_smallest_at", numberText(t.smallest.input), inputUnit});
-    out.push_back({t.group + "_transmission_largest", numberText(t.largest.value), "deg"});
-    out.push_back({t.group + "_transmission_largest_at", numberText(t.largest.input), inputUnit});
-  }
-  return out;
-}
-
-void appendFactsJson(std::string& text, const std::vector<Fact>& facts) {
+void appendFactsJson(std::string& text, const std::vector<options::MechanismFact>& facts) {
   text += "\"facts\":{";
-  for (const Fact& fact : facts) {
+  for (const options::MechanismFact& fact : facts) {
     if (&fact != &facts.front()) text += ',';
     appendJsonString(text, fact.name);
     text += ':';
@@ -167,7 +57,8 @@ void appendFactsJson(std::string& text, const std::vector<Fact>& facts) {
 
 // The document's head up to its positions, the mechanism and motion as given.
 std::string jsonHead(const AnalyseOptions& o, const Mechanism& m,
-                     const std::vector<Quantity>& columns, const std::vector<Fact>& facts,
+                     const std::vector<Quantity>& columns,
+                     const std::vector<options::MechanismFact>& facts,
                      const mechanism::Motion& motion, const std::string& inputUnit) {
   const MechanismOptions& k = *o.mechanism;
   std::string t = "{\n\"mechanism\":{\"kind\":";
@@ -175,13 +66,13 @@ std::string jsonHead(const AnalyseOptions& o, const Mechanism& m,
   t += ",\"input\":";
   appendJsonString(t, mechanism::slidingInput(m) ? "slider" : "crank");
   t += ",\"dimensions\":{";
-  for (const auto& [name, value] : dimensionsOf(k, m)) {
+  for (const auto& [name, value] : options::mechanismDimensions(k, m)) {
     if (t.back() != '{') t += ',';
     appendJsonString(t, name);
     t += ':';
     appendJsonNumber(t, value);
   }
-  if (isSixBar(k)) {
+  if (options::isSixBar(k)) {
     // The points of the first position, fixed and moving.
     t += "},\"points\":{";
     for (const mechanism::Joint& j : m.joints) {
@@ -249,23 +140,6 @@ std::string limitJson(const mechanism::Limit& limit) {
   return t + "}";
 }
 
-// The motion as the options give it: a slider's default range is its stroke between its dead
-// centres, in 36 steps.
-mechanism::Motion motionOf(const AnalyseOptions& o, const Mechanism& m, const Facts& f) {
-  mechanism::Motion motion;
-  motion.range = o.motion.rangeDegrees;
-  motion.step = o.motion.stepDegrees;
-  motion.speed = o.motion.speed;
-  motion.acceleration = o.motion.acceleration;
-  motion.throughLimits = o.motion.throughLimits;
-  if (mechanism::slidingInput(m) && f.limitAhead) {
-    const double stroke = f.limitAhead->input - f.limitBehind->input;
-    if (!o.mechanism->rangeGiven) motion.range = stroke;
-    if (!o.mechanism->stepGiven) motion.step = motion.range / 36;
-  }
-  return motion;
-}
-
 struct StopRequested {
   int signal = 0;
 };
@@ -273,18 +147,14 @@ struct StopRequested {
 }  // namespace
 
 int runMechanismAnalyse(const AnalyseOptions& o) {
-  const mechanism::Built b = built(*o.mechanism);
-  if (!b.mechanism) return fail(kCannotAssemble, "cannot be assembled: " + b.problem);
-  const Mechanism& m = *b.mechanism;
-  const Facts facts = mechanism::mechanismFacts(m);
-  const mechanism::Motion motion = motionOf(o, m, facts);
-  if (!(motion.step != 0) || !std::isfinite(motion.range / motion.step)) {
-    return fail(kUsage, "--step must not be zero");
+  options::MechanismSetup setup;
+  try {
+    setup = options::setUpMechanism(o);
+  } catch (const options::MechanismSetupError& e) {
+    return fail(e.status, e.message);
   }
-  const std::int64_t count = mechanism::positionCount(motion);
-  if (const auto problem = options::positionCountProblem(motion.step, count)) {
-    return fail(kUsage, *problem);
-  }
+  const Mechanism& m = setup.mechanism;
+  const mechanism::Motion& motion = setup.motion;
   OutputPlan plan;
   plan.outputs.push_back(
       o.outputPath.empty()
@@ -298,17 +168,14 @@ int runMechanismAnalyse(const AnalyseOptions& o) {
     return fail(e.status, e.message);
   }
   const bool json = o.format && std::string_view(o.format->name) == "json";
-  const std::string inputUnit =
-      mechanism::slidingInput(m) ? unitText(Unit::Length, o.input.unit) : "deg";
+  const std::string& inputUnit = setup.inputUnit;
   const std::vector<Quantity> columns = mechanism::quantities(m);
-  const std::vector<Fact> factList = factsOf(*o.mechanism, m, facts, o.input.unit);
+  const std::vector<options::MechanismFact>& factList = setup.factList;
   std::optional<mechanism::Summary> summary;
   try {
     OutputFile& rows = *outputs.file(plan.outputs.front().option);
     if (OutputFile* file = outputs.file("--facts")) {
-      std::string text = "name,value,unit\n";
-      for (const Fact& f : factList) text += f.name + "," + f.value + "," + f.unit + "\n";
-      file->write(text);
+      file->write(options::mechanismFactsCsv(factList));
     }
     std::string line;
     if (json) {
@@ -376,9 +243,10 @@ int runMechanismAnalyse(const AnalyseOptions& o) {
   }
   if (const int signal = pendingStopSignal()) endByStopSignal(signal);
   if (summary && summary->stop) {
+    std::string stopText;
+    appendNumber(stopText, summary->stop->input);
     std::fprintf(stderr, "torvek analyse: stopped at a limit: the %s cannot close past %s %s\n",
-                 summary->stop->group.c_str(), numberText(summary->stop->input).c_str(),
-                 inputUnit.c_str());
+                 summary->stop->group.c_str(), stopText.c_str(), inputUnit.c_str());
   }
   return kOk;
 }
