@@ -19,6 +19,8 @@ void bindResult(pybind11::module_& m);
 void bindLinkage(pybind11::module_& m);
 // torvek.facts_many (facts_many.cpp).
 void bindFactsMany(pybind11::module_& m);
+// torvek.Mechanism and torvek.MechanismResult (bind_mechanism.cpp).
+void bindMechanism(pybind11::module_& m);
 #if TORVEK_HAVE_SYNTHESIS
 // torvek.Candidate and torvek.Designs (bind_designs.cpp).
 void bindDesigns(pybind11::module_& m);

@@ -17,6 +17,7 @@ PYBIND11_MODULE(_torvek, m) {
   torvek::python::bindResult(m);
   torvek::python::bindLinkage(m);
   torvek::python::bindFactsMany(m);
+  torvek::python::bindMechanism(m);
 #if TORVEK_HAVE_SYNTHESIS
   torvek::python::bindDesigns(m);
   torvek::python::bindSynthesise(m);

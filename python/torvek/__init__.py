@@ -14,7 +14,8 @@ torvek.load(path) reads a linkage file, Linkage.save(path) writes one;
 torvek.synthesise.motion, .function and .path design linkages from their task.
 """
 
-from ._torvek import CannotAssemble, Linkage, Result, __version__, facts_many, load
+from ._torvek import (CannotAssemble, Linkage, Mechanism, MechanismResult, Result, __version__,
+                      facts_many, load)
 
 try:
     from ._torvek import Candidate, Designs, synthesise
@@ -27,5 +28,5 @@ else:
     _sys.modules[__name__ + ".synthesise"] = synthesise
     del _sys
 
-__all__ = ["CannotAssemble", "Candidate", "Designs", "Linkage", "Result", "facts_many", "load", "synthesise",
-           "__version__"]
+__all__ = ["CannotAssemble", "Candidate", "Designs", "Linkage", "Mechanism", "MechanismResult",
+           "Result", "facts_many", "load", "synthesise", "__version__"]

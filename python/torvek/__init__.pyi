@@ -128,6 +128,84 @@ def facts_many(
     step: float = ...,
 ) -> dict[str, npt.NDArray[Any]]: ...
 
+_Number = Union[float, int]
+_SixBarKind = Literal["watt-ii", "stephenson-iii", "slider"]
+
+class MechanismResult:
+    def __getitem__(self, name: str) -> npt.NDArray[Union[np.float64, np.int64]]: ...
+    def __contains__(self, name: str) -> bool: ...
+    def __len__(self) -> int: ...
+    def __iter__(self) -> Iterator[str]: ...
+    @property
+    def columns(self) -> list[str]: ...
+    @property
+    def units(self) -> dict[str, str]: ...
+    @property
+    def descriptions(self) -> dict[str, str]: ...
+    @property
+    def stop(self) -> Optional[dict[str, Any]]: ...
+    @property
+    def limits_passed(self) -> list[dict[str, Any]]: ...
+    @property
+    def facts(self) -> dict[str, Any]: ...
+    @property
+    def fact_units(self) -> dict[str, str]: ...
+    def facts_csv(self) -> str: ...
+
+class Mechanism:
+    @staticmethod
+    def slider_crank(
+        crank: _Number,
+        rod: _Number,
+        offset: Optional[_Number] = ...,
+        *,
+        crank_angle: Optional[_Number] = ...,
+        slide_angle: Optional[_Number] = ...,
+        a0: Optional[_Pair] = ...,
+        input: Optional[Literal["crank", "slider"]] = ...,
+        unit: Optional[str] = ...,
+    ) -> Mechanism: ...
+    @staticmethod
+    def inverted_slider_crank(
+        crank: _Number,
+        ground: _Number,
+        slot: _Number,
+        *,
+        crank_angle: Optional[_Number] = ...,
+        ground_angle: Optional[_Number] = ...,
+        a0: Optional[_Pair] = ...,
+        unit: Optional[str] = ...,
+    ) -> Mechanism: ...
+    @staticmethod
+    def six_bar(
+        kind: _SixBarKind,
+        *,
+        a0: _Pair,
+        a1: _Pair,
+        b0: _Pair,
+        b1: _Pair,
+        d1: _Pair,
+        c1: Optional[_Pair] = ...,
+        p1: Optional[_Pair] = ...,
+        d0: Optional[_Pair] = ...,
+        slide_angle: Optional[_Number] = ...,
+        unit: Optional[str] = ...,
+    ) -> Mechanism: ...
+    @property
+    def kind(self) -> str: ...
+    @property
+    def arguments(self) -> list[str]: ...
+    def analyse(
+        self,
+        range: Optional[_Number] = ...,
+        step: Optional[_Number] = ...,
+        speed: Optional[_Number] = ...,
+        acceleration: Optional[_Number] = ...,
+        through_limits: bool = ...,
+    ) -> MechanismResult: ...
+    def facts(self) -> dict[str, Any]: ...
+    def facts_csv(self) -> str: ...
+
 class Candidate(Linkage):
     @property
     def driver(self) -> Literal["crank", "rocker"]: ...

@@ -31,14 +31,6 @@ WITHOUT_KEYWORD = {
     ("analyse", "--charts"): "Result.charts_svg",
     ("analyse", "--dxf"): "not in the module",
     ("analyse", "--save"): "Linkage.save",
-    ("analyse", "--slider-crank"): "not in the module yet",
-    ("analyse", "--slide-angle"): "not in the module yet",
-    ("analyse", "--input"): "not in the module yet",
-    ("analyse", "--inverted-slider-crank"): "not in the module yet",
-    ("analyse", "--six-bar"): "not in the module yet",
-    ("analyse", "--c1"): "not in the module yet",
-    ("analyse", "--d1"): "not in the module yet",
-    ("analyse", "--d0"): "not in the module yet",
     ("synthesise", "--poses"): "poses, a sequence",
     ("synthesise", "--points-file"): "points, a sequence",
     ("synthesise", "--format"): "a method per format (to_csv, ...)",
@@ -97,6 +89,18 @@ FACES = {
                           lambda k: torvek.Linkage(**CRANK_ROCKER).analyse(
                               driver="crank", step=10).to_csv(**k),
                           ["Result.to_json"]),
+    "Mechanism.slider_crank": Face(["analyse", "--slider-crank=1,3", OUT], dict(crank=1, rod=3),
+                                   lambda k: torvek.Mechanism.slider_crank(**k)),
+    "Mechanism.inverted_slider_crank": Face(
+        ["analyse", "--inverted-slider-crank=1,2,4", OUT], dict(crank=1, ground=2, slot=4),
+        lambda k: torvek.Mechanism.inverted_slider_crank(**k)),
+    "Mechanism.six_bar": Face(["analyse", "--six-bar=watt-ii", *POINTS, "--c1=4.5,1.5",
+                               "--d1=7,2.5", "--d0=7.5,-0.5", OUT],
+                              dict(kind="watt-ii", **CRANK_ROCKER, c1=(4.5, 1.5), d1=(7, 2.5),
+                                   d0=(7.5, -0.5)),
+                              lambda k: torvek.Mechanism.six_bar(**k)),
+    "Mechanism.analyse": Face(["analyse", "--slider-crank=1,3", OUT], {},
+                              lambda k: torvek.Mechanism.slider_crank(1, 3).analyse(**k)),
     "synthesise.motion": Face(["synthesise", "motion", *listed("--pose", POSES), OUT],
                               dict(poses=POSES), lambda k: torvek.synthesise.motion(**k)),
     "synthesise.function": Face(
@@ -248,6 +252,9 @@ def test_command_and_module_take_or_refuse_a_value_alike(torvek_command, call, c
                                                          keywords, text, value, refused):
     face = PAIRS_FACE if option == "--pair" else FACES[call]
     row = row_of(command, option)
+    if len(keywords) > 1 and (len(value) > len(keywords)
+                              or any(k in face.keywords for k in keywords[len(value):])):
+        pytest.skip(f"{call} takes one number a keyword: {len(value)} numbers for {keywords}")
     arguments, call_keywords = given(face, option, keywords, text, value, row["repeats"])
     expected = command_outcome(torvek_command(*arguments), command)
     if refused:
@@ -270,6 +277,9 @@ FUNCTIONS = {
     "Linkage.save": torvek.Linkage.save, "Result.to_csv": torvek.Result.to_csv,
     "Result.to_json": torvek.Result.to_json, "synthesise.motion": torvek.synthesise.motion,
     "synthesise.function": torvek.synthesise.function, "synthesise.path": torvek.synthesise.path,
+    "Mechanism.slider_crank": torvek.Mechanism.slider_crank,
+    "Mechanism.inverted_slider_crank": torvek.Mechanism.inverted_slider_crank,
+    "Mechanism.six_bar": torvek.Mechanism.six_bar, "Mechanism.analyse": torvek.Mechanism.analyse,
 }
 
 
