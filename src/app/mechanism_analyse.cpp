@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/mechanism_plot.h"
 #include "base/message_text.h"
 #include "mechanism/kinds.h"
 #include "options/mechanism_setup.h"
@@ -161,6 +162,7 @@ int runMechanismAnalyse(const AnalyseOptions& o) {
           ? OutputRequest{"standard output", std::string(kStandardOutput), OutputKind::File}
           : OutputRequest{"--output", o.outputPath, OutputKind::File});
   if (!o.factsPath.empty()) plan.outputs.push_back({"--facts", o.factsPath, OutputKind::File});
+  if (!o.plotPath.empty()) plan.outputs.push_back({"--plot", o.plotPath, OutputKind::WholeFile});
   Outputs outputs;
   try {
     outputs = Outputs::open(plan);
@@ -186,10 +188,13 @@ int runMechanismAnalyse(const AnalyseOptions& o) {
       rows.write(line + "\n");
     }
     std::int64_t written = 0;
+    std::optional<MechanismTrace> trace;
+    if (!o.plotPath.empty()) trace.emplace(m, mechanism::positionCount(motion));
     summary = mechanism::runMotion(m, motion, [&](const mechanism::Row& row) {
       if (++written % kStepsBetweenStopChecks == 0) {
         if (const int signal = pendingStopSignal()) throw StopRequested{signal};
       }
+      if (trace) trace->take(row);
       line.clear();
       if (json) {
         if (row.step > 0) line += ",\n";
@@ -229,6 +234,7 @@ int runMechanismAnalyse(const AnalyseOptions& o) {
       tail += "]}\n}\n";
       rows.write(tail);
     }
+    if (trace) outputs.file("--plot")->write(trace->svg(o.input.unit));
     outputs.close();
   } catch (const OutputError& e) {
     outputs.flushWholeLines();

@@ -171,7 +171,8 @@ std::vector<Row> makeTable() {
         "the linkage's facts as name, value and unit"},
        [](A& a, const Value& v) { a.options.factsPath = v.text; }},
       {{"--plot", ValueRule::outputFile(), fileOf("--plot"), "", "",
-        "the coupler curve, the centrodes and the limit positions as a picture"},
+        "the coupler curve, the centrodes and the limit positions as a picture (a mechanism's: "
+        "its links at a few positions and its joints' paths)"},
        [](A& a, const Value& v) { a.options.plotPath = v.text; }},
       {{"--charts", ValueRule::outputFile(), fileOf("--charts"), "", "",
         "the quantities against the driver's travel, a panel each"},
@@ -321,7 +322,7 @@ MechanismOptions mechanismOf(const GivenOptions& g, const std::set<std::string>&
   }
   for (const char* fourBar :
        {"--a1", "--b0", "--b1", "--lengths", "--assembly", "--p1", "--coupler-point", "--driver",
-        "--other-form", "--plot", "--charts", "--dxf", "--save", "--columns"}) {
+        "--other-form", "--charts", "--dxf", "--save", "--columns"}) {
     const std::string_view name(fourBar);
     const bool sixBarTakes = name == "--a1" || name == "--b0" || name == "--b1" || name == "--p1" ||
                              name == "--coupler-point";
@@ -435,7 +436,7 @@ constexpr const char kSynopsis[] =
     "   or: torvek analyse FILE [the options above, over the linkage file's]\n"
     "   or: torvek analyse {--slider-crank} [{--crank-angle}]\n"
     "         [{--slide-angle}] [{--input}] [{--a0}]\n"
-    "         [the motion's options above] [{--output}] [{--facts}] [{--unit}]\n"
+    "         [the motion's options above] [{--output}] [{--facts}] [{--plot}] [{--unit}]\n"
     "   or: torvek analyse {--inverted-slider-crank} [{--crank-angle}]\n"
     "         [{--ground-angle}] [{--a0}] [the options of a slider-crank]\n"
     "   or: torvek analyse {--six-bar} {--a0} {--a1} {--b0} {--b1}\n"

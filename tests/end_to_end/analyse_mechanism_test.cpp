@@ -136,7 +136,8 @@ TEST(AnalyseMechanism, RefusalsAndStops) {
     std::string message;
   };
   const Case cases[] = {
-      {{"--slider-crank", "1,3", "--plot", "p.svg"}, 64, "--plot is the four-bar's"},
+      {{"--slider-crank", "1,3", "--charts", "c.svg"}, 64, "--charts is the four-bar's"},
+      {{"--slider-crank", "1,3", "--plot", "p.png"}, 64, "--plot"},
       {{"--slider-crank", "1,3", "--b1", "1,1"}, 64, "--b1 is the four-bar's"},
       {{"--slider-crank", "1,3", "--inverted-slider-crank", "1,2,3"}, 64, "two mechanisms"},
       {{"--slider-crank", "1,3", "--format", "table"}, 64, "csv or json"},

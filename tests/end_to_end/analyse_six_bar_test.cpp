@@ -301,7 +301,7 @@ TEST(AnalyseSixBar, Refusals) {
       {with(kWatt, {"--crank-angle", "30"}), 64, "--crank-angle goes with --slider-crank"},
       {with(kWatt, {"--slide-angle", "30"}), 64, "--slide-angle goes with"},
       {with(kWatt, {"--slider-crank", "1,3"}), 64, "two mechanisms"},
-      {with(kWatt, {"--plot", "p.svg"}), 64, "--plot is the four-bar's"},
+      {with(kWatt, {"--dxf", "p.dxf"}), 64, "--dxf is the four-bar's"},
       {{"--a0", "0,0", "--a1", "0,1", "--b0", "4,0", "--b1", "3,3", "--d1", "1,1"},
        64,
        "--d1 goes with --six-bar"},
