@@ -34,10 +34,12 @@ const std::vector<std::string> kFourPoses = {"motion",
                                              "0.692307692307692,2.46153846153846,8.34389158403311"};
 
 // Seven timed points that no four-bar meets exactly: the search runs its whole budget.
+// A search that runs to its ceiling: five untimed points have a continuum of exact designs, so
+// new ones keep coming until the thousand asked for (the search would end by itself once none
+// came, before the signal).
 const std::vector<std::string> kLongPathSearch = {
-    "path",        "--time",  "10",          "--point", "0,0,0",       "--point",
-    "1,0.2,40",    "--point", "2,0.1,80",    "--point", "2.5,1,120",   "--point",
-    "1.5,1.6,180", "--point", "0.3,1.2,240", "--point", "-0.2,0.5,300"};
+    "path",  "--time",  "10",    "--keep",  "1000",  "--point", "0,0",    "--point",
+    "1,0.2", "--point", "2,0.1", "--point", "2.5,1", "--point", "1.5,1.6"};
 
 const std::vector<std::string> kFiles = {"o.json", "c.csv", "p.svg", "x.dxf"};
 
