@@ -215,13 +215,14 @@ TEST_F(SynthesiseCommand, NoCandidateIsStatus65AndSaysWhatWasTried) {
 }
 
 TEST_F(SynthesiseCommand, CtrlCEndsTheSearchAndReportsTheBestFound) {
-  // Seven timed points that no four-bar meets exactly: the search would run its whole budget.
+  // Five untimed points have a continuum of exact designs: asked for a thousand, the search
+  // would run its whole budget (it ends by itself only when no new design comes).
   const auto start = std::chrono::steady_clock::now();
   const ProgramRun r =
       runShell(dir_,
-               "\"$1\" synthesise path --time 60 --threads 2 --keep 3 --point 0,0,0 "
-               "--point 1,0.2,40 --point 2,0.1,80 --point 2.5,1,120 --point 1.5,1.6,180 "
-               "--point 0.3,1.2,240 --point -0.2,0.5,300 --format csv --output out.csv & "
+               "\"$1\" synthesise path --time 60 --threads 2 --keep 1000 --point 0,0 "
+               "--point 1,0.2 --point 2,0.1 --point 2.5,1 --point 1.5,1.6 "
+               "--format csv --output out.csv & "
                "pid=$!; sleep 1; kill -INT $pid; wait $pid; echo \"status $?\" >&2");
   const double took =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
