@@ -35,15 +35,15 @@ TEST(SynthesiseTerminal, TheProgressLineShowsAndCtrlCEndsTheSearchWithTheBestFou
   const fs::path dir = freshDirectory("synthesise-terminal");
   const std::string socket = "torvek-synthesise-" + std::to_string(::getpid());
   const std::string tmux = "env -u TMUX tmux -L " + socket + " -f /dev/null ";
-  // Seven timed points no four-bar meets exactly: the search would use its whole minute.
+  // Five untimed points have a continuum of exact designs: asked for a thousand, the search would
+  // use its whole minute (it ends by itself only when no new design comes).
   {
     std::FILE* script = std::fopen((dir / "run.sh").c_str(), "w");
     ASSERT_NE(script, nullptr);
     std::fprintf(
         script,
-        "trap true INT\ncd '%s' || exit 1\n'%s' synthesise path --time 60 --threads 2 --keep 2 "
-        "--point 0,0,0 --point 1,0.2,40 --point 2,0.1,80 --point 2.5,1,120 "
-        "--point 1.5,1.6,180 --point 0.3,1.2,240 --point -0.2,0.5,300 "
+        "trap true INT\ncd '%s' || exit 1\n'%s' synthesise path --time 60 --threads 2 "
+        "--keep 1000 --point 0,0 --point 1,0.2 --point 2,0.1 --point 2.5,1 --point 1.5,1.6 "
         "--format csv --output out.csv\necho \"status $?\" > status.txt\nsleep 30\n",
         dir.c_str(), TORVEK_BINARY);
     std::fclose(script);
