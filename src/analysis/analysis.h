@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace torvek::analysis {
@@ -278,6 +279,23 @@ struct MotionParts {
 // on the calling thread) solve the runs.
 Summary analyseMotionInParts(const Linkage& linkage, const Facts& facts, const Motion& motion,
                              const MotionParts& parts, const ParallelFor& parallel);
+
+// A run of the motion split by its positions: chunks of consecutive positions, each solved,
+// tracked and made into text by whichever thread is free, the texts handed on in order on the
+// calling thread, the tracking of the chunks merged in order into the same summary as
+// analyseMotion's. The first chunks are small, so that the first rows go out at once.
+struct ChunkedRun {
+  // Appends the text of these consecutive positions; called on any thread, several at once.
+  std::function<void(const Position* positions, std::size_t count, std::string& text)> text;
+  // Takes the texts of the next chunks, in order, on the calling thread; what it throws ends
+  // the run (no text is handed on after it) and is thrown on.
+  std::function<void(const std::string_view* texts, std::size_t count)> handOn;
+  // Threads beside the calling one; with none, or where none can be started, every chunk is
+  // done on the calling thread in turn.
+  std::size_t workers = 0;
+};
+Summary analyseMotionInChunks(const Linkage& linkage, const Facts& facts, const Motion& motion,
+                              const ChunkedRun& run);
 
 // The position at this travel along the motion (for tests and refinement).
 Position positionAtTravel(const Linkage& linkage, const Facts& facts, const Motion& motion,

@@ -13,6 +13,7 @@
 #include "analysis/analysis.h"
 #include "analysis/circuit.h"
 #include "analysis/extremes.h"
+#include "analysis/motion_run.h"
 #include "analysis/setup.h"
 #include "analysis/tracking.h"
 #include "analysis/travel.h"
@@ -188,27 +189,42 @@ CircuitSummary circuitSummary(const Linkage& linkage, const Facts& f, const Moti
   return out;
 }
 
-namespace {
+std::int64_t MotionSteps::end() const {
+  if (!stopsAtLimit) return last + 1;
+  // The travel grows with the step, so the first stop is found by halving [1, steps]; the
+  // position that closes the circuit (at the whole range) is asked on its own.
+  std::int64_t lo = 1, hi = steps + 1;
+  while (lo < hi) {
+    const std::int64_t mid = lo + (hi - lo) / 2;
+    if (stopsAt(mid)) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  if (lo <= steps) return lo;
+  return last > steps && stopsAt(last) ? last : last + 1;
+}
 
-template <class Sink>
-Summary runMotion(const Linkage& linkage, const Facts& f, const Motion& m, const Sink& sink,
-                  const ParallelFor& parallel, const MotionParts* parted) {
-  const Setup st = prepare(linkage, m.driver);
-
+MotionRun::MotionRun(const Linkage& linkage, const Facts& f, const Motion& m)
+    : st(prepare(linkage, m.driver)),
+      closed(closedCircuit(st, f, m)),
+      circuit(circuitMotion(f, m)) {
   // Which followers rock: in closed form where there is one, else from the whole circuit
   // sampled coarsely and without rates (which also gives the circuit's transmission extremes
   // when the motion does not go round it).
-  const std::optional<ClosedCircuit> closed = closedCircuit(st, f, m);
-  const Motion circuit = circuitMotion(f, m);
-  Tracking round;
   if (!closed) sampleCircuit(st, f, circuit, round);
-
-  Summary summary;
-  Tracking tracking;
   for (int link = 0; link < 3; ++link) {
     tracking.follower[link] = closed ? closed->rocks[link] : rocksRound(round, link);
   }
-  summary.stop = sweep(st, f, m, tracking, sink, parallel ? &parallel : nullptr, parted);
+}
+
+Summary endMotion(MotionRun& run, const Facts& f, const Motion& m, std::optional<Stop> stop) {
+  const Setup& st = run.st;
+  const Motion& circuit = run.circuit;
+  Tracking& tracking = run.tracking;
+  Summary summary;
+  summary.stop = stop;
   summary.positions = tracking.positions;
   summary.singularSteps = std::move(tracking.singularSteps);
   if (summary.positions > 0) {
@@ -226,8 +242,8 @@ Summary runMotion(const Linkage& linkage, const Facts& f, const Motion& m, const
     // Sampled as always, so that the figures written stay as they were to the last digit (the
     // closed form differs from them by rounding, and where the extreme is reached twice the
     // sampled search does not always keep the earlier place).
-    if (closed) sampleCircuit(st, f, circuit, round);
-    transmissionExtremes(st, f, circuit, round, summary.circuitSmallestTransmission,
+    if (run.closed) sampleCircuit(st, f, circuit, run.round);
+    transmissionExtremes(st, f, circuit, run.round, summary.circuitSmallestTransmission,
                          summary.circuitLargestTransmission);
   }
   summary.circuitWorstTransmissionDeviation =
@@ -240,6 +256,17 @@ Summary runMotion(const Linkage& linkage, const Facts& f, const Motion& m, const
     summary.rockingFollowers.push_back(followerExtremes(st, f, m, tracking, link));
   }
   return summary;
+}
+
+namespace {
+
+template <class Sink>
+Summary runMotion(const Linkage& linkage, const Facts& f, const Motion& m, const Sink& sink,
+                  const ParallelFor& parallel, const MotionParts* parted) {
+  MotionRun run(linkage, f, m);
+  const std::optional<Stop> stop =
+      sweep(run.st, f, m, run.tracking, sink, parallel ? &parallel : nullptr, parted);
+  return endMotion(run, f, m, stop);
 }
 
 }  // namespace

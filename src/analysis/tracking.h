@@ -32,7 +32,10 @@ class ExtremeSampler {
     double value, before, after;  // value as compared: negated when the largest is sought
     std::int64_t order;
   };
-  explicit ExtremeSampler(bool largest = false) : largest_(largest) {}
+  // Every bracket is kept when keepAll is set: a stretch of the motion sampled on its own, to
+  // be spliced into the sampler of the whole run.
+  explicit ExtremeSampler(bool largest = false, bool keepAll = false)
+      : largest_(largest), keepAll_(keepAll) {}
 
   // The quantity's value at the next position along the motion.
   void add(double value, double travel) {
@@ -66,10 +69,28 @@ class ExtremeSampler {
     return out;
   }
   bool largest() const { return largest_; }
+  std::int64_t count() const { return count_; }
+
+  // The rest of a later stretch, sampled on its own with every bracket kept, once its first
+  // `replayed` values (at least two, fewer than the stretch has) have been added here: its
+  // brackets from the one at `replayed - 1` on and its last two values, as though each of its
+  // values had been added here in turn. Those brackets compare only values from the stretch's
+  // position `replayed - 2` on, which must be the values this sampler would have been given.
+  void splice(const ExtremeSampler& stretch, std::int64_t replayed) {
+    const std::int64_t offset = count_ - replayed;
+    for (const Bracket& b : stretch.kept_) {
+      if (b.order >= replayed - 1) keep({b.value, b.before, b.after, b.order + offset});
+    }
+    previous_ = stretch.previous_;
+    beforePrevious_ = stretch.beforePrevious_;
+    previousTravel_ = stretch.previousTravel_;
+    beforePreviousTravel_ = stretch.beforePreviousTravel_;
+    count_ = offset + stretch.count_;
+  }
 
  private:
   void keep(const Bracket& b) {
-    if (kept_.size() < kKept) {
+    if (keepAll_ || kept_.size() < kKept) {
       kept_.push_back(b);
       return;
     }
@@ -79,6 +100,7 @@ class ExtremeSampler {
     if (b.value < worst->value) *worst = b;
   }
   bool largest_;
+  bool keepAll_;
   std::vector<Bracket> kept_;
   Bracket first_{};
   double second_ = 0;  // the value at the second position

@@ -27,7 +27,9 @@
 
 namespace torvek::app {
 
+using analysis::analyseMotionInChunks;
 using analysis::assemblyProblem;
+using analysis::ChunkedRun;
 using analysis::Driver;
 using analysis::Linkage;
 using analysis::Motion;
@@ -210,6 +212,46 @@ int runAnalyseCommand(int argc, char** argv) {
 
 namespace {
 
+// Every writer given every position in turn; a long motion's positions are solved ahead on
+// helper threads, the writers fed here.
+Summary analyseByPosition(const AnalysisReport& report,
+                          std::vector<std::unique_ptr<AnalysisWriter>>& writers) {
+  std::int64_t solved = 0;
+  const PositionSink sink = [&](const Position& p) {
+    if (++solved % kStepsBetweenStopChecks == 0) {
+      if (const int signal = pendingStopSignal()) throw StopRequested{signal};
+    }
+    for (auto& w : writers) w->position(p);
+  };
+  const std::unique_ptr<WorkerPool> pool =
+      positionCount(report.facts, report.motion) >= kSolvedAheadFrom
+          ? WorkerPool::start(shareCores(availableCores()).solvingHelpers)
+          : nullptr;
+  return pool ? analyseMotion(report.linkage, report.facts, report.motion, sink,
+                              [&](std::size_t count, const WorkerPool::Task& task) {
+                                pool->run(count, task);
+                              })
+              : analyseMotion(report.linkage, report.facts, report.motion, sink);
+}
+
+// The rows of a writer whose rows stand apart, made side by side in chunks of positions and
+// written in order, a batch of chunks to a writev; a stop signal is looked for after each batch.
+Summary analyseInChunks(const AnalysisReport& report, const AnalysisWriter& writer,
+                        RowPartsBuffer& rows) {
+  ChunkedRun run;
+  run.text = [&](const Position* positions, std::size_t count, std::string& text) {
+    writer.appendRows(text, positions, count);
+  };
+  run.handOn = [&](const std::string_view* texts, std::size_t count) {
+    rows.writeRowParts(texts, count);
+    if (const int signal = pendingStopSignal()) throw StopRequested{signal};
+  };
+  const std::size_t cores = availableCores();
+  run.workers =
+      positionCount(report.facts, report.motion) >= kSolvedAheadFrom && cores > 1 ? cores : 0;
+  return analyseMotionInChunks(report.linkage, report.facts, report.motion, run);
+}
+
 int runAnalyse(int argc, char** argv) {
   AnalyseOptions o;
   try {
@@ -293,23 +335,17 @@ int runAnalyse(int argc, char** argv) {
     if (dxf) writers.push_back(formatOf("--dxf")->analysis(*dxf, columns));
 
     for (auto& w : writers) w->begin(report);
-    std::int64_t solved = 0;
-    const PositionSink sink = [&](const Position& p) {
-      if (++solved % kStepsBetweenStopChecks == 0) {
-        if (const int signal = pendingStopSignal()) throw StopRequested{signal};
-      }
-      for (auto& w : writers) w->position(p);
-    };
-    // A long motion's positions are solved ahead on helper threads, the writers fed here.
-    const std::unique_ptr<WorkerPool> pool =
-        positionCount(report.facts, o.motion) >= kSolvedAheadFrom
-            ? WorkerPool::start(shareCores(availableCores()).solvingHelpers)
-            : nullptr;
-    summary = pool ? analyseMotion(o.linkage, report.facts, o.motion, sink,
-                                   [&](std::size_t count, const WorkerPool::Task& task) {
-                                     pool->run(count, task);
-                                   })
-                   : analyseMotion(o.linkage, report.facts, o.motion, sink);
+    // Rows that stand apart are made side by side by data when no other writer needs the
+    // positions (the facts need only the summary).
+    const bool byChunks =
+        writers.front()->rowsApart() &&
+        std::none_of(writers.begin() + 1, writers.end(),
+                     [](const std::unique_ptr<AnalysisWriter>& w) { return w->needsPositions(); });
+    if (byChunks) {
+      summary = analyseInChunks(report, *writers.front(), mainRows);
+    } else {
+      summary = analyseByPosition(report, writers);
+    }
     for (auto& w : writers) w->end(summary);
     outputs.close();
   } catch (const OutputError& e) {

@@ -41,6 +41,10 @@ class CsvWriter : public AnalysisWriter {
     out_.write(header.data(), static_cast<std::streamsize>(header.size()));
   }
   void position(const Position& p) override { rows_.position(p); }
+  bool rowsApart() const override { return true; }
+  void appendRows(std::string& text, const Position* positions, std::size_t count) const override {
+    for (std::size_t i = 0; i < count; ++i) appendCsvRow(text, columns_, positions[i]);
+  }
   void end(const Summary&) override {
     rows_.finish();
     out_.flush();

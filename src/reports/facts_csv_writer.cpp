@@ -18,6 +18,7 @@ class FactsCsvWriter : public AnalysisWriter {
   explicit FactsCsvWriter(std::ostream& out) : rows_(out) {}
   void begin(const AnalysisReport& r) override { report_ = r; }
   void position(const Position&) override {}
+  bool needsPositions() const override { return false; }
   void end(const Summary& s) override {
     std::string& t = rows_.text;
     auto row = [&](const std::string& name, const std::string& value, const char* unit) {

@@ -36,6 +36,19 @@ class AnalysisWriter {
   virtual void begin(const AnalysisReport& report) = 0;
   virtual void position(const Position& position) = 0;
   virtual void end(const Summary& summary) = 0;
+
+  // Whether each row is the text of its own position alone (the CSV), so that the rows of a
+  // run can be made side by side by appendRows; the rows' text then goes to the writer's
+  // stream between begin and end instead of through position.
+  virtual bool rowsApart() const { return false; }
+  // Whether the writer looks at the positions at all (the facts need only the summary).
+  virtual bool needsPositions() const { return true; }
+  // Appends the rows of these consecutive positions; safe on several threads at once.
+  virtual void appendRows(std::string& text, const Position* positions, std::size_t count) const {
+    (void)text;
+    (void)positions;
+    (void)count;
+  }
 };
 
 // A stream buffer that also takes whole rows in several parts at once and hands them on as
