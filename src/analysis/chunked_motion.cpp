@@ -194,7 +194,11 @@ class ChunkedMotion {
     views_.clear();
     for (std::size_t i = 0; i < count; ++i) {
       Chunk& c = slots_[(static_cast<std::size_t>(k) + i) % slots_.size()];
-      if (c.failure) std::rethrow_exception(c.failure);
+      if (c.failure) {
+        // The chunks before it go out first, as they would have one by one.
+        if (!views_.empty()) work_.handOn(views_.data(), views_.size());
+        std::rethrow_exception(c.failure);
+      }
       mergeTracking(c);
       views_.push_back(c.text);
     }
