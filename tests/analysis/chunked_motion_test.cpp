@@ -16,9 +16,10 @@
 namespace torvek::analysis {
 namespace {
 
-Linkage fromLengths(double ground, double crank, double coupler, double rocker,
-                    double crankDegrees) {
+Linkage fromLengths(double ground, double crank, double coupler, double rocker, double crankDegrees,
+                    double groundDegrees = 0) {
   LengthsInput input;
+  input.groundAngle = groundDegrees;
   input.lengths = {ground, crank, coupler, rocker};
   input.crankAngle = crankDegrees;
   input.couplerPointAs = CouplerPointAs::CouplerFrame;
@@ -92,8 +93,8 @@ TEST(ChunkedMotion, GivesThePositionsAndSummaryOfTheMotionSolvedInTurn) {
   const Linkage tripleRocker = fromLengths(4, 3, 3.5, 2.5, 60);  // not Grashof
   const Linkage parallelogram = fromLengths(4, 1.5, 4, 1.5, 50);
   // The rocker's direction crosses 180 degrees, so that its unwrapped direction leaves (-180,
-  // 180] and a chunk's first guess at it is a turn off.
-  const Linkage rockerRoundTheBack = fromLengths(4, 1, 4.2, 3.2, 0);
+  // 180] and a chunk that starts past it starts a turn away from its own direction.
+  const Linkage rockerRoundTheBack = fromLengths(4, 1, 4, 3, 30, 80);
   const Case cases[] = {
       {"crank-rocker, crank, a whole turn", crankRocker, Driver::Crank, 0.01, true, true},
       {"crank-rocker, crank, backwards", crankRocker, Driver::Crank, -0.07, true, true},
