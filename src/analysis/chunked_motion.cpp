@@ -92,7 +92,7 @@ class ChunkedMotion {
   }
 
   void startWorkers(std::size_t workers) {
-    slots_.resize(std::min<std::size_t>(workers + 4, static_cast<std::size_t>(chunks_)));
+    slots_.resize(std::min<std::size_t>(2 * workers + 2, static_cast<std::size_t>(chunks_)));
     try {
       for (std::size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
     } catch (const std::system_error&) {
