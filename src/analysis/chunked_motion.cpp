@@ -266,7 +266,7 @@ class ChunkedMotion {
   const Motion& m_;
   MotionRun& run_;
   const ChunkedRun& work_;
-  const MotionSteps steps_;
+  const StepPlan steps_;
   const std::int64_t end_;  // the positions are 0 .. end_ - 1
   std::int64_t chunks_ = 0;
   double firstDirection_[3] = {0, 0, 0};

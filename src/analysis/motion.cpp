@@ -189,7 +189,7 @@ CircuitSummary circuitSummary(const Linkage& linkage, const Facts& f, const Moti
   return out;
 }
 
-std::int64_t MotionSteps::end() const {
+std::int64_t StepPlan::end() const {
   if (!stopsAtLimit) return last + 1;
   // The travel grows with the step, so the first stop is found by halving [1, steps]; the
   // position that closes the circuit (at the whole range) is asked on its own.

@@ -17,8 +17,8 @@ namespace torvek::analysis {
 
 // The steps of a motion: positions 0 .. last, each at its travel, and the first one (if any)
 // at or past the limit ahead, where a motion that does not go through its limits stops.
-struct MotionSteps {
-  MotionSteps(const Facts& f, const Motion& m)
+struct StepPlan {
+  StepPlan(const Facts& f, const Motion& m)
       : range(motionRange(f, m)),
         step(std::fabs(m.stepDegrees)),
         steps(wholeSteps(range, m.stepDegrees)),
