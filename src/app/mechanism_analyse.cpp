@@ -17,6 +17,7 @@
 #include "platform/output_files.h"
 #include "platform/stop_signals.h"
 #include "reports/json_text.h"
+#include "reports/linkage_file.h"
 #include "reports/number_text.h"
 
 namespace torvek::app {
@@ -163,6 +164,9 @@ int runMechanismAnalyse(const AnalyseOptions& o) {
           : OutputRequest{"--output", o.outputPath, OutputKind::File});
   if (!o.factsPath.empty()) plan.outputs.push_back({"--facts", o.factsPath, OutputKind::File});
   if (!o.plotPath.empty()) plan.outputs.push_back({"--plot", o.plotPath, OutputKind::WholeFile});
+  if (!o.savePath.empty()) plan.outputs.push_back({"--save", o.savePath, OutputKind::WholeFile});
+  // The linkage file has been read whole already; no output may take its place.
+  if (!o.linkagePath.empty()) plan.inputs.push_back({"the linkage file", o.linkagePath});
   Outputs outputs;
   try {
     outputs = Outputs::open(plan);
@@ -178,6 +182,10 @@ int runMechanismAnalyse(const AnalyseOptions& o) {
     OutputFile& rows = *outputs.file(plan.outputs.front().option);
     if (OutputFile* file = outputs.file("--facts")) {
       file->write(options::mechanismFactsCsv(factList));
+    }
+    // The mechanism and motion as given, as a linkage file.
+    if (OutputFile* save = outputs.file("--save")) {
+      save->write(reports::writeLinkageDocument(o.input));
     }
     std::string line;
     if (json) {

@@ -276,15 +276,18 @@ constexpr OwnOptions kOwnOptions[] = {
     {"--d0", "--six-bar watt-ii|stephenson-iii", false, false, true},
 };
 
-// A six-bar's points from the options: the four-bar's pivots, and the second dyad's joints.
-void sixBarPoints(const GivenOptions& g, MechanismOptions& m) {
+// A six-bar's points from the options, over a file's when it has them: the four-bar's pivots,
+// and the second dyad's joints.
+void sixBarPoints(const GivenOptions& g, MechanismOptions& m, bool fromFile) {
   const bool slider = m.kind == "slider-six-bar", watt = m.kind == "watt-ii";
   const std::pair<const char*, const std::optional<Point>*> needed[] = {
       {"--a0", &g.a0}, {"--a1", &g.a1}, {"--b0", &g.b0}, {"--b1", &g.b1}, {"--d1", &g.d1}};
   for (const auto& [name, point] : needed) {
-    if (!*point) throw error(std::string(name) + " is missing: a six-bar is given by its points");
+    if (!*point && !fromFile) {
+      throw error(std::string(name) + " is missing: a six-bar is given by its points");
+    }
   }
-  if (!slider && !g.d0) throw error("--d0 is missing: the second dyad's fixed pivot");
+  if (!slider && !g.d0 && !fromFile) throw error("--d0 is missing: the second dyad's fixed pivot");
   if (slider && g.d0) throw error("--d0 goes with --six-bar watt-ii|stephenson-iii");
   if (!watt && g.c1) throw error("--c1 goes with --six-bar watt-ii");
   if (watt && (g.p1 || g.couplerPoint)) {
@@ -294,35 +297,50 @@ void sixBarPoints(const GivenOptions& g, MechanismOptions& m) {
   if (!slider && g.slideAngle) {
     throw error("--slide-angle goes with --slider-crank or --six-bar slider");
   }
-  m.a0 = *g.a0, m.a1 = *g.a1, m.b0 = *g.b0, m.b1 = *g.b1, m.d1 = *g.d1;
-  m.d0 = g.d0.value_or(Point{});
-  // C1 on the rocker defaults to B1; the coupler point to the middle of A1B1, as the four-bar's.
-  const Point middle{(m.a1.x + m.b1.x) / 2, (m.a1.y + m.b1.y) / 2};
-  m.c1 = watt ? g.c1.value_or(m.b1) : g.p1.value_or(middle);
+  m.a0 = g.a0.value_or(m.a0), m.a1 = g.a1.value_or(m.a1), m.b0 = g.b0.value_or(m.b0);
+  m.b1 = g.b1.value_or(m.b1), m.d1 = g.d1.value_or(m.d1), m.d0 = g.d0.value_or(m.d0);
+  if (fromFile) {
+    m.c1 = watt ? g.c1.value_or(m.c1) : g.p1.value_or(m.c1);
+  } else {
+    // C1 on the rocker defaults to B1; the coupler point to the middle of A1B1, as the
+    // four-bar's.
+    const Point middle{(m.a1.x + m.b1.x) / 2, (m.a1.y + m.b1.y) / 2};
+    m.c1 = watt ? g.c1.value_or(m.b1) : g.p1.value_or(middle);
+  }
 }
 
-// A mechanism other than the four-bar from the options given; refuses the four-bar's own.
+// The options that name a mechanism by its kind.
+std::vector<std::string> mechanismsNamed(const GivenOptions& g) {
+  std::vector<std::string> names;
+  if (g.sliderCrank) names.push_back("--slider-crank");
+  if (g.invertedSliderCrank) names.push_back("--inverted-slider-crank");
+  if (g.sixBar) names.push_back("--six-bar");
+  return names;
+}
+
+// A mechanism other than the four-bar from the options given, over a linkage file's mechanism
+// when it holds one; refuses the four-bar's own options.
 MechanismOptions mechanismOf(const GivenOptions& g, const std::set<std::string>& given,
-                             const AnalyseOptions& o) {
-  const int named = (g.sliderCrank ? 1 : 0) + (g.invertedSliderCrank ? 1 : 0) + (g.sixBar ? 1 : 0);
-  const bool slider = g.sliderCrank.has_value(), six = g.sixBar.has_value();
-  const std::string option = slider ? "--slider-crank"
-                             : six  ? "--six-bar"
-                                    : "--inverted-slider-crank";
-  if (named > 1) {
-    std::vector<std::string> names;
-    if (g.sliderCrank) names.push_back("--slider-crank");
-    if (g.invertedSliderCrank) names.push_back("--inverted-slider-crank");
-    if (g.sixBar) names.push_back("--six-bar");
-    throw error(names[0] + " and " + names[1] + " are two mechanisms: give one");
+                             const AnalyseOptions& o, const LinkageDocument& file) {
+  const std::vector<std::string> named = mechanismsNamed(g);
+  if (named.size() > 1)
+    throw error(named[0] + " and " + named[1] + " are two mechanisms: give one");
+  if (!o.linkagePath.empty() && !named.empty()) {
+    throw error("\"" + o.linkagePath + "\": a linkage file holds its own " +
+                (file.mechanism ? file.mechanism->kind : std::string("four-bar")) + ", and " +
+                named[0] + " takes its dimensions from the command line");
   }
-  if (!o.linkagePath.empty()) {
-    throw error("\"" + o.linkagePath + "\": a linkage file holds a four-bar, and " + option +
-                " takes its dimensions from the command line");
-  }
+  MechanismOptions m;
+  if (file.mechanism) static_cast<reports::MechanismPart&>(m) = *file.mechanism;
+  if (g.sixBar) m.kind = *g.sixBar == "slider" ? "slider-six-bar" : *g.sixBar;
+  if (g.sliderCrank) m.kind = "slider-crank";
+  if (g.invertedSliderCrank) m.kind = "inverted-slider-crank";
+  const bool slider = m.kind == "slider-crank", six = reports::isSixBarKind(m.kind);
+  const std::string option =
+      named.empty() ? "the " + m.kind + " of \"" + o.linkagePath + "\"" : named[0];
   for (const char* fourBar :
        {"--a1", "--b0", "--b1", "--lengths", "--assembly", "--p1", "--coupler-point", "--driver",
-        "--other-form", "--charts", "--dxf", "--save", "--columns"}) {
+        "--other-form", "--charts", "--dxf", "--columns"}) {
     const std::string_view name(fourBar);
     const bool sixBarTakes = name == "--a1" || name == "--b0" || name == "--b1" || name == "--p1" ||
                              name == "--coupler-point";
@@ -334,32 +352,49 @@ MechanismOptions mechanismOf(const GivenOptions& g, const std::set<std::string>&
     if (!takes && given.count(own.option))
       throw error(std::string(own.option) + " goes with " + own.goesWith);
   }
-  if (g.groundAngle && !g.invertedSliderCrank)
+  if (g.groundAngle && m.kind != "inverted-slider-crank")
     throw error("--ground-angle goes with --inverted-slider-crank");
   if (six && g.crankAngle) {
     throw error("--crank-angle goes with --slider-crank: a six-bar's crank stands at A0->A1");
   }
-  MechanismOptions m;
-  m.crankAngle = g.crankAngle.value_or(0);
-  m.slideAngle = g.slideAngle.value_or(0);
-  m.groundAngle = g.groundAngle.value_or(0);
-  m.a0 = g.a0.value_or(Point{});
-  m.bySlider = g.bySlider.value_or(false);
-  m.rangeGiven = g.range.has_value();
-  m.stepGiven = g.step.has_value();
+  m.crankAngle = g.crankAngle.value_or(m.crankAngle);
+  m.slideAngle = g.slideAngle.value_or(m.slideAngle);
+  m.groundAngle = g.groundAngle.value_or(m.groundAngle);
+  m.a0 = g.a0.value_or(m.a0);
+  m.bySlider = g.bySlider.value_or(m.bySlider);
+  m.rangeGiven = g.range.has_value() || file.rangeGiven;
+  m.stepGiven = g.step.has_value() || file.stepGiven;
   if (six) {
-    m.kind = *g.sixBar == "slider" ? "slider-six-bar" : *g.sixBar;
-    sixBarPoints(g, m);
+    sixBarPoints(g, m, file.mechanism.has_value());
     return m;
   }
-  m.kind = slider ? "slider-crank" : "inverted-slider-crank";
-  m.dimensions = slider ? *g.sliderCrank : *g.invertedSliderCrank;
+  if (g.sliderCrank || g.invertedSliderCrank) {
+    m.dimensions = slider ? *g.sliderCrank : *g.invertedSliderCrank;
+  }
   for (std::size_t n = 0; n + (slider ? 1 : 0) < m.dimensions.size(); ++n) {
     if (!(m.dimensions[n] > 0)) {
       throw error(option + " wants lengths greater than zero (an offset may be any number)");
     }
   }
   return m;
+}
+
+// The mechanism's document as given, for --save: the file's name and notes, the mechanism, the
+// unit and the motion as the options leave them.
+LinkageDocument mechanismDocument(LinkageDocument d, const AnalyseOptions& o) {
+  d.mechanism = static_cast<const reports::MechanismPart&>(*o.mechanism);
+  if (d.mechanism->kind == "slider-crank" && d.mechanism->dimensions.size() < 3) {
+    d.mechanism->dimensions.push_back(0);  // the offset, as the file writes it
+  }
+  d.unit = o.input.unit;
+  d.motion.rangeDegrees = o.motion.rangeDegrees;
+  d.motion.stepDegrees = o.motion.stepDegrees;
+  d.motion.speed = o.motion.speed;
+  d.motion.acceleration = o.motion.acceleration;
+  d.motion.throughLimits = o.motion.throughLimits;
+  d.rangeGiven = o.mechanism->rangeGiven;
+  d.stepGiven = o.mechanism->stepGiven;
+  return d;
 }
 
 // Every output file's name against what its option writes; the rows' format taken from
@@ -437,6 +472,7 @@ constexpr const char kSynopsis[] =
     "   or: torvek analyse {--slider-crank} [{--crank-angle}]\n"
     "         [{--slide-angle}] [{--input}] [{--a0}]\n"
     "         [the motion's options above] [{--output}] [{--facts}] [{--plot}] [{--unit}]\n"
+    "         [{--save}]\n"
     "   or: torvek analyse {--inverted-slider-crank} [{--crank-angle}]\n"
     "         [{--ground-angle}] [{--a0}] [the options of a slider-crank]\n"
     "   or: torvek analyse {--six-bar} {--a0} {--a1} {--b0} {--b1}\n"
@@ -473,15 +509,27 @@ AnalyseOptions parseAnalyseOptions(const std::vector<std::string>& arguments) {
   o.help = parsed.help;
   if (o.help) return o;
   const GivenOptions& g = a.given;
-  if (g.sliderCrank || g.invertedSliderCrank || g.sixBar) {
-    o.mechanism = mechanismOf(g, parsed.given, o);
+  LinkageDocument fromFile;
+  if (!o.linkagePath.empty()) {
+    try {
+      fromFile = readLinkageFile(o.linkagePath, reports::MechanismFiles::Read);
+    } catch (const LinkageInputError& e) {
+      throw error(e.message);
+    }
+  }
+  if (g.sliderCrank || g.invertedSliderCrank || g.sixBar || fromFile.mechanism) {
+    o.mechanism = mechanismOf(g, parsed.given, o, fromFile);
+    // The file's motion (degrees of the crank, lengths of a slider), the options' over it.
     Motion& m = o.motion;
-    m.rangeDegrees = g.range.value_or(m.rangeDegrees);
-    m.stepDegrees = g.step.value_or(m.stepDegrees);
-    m.speed = g.speed.value_or(m.speed);
-    m.acceleration = g.acceleration.value_or(m.acceleration);
-    m.throughLimits = g.throughLimits.value_or(false);
-    o.input.unit = g.unit.value_or("");
+    const Motion& file = fromFile.motion;
+    const bool filed = fromFile.mechanism.has_value();
+    m.rangeDegrees = g.range.value_or(filed ? file.rangeDegrees : m.rangeDegrees);
+    m.stepDegrees = g.step.value_or(filed ? file.stepDegrees : m.stepDegrees);
+    m.speed = g.speed.value_or(filed ? file.speed : m.speed);
+    m.acceleration = g.acceleration.value_or(filed ? file.acceleration : m.acceleration);
+    m.throughLimits = g.throughLimits.value_or(filed && file.throughLimits);
+    o.input.unit = g.unit.value_or(filed ? fromFile.unit : "");
+    o.input = mechanismDocument(std::move(fromFile), o);
     checkExtensions(o);
     if (o.format && o.format != rowsFormat("csv") && o.format != rowsFormat("json")) {
       throw error(std::string("--format ") + o.format->name + " is the four-bar's: a " +
@@ -492,14 +540,6 @@ AnalyseOptions parseAnalyseOptions(const std::vector<std::string>& arguments) {
   for (const OwnOptions& own : kOwnOptions) {
     if (parsed.given.count(own.option)) {
       throw error(std::string(own.option) + " goes with " + own.goesWith);
-    }
-  }
-  LinkageDocument fromFile;
-  if (!o.linkagePath.empty()) {
-    try {
-      fromFile = readLinkageFile(o.linkagePath);
-    } catch (const LinkageInputError& e) {
-      throw error(e.message);
     }
   }
   o.input = combined(std::move(fromFile), a.given, !o.linkagePath.empty());
@@ -536,6 +576,8 @@ std::string analyseUsageText() {
          "or swing, dead centres, time ratio and transmission extremes. --crank-angle is from\n"
          "the slide's direction (from O2->O4); with --input slider, --range and --step are\n"
          "lengths (default: the stroke between the dead centres, in 36 steps).\n"
+         "--save writes a mechanism as a linkage file of version 2, which torvek analyse FILE\n"
+         "opens (the options given with it go over the file's).\n"
          "A six-bar is given by its first position's points and driven by its crank A0A1: the\n"
          "four-bar's pivots, the point its second dyad hangs on (--c1 on the rocker for watt-ii,\n"
          "default B1; --p1 on the coupler for stephenson-iii and slider, default the middle of\n"

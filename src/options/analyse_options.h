@@ -15,27 +15,17 @@
 
 namespace torvek::options {
 
-// A mechanism other than the four-bar, by its dimensions on the command line (the mechanism
-// core builds it): "slider-crank" (CRANK,ROD[,OFFSET]), "inverted-slider-crank"
-// (CRANK,GROUND,SLOT), or a six-bar ("watt-ii", "stephenson-iii", "slider-six-bar") by the
-// points of its first position.
-struct MechanismOptions {
-  std::string kind;
-  std::vector<double> dimensions;
-  double crankAngle = 0;   // from the slide's direction, or from O2->O4
-  double slideAngle = 0;   // the slider's line, from +x
-  double groundAngle = 0;  // O2->O4, from +x
-  analysis::Point a0;      // the crank's pivot
-  bool bySlider = false;
-  // A six-bar: the four-bar's pivots (a0 above), C1 on the rocker (Watt II) or the coupler
-  // point P1, and the second dyad's moving joint D1 and fixed pivot D0.
-  analysis::Point a1, b0, b1, c1, d1, d0;
+// A mechanism other than the four-bar, by its dimensions on the command line or from a linkage
+// file (the mechanism core builds it): "slider-crank" (CRANK,ROD[,OFFSET]),
+// "inverted-slider-crank" (CRANK,GROUND,SLOT), or a six-bar ("watt-ii", "stephenson-iii",
+// "slider-six-bar") by the points of its first position.
+struct MechanismOptions : reports::MechanismPart {
   bool rangeGiven = false, stepGiven = false;
 };
 
 struct AnalyseOptions {
-  // The linkage and motion as given: the linkage file's, with the command line's options over
-  // them. This is what --save writes.
+  // The linkage (or mechanism) and motion as given: the linkage file's, with the command line's
+  // options over them. This is what --save writes.
   reports::LinkageDocument input;
   // The first position as points (given by lengths: filled in by resolveFirstPosition).
   analysis::Linkage linkage;

@@ -273,6 +273,12 @@ void readLinkage(const Reader& r, const json& value, LinkageDocument& d) {
 void readMotion(const Reader& r, const json& value, LinkageDocument& d) {
   Fields f(r, value, "motion");
   Motion& m = d.motion;
+  if (d.mechanism) {
+    // A mechanism is driven by its input, and has no four-bar forms to choose between.
+    for (const char* fourBarOnly : {"driver", "other_form"}) {
+      if (f.has(fourBarOnly)) r.fail(f.pathOf(fourBarOnly), "belongs to a four-bar's motion");
+    }
+  }
   if (const json* v = f.optional("driver")) {
     m.driver = static_cast<Driver>(r.choice(*v, "motion.driver", kDrivers));
   }
@@ -283,6 +289,7 @@ void readMotion(const Reader& r, const json& value, LinkageDocument& d) {
   if (const json* v = f.optional("step")) {
     m.stepDegrees = r.number(*v, "motion.step");
     if (m.stepDegrees == 0) r.fail("motion.step", "must not be zero");
+    d.stepGiven = true;
   }
   if (const json* v = f.optional("speed")) m.speed = r.number(*v, "motion.speed");
   if (const json* v = f.optional("acceleration")) {
@@ -339,7 +346,7 @@ bool isUsableUnitName(std::string_view unit) {
   return true;
 }
 
-LinkageDocument parseLinkageDocument(std::string_view text) {
+LinkageDocument parseLinkageDocument(std::string_view text, MechanismFiles mechanisms) {
   if (text.size() > kMaxLinkageFileBytes) {
     throw fileError(0, "",
                     "is larger than " + std::to_string(kMaxLinkageFileBytes >> 10) +
@@ -362,10 +369,10 @@ LinkageDocument parseLinkageDocument(std::string_view text) {
     r.fail("torvek", "wants the file's version, a whole number, not " + Reader::typeName(version));
   }
   const bool positive = version.is_number_unsigned() || version.get<std::int64_t>() > 0;
-  if (positive && version.get<std::uint64_t>() > kLinkageFileVersion) {
+  if (positive && version.get<std::uint64_t>() > kMechanismFileVersion) {
     r.fail("torvek", "the file is of version " + version.dump() +
-                         ", written by a newer torvek; this one reads version " +
-                         std::to_string(kLinkageFileVersion));
+                         ", written by a newer torvek; this one reads versions 1 to " +
+                         std::to_string(kMechanismFileVersion));
   }
   if (!positive || version.get<std::uint64_t>() == 0)
     r.fail("torvek", "version " + version.dump() + " does not exist");
@@ -378,18 +385,35 @@ LinkageDocument parseLinkageDocument(std::string_view text) {
       r.fail("unit", "wants a short name (1 to 16 characters, none of , \" \\ < > &)");
     }
   }
-  readLinkage(r, top.required("linkage", ": give the first position of the linkage"), d);
+  if (const json* v = top.optional("mechanism")) {
+    if (version.get<std::uint64_t>() < kMechanismFileVersion) {
+      r.fail("mechanism", "belongs to a file of version 2: write \"torvek\": 2");
+    }
+    if (top.has("linkage")) r.fail("mechanism", "and \"linkage\" are two mechanisms: give one");
+    if (top.has("task")) r.fail("task", "belongs to a four-bar's file, not a mechanism's");
+    readMechanism(r, *v, d);
+  } else {
+    readLinkage(r, top.required("linkage", ": give the first position of the linkage"), d);
+  }
   if (const json* v = top.optional("motion")) readMotion(r, *v, d);
   if (const json* v = top.optional("task")) readTask(r, *v, d);
   top.refuseUnknown();
+  if (d.mechanism && mechanisms == MechanismFiles::Refused) {
+    r.fail("mechanism", "holds a " + d.mechanism->kind +
+                            ", not a four-bar (torvek analyse FILE opens it)");
+  }
   return d;
 }
 
 std::string writeLinkageDocument(const LinkageDocument& d) {
-  std::string out = "{\n  \"torvek\": " + std::to_string(kLinkageFileVersion) + ",\n";
+  const int version = d.mechanism ? kMechanismFileVersion : kLinkageFileVersion;
+  std::string out = "{\n  \"torvek\": " + std::to_string(version) + ",\n";
   if (!d.name.empty()) out += "  \"name\": " + quoted(d.name) + ",\n";
   if (!d.notes.empty()) out += "  \"notes\": " + quoted(d.notes) + ",\n";
   if (!d.unit.empty()) out += "  \"unit\": " + quoted(d.unit) + ",\n";
+  if (d.mechanism) {
+    return out + mechanismText(*d.mechanism) + ",\n" + mechanismMotionText(d) + "\n}\n";
+  }
   out += "  \"linkage\": {\n";
   std::vector<std::string> fields;
   if (d.byLengths) {

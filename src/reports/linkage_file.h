@@ -1,8 +1,11 @@
 // A linkage file: one small versioned JSON document with a linkage in its first position (as
 // points, or as the four lengths with the crank's angle and the assembly), its coupler point, a
-// name, notes, the name of the length unit and a motion. Parsed from text and written to text;
-// reading and writing the file itself is the caller's. The analysis command, the interactive
-// program, the Python module and the studio all load and save through this one type.
+// name, notes, the name of the length unit and a motion. Version 2 may hold, in place of the
+// four-bar, a mechanism of the mechanism core (a slider-crank, an inverted slider-crank, a
+// six-bar) by its kind and dimensions; a four-bar is still written as version 1. Parsed from text
+// and written to text; reading and writing the file itself is the caller's. The analysis command,
+// the interactive program, the Python module and the studio all load and save through this one
+// type.
 #pragma once
 
 #include <cstddef>
@@ -15,8 +18,10 @@
 
 namespace torvek::reports {
 
-// The version this program writes and the newest it reads.
+// The version this program writes for a four-bar, and the one of a file with a mechanism, the
+// newest it reads.
 inline constexpr int kLinkageFileVersion = 1;
+inline constexpr int kMechanismFileVersion = 2;
 // A linkage file is a few hundred bytes; anything larger than this is refused unread.
 inline constexpr std::size_t kMaxLinkageFileBytes = std::size_t{1} << 20;
 
@@ -70,6 +75,26 @@ struct TaskFunction {
   Point input, output;  // start, range
 };
 
+// A mechanism other than the four-bar by its dimensions, as `torvek analyse` takes it.
+struct MechanismPart {
+  // "slider-crank", "inverted-slider-crank", "watt-ii", "stephenson-iii" or "slider-six-bar"
+  std::string kind;
+  // The slider-crank's crank, rod and offset; the inverted slider-crank's crank, ground and
+  // slot. A six-bar has none: it is given by its points.
+  std::vector<double> dimensions;
+  double crankAngle = 0;   // from the slide's direction, or from O2->O4, degrees
+  double slideAngle = 0;   // the slider's line, degrees from +x
+  double groundAngle = 0;  // O2->O4, degrees from +x
+  Point a0;                // the crank's pivot
+  bool bySlider = false;   // the slider-crank driven by its slider
+  // A six-bar's first position: the four-bar's pivots (a0 above), C1 on the rocker (Watt II)
+  // or the coupler point P1, and the second dyad's moving joint D1 and fixed pivot D0.
+  Point a1, b0, b1, c1, d1, d0;
+};
+
+// Whether a mechanism kind is one of the six-bars (given by points).
+bool isSixBarKind(const std::string& kind);
+
 struct LinkageDocument {
   std::string name;   // optional, "" when absent
   std::string notes;  // optional
@@ -95,6 +120,11 @@ struct LinkageDocument {
   std::vector<Point> taskPairs;
   std::optional<TaskFunction> taskFunction;
   int taskCandidate = 0;
+  // A mechanism in place of the four-bar (the linkage fields above unused then, and no task);
+  // its motion's range and step are degrees of its crank or lengths of its slider, and the
+  // step is written only when it was given (a slider's default follows its stroke).
+  std::optional<MechanismPart> mechanism;
+  bool stepGiven = false;
 };
 
 // Where a file is wrong: the line (1-based; 0 for the file as a whole), the field as a dotted
@@ -107,10 +137,16 @@ struct LinkageFileError {
   std::string describe(const std::string& file) const;
 };
 
+// Whether the reader takes a file that holds a mechanism rather than a four-bar: only the
+// analysis command does; everything else reads four-bars and refuses one, naming the command
+// that opens it.
+enum class MechanismFiles { Refused, Read };
+
 // Parses the text of a linkage file. Throws LinkageFileError for text that is not JSON, a
 // newer version, an unknown, repeated or missing field, a wrong type, a number that is not
 // finite, a value out of its range, or more than kMaxLinkageFileBytes.
-LinkageDocument parseLinkageDocument(std::string_view text);
+LinkageDocument parseLinkageDocument(std::string_view text,
+                                     MechanismFiles mechanisms = MechanismFiles::Refused);
 
 // The document as the text of a linkage file (ends with a line end). Numbers are written in
 // the shortest form that reads back as the same double, so that parse(write(d)) == d.

@@ -1,7 +1,8 @@
 // The linkage file's reader within the reports library: the parsed value taken field by field
 // (each field once, so that what is left is unknown), the error that names the field and its
 // line, and the numbers as the writer writes them. Shared by the file's parts
-// (linkage_file.cpp, linkage_task.cpp); not part of the library's interface.
+// (linkage_file.cpp, linkage_task.cpp,
+// linkage_file_mechanism.cpp); not part of the library's interface.
 #pragma once
 
 #include <map>
@@ -148,5 +149,13 @@ void readTask(const Reader& r, const json& value, LinkageDocument& d);
 // The "task" part as the writer writes it after "motion" ("" when the document has no task),
 // from its comma on.
 std::string taskText(const LinkageDocument& d);
+
+// The file's "mechanism" part, read into the document (linkage_file_mechanism.cpp).
+void readMechanism(const Reader& r, const json& value, LinkageDocument& d);
+
+// The "mechanism" part as the writer writes it, and the motion of a mechanism (its range and
+// step only when given), each indented as a field of the file, without a comma.
+std::string mechanismText(const MechanismPart& m);
+std::string mechanismMotionText(const LinkageDocument& d);
 
 }  // namespace torvek::reports::linkage_file

@@ -19,7 +19,7 @@ namespace {
 
 }  // namespace
 
-LinkageDocument readLinkageFile(const std::string& path) {
+LinkageDocument readLinkageFile(const std::string& path, MechanismFiles mechanisms) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) refuse(path, std::string("cannot read the linkage file: ") + std::strerror(errno));
   struct Closer {
@@ -44,7 +44,7 @@ LinkageDocument readLinkageFile(const std::string& path) {
     text.append(buffer, static_cast<std::size_t>(n));
   }
   try {
-    return reports::parseLinkageDocument(text);
+    return reports::parseLinkageDocument(text, mechanisms);
   } catch (const LinkageFileError& e) {
     throw LinkageInputError{e.describe(path)};
   }

@@ -14,6 +14,7 @@ struct LinkageInputError {
 };
 
 // Reads and parses the whole file before anything is done with it. Throws LinkageInputError.
-LinkageDocument readLinkageFile(const std::string& path);
+LinkageDocument readLinkageFile(const std::string& path,
+                                MechanismFiles mechanisms = MechanismFiles::Refused);
 
 }  // namespace torvek::reports

@@ -137,7 +137,7 @@ TEST_F(AnalyseInputTest, BadFilesAreOneLineNamingFileLineAndFieldWithNothingWrit
   const std::vector<Case> cases = {
       {"not json at all\n", ":1: not JSON"},
       {"{\"torvek\": 1,\n" + points + ",\n\"motion\": {\"step\": 0}}", ":3: motion.step"},
-      {"{\"torvek\": 2,\n" + points + "}", ":1: torvek: the file is of version 2"},
+      {"{\"torvek\": 3,\n" + points + "}", ":1: torvek: the file is of version 3"},
       {"{\"torvek\": 1,\n" + points + ",\n\n\"speed\": 3}", ":4: speed: is not a field"},
       {"{\"torvek\": 1}", ":1: \"linkage\" is missing"},
       {"{\"torvek\": 1,\n\"linkage\": {\"a0\": [0, 0], \"a1\": [0, 3], \"b0\": [4, 0], \"b1\": "

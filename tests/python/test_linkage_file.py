@@ -168,3 +168,18 @@ def test_a_unit_given_can_be_cleared_again(tmp_path, torvek_command):
     linkage.save(cleared)
     assert cleared.read_bytes() == plain.read_bytes()
     assert torvek.load(cleared).unit == ""
+
+
+def test_a_mechanisms_file_is_refused_as_the_interactive_program_refuses_it(tmp_path,
+                                                                            torvek_command):
+    path = tmp_path / "slider-crank.json"
+    saved = torvek_command("analyse", "--slider-crank=1,3,1", f"--save={path}",
+                           "--output=/dev/null")
+    assert saved.status == 0, saved.stderr
+    interactive = torvek_command("--headless", "--keys=/dev/null", f"--linkage={path}")
+    assert interactive.status == 64, interactive.stderr
+    with pytest.raises(ValueError) as refused:
+        torvek.load(path)
+    assert str(refused.value) == f"{path}:3: mechanism: holds a slider-crank, not a four-bar " \
+                                 "(torvek analyse FILE opens it)"
+    assert interactive.stderr == f"torvek: {refused.value}\n"

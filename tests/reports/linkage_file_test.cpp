@@ -143,7 +143,7 @@ TEST(LinkageFile, BadFilesAreRefusedWithTheirLineAndField) {
       {"{\"torvek\": 1,\n\"linkage\": {\"a0\": [NaN, 0]}}", 2, "", "not JSON"},
       {"[1, 2]", 1, "", "JSON object, not a list"},
       {"{\n\"name\": \"x\"\n}", 1, "", "\"torvek\" is missing"},
-      {"{\"torvek\": 2, \"future\": {}}", 1, "torvek", "newer torvek"},
+      {"{\"torvek\": 3, \"future\": {}}", 1, "torvek", "newer torvek"},
       {"{\"torvek\": 0}", 1, "torvek", "does not exist"},
       {"{\"torvek\": \"1\"}", 1, "torvek", "whole number, not a text"},
       {"{\"torvek\": 1.5}", 1, "torvek", "whole number"},
@@ -365,12 +365,24 @@ TEST(LinkageFile, TheSchemaNamesExactlyTheFieldsOfTheFormat) {
   pairs.taskPairs = {{30, 60}};
   function.taskPoses.clear();
   function.taskFunction = TaskFunction{"x^2", {1, 2}, 3, {0, 90}, {0, 60}};
+  // And a mechanism of each kind, its range and step given.
+  std::vector<LinkageDocument> documents = {byPoints, byLengths, path, pairs, function};
+  for (const char* kind :
+       {"slider-crank", "inverted-slider-crank", "watt-ii", "stephenson-iii", "slider-six-bar"}) {
+    LinkageDocument m;
+    m.mechanism = MechanismPart{};
+    m.mechanism->kind = kind;
+    m.mechanism->dimensions = {1, 3, 4};
+    m.rangeGiven = m.stepGiven = true;
+    documents.push_back(m);
+  }
   std::set<std::string> written;
-  for (const LinkageDocument& d : {byPoints, byLengths, path, pairs, function}) {
+  for (const LinkageDocument& d : documents) {
     fieldPaths(nlohmann::json::parse(writeLinkageDocument(d)), "", written);
   }
   EXPECT_EQ(inSchema, written);
-  EXPECT_EQ(schema["properties"]["torvek"]["const"], kLinkageFileVersion);
+  EXPECT_EQ(schema["properties"]["torvek"]["enum"],
+            nlohmann::json::array({kLinkageFileVersion, kMechanismFileVersion}));
 }
 
 TEST(LinkageFile, TheDocumentedExamplesRead) {

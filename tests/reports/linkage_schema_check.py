@@ -30,6 +30,17 @@ if program:
                          "60,20", "--driver", "crank", "--through-limits", "--speed", "2",
                          "--acceleration", "0.5"],
     }
+    # And what it writes for a mechanism of each kind.
+    six = ["--a0", "0,0", "--a1", "0,1", "--b0", "4,0", "--b1", "3,3.2"]
+    saves.update({
+        "slider-crank.json": ["--slider-crank", "1,4,0.5", "--crank-angle", "30", "--input", "slider",
+                              "--range", "1", "--step", "0.1", "--unit", "mm"],
+        "inverted.json": ["--inverted-slider-crank", "1,2,4", "--ground-angle", "-90"],
+        "watt-ii.json": ["--six-bar", "watt-ii", *six, "--c1", "4.5,1.5", "--d1", "7,2.5", "--d0", "7.5,-0.5"],
+        "stephenson-iii.json": ["--six-bar", "stephenson-iii", *six, "--p1", "2,4", "--d1", "5,5", "--d0", "6,2"],
+        "slider-six-bar.json": ["--six-bar", "slider", *six, "--p1", "1.5,3.8", "--d1", "4.5,5.5",
+                                "--slide-angle", "15", "--through-limits"],
+    })
     for name, options in saves.items():
         path = os.path.join(scratch.name, name)
         run = subprocess.run([program, "analyse", *options, "--save", path, "--output",
@@ -54,7 +65,7 @@ for path in good_files:
 points = {"a0": [0, 0], "a1": [0, 3], "b0": [4, 0], "b1": [1, 3]}
 lengths = {"lengths": {"ground": 4, "crank": 1, "coupler": 3, "rocker": 3}}
 bad = {
-    "newer version": {"torvek": 2, "linkage": points},
+    "newer version": {"torvek": 3, "linkage": points},
     "no version": {"linkage": points},
     "no linkage": {"torvek": 1},
     "unknown field": {"torvek": 1, "linkage": points, "colour": "red"},
@@ -71,12 +82,27 @@ bad = {
     "unit with a comma": {"torvek": 1, "linkage": points, "unit": "a,b"},
     "unit too long": {"torvek": 1, "linkage": points, "unit": "x" * 17},
 }
+slider_crank = {"kind": "slider-crank", "lengths": {"crank": 1, "rod": 3}}
+bad.update({
+    "a mechanism of version 1": {"torvek": 1, "mechanism": slider_crank},
+    "a mechanism and a linkage": {"torvek": 2, "mechanism": slider_crank, "linkage": points},
+    "a mechanism with a task": {"torvek": 2, "mechanism": slider_crank, "task": {"pairs": [[1, 2]]}},
+    "a mechanism's motion with a driver": {"torvek": 2, "mechanism": slider_crank,
+                                           "motion": {"driver": "crank"}},
+    "an unknown kind": {"torvek": 2, "mechanism": {**slider_crank, "kind": "five-bar"}},
+    "a rod of no length": {"torvek": 2, "mechanism": {**slider_crank, "lengths": {"crank": 1, "rod": 0}}},
+    "a slider-crank's ground angle": {"torvek": 2, "mechanism": {**slider_crank, "ground_angle": 5}},
+    "a six-bar without D0": {"torvek": 2, "mechanism": {"kind": "watt-ii", "points": {
+        **points, "c1": [4, 1], "d1": [7, 2]}}},
+})
 for what, document in bad.items():
     if validator.is_valid(document):
         print(f"the schema accepts a file with {what}")
         failures += 1
 for what, document in {"points": {"torvek": 1, "linkage": points},
-                       "lengths": {"torvek": 1, "linkage": lengths, "unit": "\u00b5m"}}.items():
+                       "lengths": {"torvek": 1, "linkage": lengths, "unit": "\u00b5m"},
+                       "a four-bar of version 2": {"torvek": 2, "linkage": points},
+                       "a slider-crank": {"torvek": 2, "mechanism": slider_crank}}.items():
     if not validator.is_valid(document):
         print(f"the schema refuses the smallest file by {what}")
         failures += 1
