@@ -1,5 +1,6 @@
 // Fuzz target for the linkage file: any text is read or refused with a line that is in the text
-// and a one-line message; what is read, written again, reads back as the same text.
+// and a one-line message; what is read (a four-bar or a mechanism), written again, reads back as
+// the same text.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   reports::LinkageDocument document;
   try {
-    document = reports::parseLinkageDocument(text);
+    document = reports::parseLinkageDocument(text, reports::MechanismFiles::Read);
   } catch (const reports::LinkageFileError& e) {
     std::size_t lines = 1;
     for (const char c : text) lines += c == '\n';
@@ -24,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const std::string written = reports::writeLinkageDocument(document);
-  const std::string again = reports::writeLinkageDocument(reports::parseLinkageDocument(written));
+  const std::string again = reports::writeLinkageDocument(
+      reports::parseLinkageDocument(written, reports::MechanismFiles::Read));
   fuzz::check(again == written, "a written file reads back as itself");
   return 0;
 }
