@@ -399,8 +399,8 @@ LinkageDocument parseLinkageDocument(std::string_view text, MechanismFiles mecha
   if (const json* v = top.optional("task")) readTask(r, *v, d);
   top.refuseUnknown();
   if (d.mechanism && mechanisms == MechanismFiles::Refused) {
-    r.fail("mechanism", "holds a " + d.mechanism->kind +
-                            ", not a four-bar (torvek analyse FILE opens it)");
+    r.fail("mechanism",
+           "holds a " + d.mechanism->kind + ", not a four-bar (torvek analyse FILE opens it)");
   }
   return d;
 }
