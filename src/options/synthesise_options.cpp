@@ -328,8 +328,9 @@ constexpr const char kSynopsis[] =
     "                 [{--save-dir}] [{--curves}]\n"
     "                 [{--dxf}] [{--dxf-all}]\n";
 
-// The checks on options given together.
-void checkTogether(SynthesiseOptions& o, const std::set<std::string>& seen) {
+}  // namespace
+
+void checkSynthesiseOptionsTogether(const SynthesiseOptions& o, const std::set<std::string>& seen) {
   if (o.task == Task::Function) {
     const bool byFunction = !o.expression.empty() || seen.count("--x") ||
                             seen.count("--input-range") || seen.count("--output-range");
@@ -361,6 +362,8 @@ void checkTogether(SynthesiseOptions& o, const std::set<std::string>& seen) {
     throw error("--curves writes the Burmester curves of 4 poses or the points of 5");
   }
 }
+
+namespace {
 
 // The option that gave the targets: one of the two, or both.
 std::string givenBy(const std::set<std::string>& seen, const std::string& one,
@@ -415,7 +418,7 @@ SynthesiseOptions parseSynthesiseOptions(const std::vector<std::string>& argumen
   const ParsedOptions parsed =
       parseOptionRows(synthesiseOptionTable(), dialect, arguments, 1, task, o);
   if (o.help) return o;
-  checkTogether(o, parsed.given);
+  checkSynthesiseOptionsTogether(o, parsed.given);
   checkRanges(o, parsed.given);
   o.path.keep = o.keep;
   return o;

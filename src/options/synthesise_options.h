@@ -3,6 +3,7 @@
 // --help, and the table as JSON.
 #pragma once
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +48,10 @@ std::string synthesiseOptionsJson();
 // The arguments after "synthesise". Throws SynthesiseError for a wrong option or value (files of
 // poses or points are read here too).
 SynthesiseOptions parseSynthesiseOptions(const std::vector<std::string>& arguments);
+
+// The checks on options given together (`given` names those given): throws SynthesiseError
+// for two that exclude each other, or one that needs another.
+void checkSynthesiseOptionsTogether(const SynthesiseOptions& o, const std::set<std::string>& given);
 
 // The synopsis of --help, from the table.
 std::string synthesiseSynopsis();

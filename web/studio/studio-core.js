@@ -121,6 +121,12 @@ export class StudioCore {
     }
   }
 
+  // A design task's options ([[option, text], ...]) read by their rows and then together, as
+  // the command line reads them: "" when taken, else the command's refusal.
+  checkSynthesise(task, options) {
+    return this.call("synthesise_check", JSON.stringify({ task, options })).refusal;
+  }
+
   unit(name) {
     const m = this.m;
     const size = m.lengthBytesUTF8(name) + 1;

@@ -31,6 +31,8 @@ export class Design {
     $("path-clear").addEventListener("click", () => { this.points.length = 0; this.changed(); });
     $("design-find").addEventListener("click", () => this.find());
     $("design-stop").addEventListener("click", () => this.stop());
+    // The constraints are open beside the task on a desktop, folded away on a phone.
+    $("design-constraints").open = !window.matchMedia("(max-width: 760px)").matches;
     this.kindChanged();
     this.edited = edited;
   }
@@ -41,8 +43,26 @@ export class Design {
 
   kindChanged() {
     for (const k of ["motion", "path", "function"]) $(`design-${k}`).hidden = this.kind() !== k;
+    // A constraint's field is shown for the tasks its option's row is for.
+    for (const field of this.constraintFields(false)) {
+      const hidden = !this.forTask(field);
+      field.hidden = hidden;
+      for (const label of field.labels) label.hidden = hidden;
+    }
     if (this.kind() !== "path" && this.view.clickAdds) this.toggleClicking();
     this.changed();
+  }
+
+  // Whether a field's option is for the task chosen (its row's group, or every task).
+  forTask(field) {
+    const { row } = this.fields.optionOf(field);
+    return !row.group || row.group.split(",").includes(this.kind());
+  }
+
+  // The fields of the constraints and the fixed frame (those of the task chosen, unless `all`).
+  constraintFields(onlyTheTasks = true) {
+    const fields = [...$("design-constraints").querySelectorAll("[data-option]")];
+    return onlyTheTasks ? fields.filter((f) => this.forTask(f)) : fields;
   }
 
   // The targets have changed: drawn and listed again, and (unless `notify` is false, as when a
@@ -131,7 +151,8 @@ export class Design {
     } else if (kind === "path" && this.points.length) {
       task = { points: this.points.map((p) => (p.crank == null ? { point: [p.x, p.y] } : { point: [p.x, p.y], crank: p.crank })) };
       if ($("path-closed").checked) task.closed = true;
-    } else if (kind === "function" && this.searched) {
+    } else if (kind === "function" && this.searched && this.searched.inputStart != null && this.searched.outputStart != null) {
+      // (A start searched for is the task's once the search has found it.)
       // The function's fields are read as a task when its designs are asked for.
       const f = this.searched;
       task = f.expression ? { function: { expression: f.expression, x: [f.x0, f.x1], points: f.points,
@@ -235,12 +256,46 @@ export class Design {
   request() {
     const kind = this.kind();
     this.shown = { keep: this.value("design-keep"), keepDefective: this.value("design-keep-defective") };
-    if (kind === "motion") return { kind, poses: this.poses.map((q) => [q.x, q.y, q.angle]) };
-    if (kind === "path") {
-      return { kind, points: this.points.map((p) => (p.crank == null ? [p.x, p.y] : [p.x, p.y, p.crank])), closed: this.value("path-closed"),
-        seconds: this.value("path-seconds") };
+    const { held, given } = this.constraints();
+    let task;
+    if (kind === "motion") {
+      task = { kind, poses: this.poses.map((q) => [q.x, q.y, q.angle]) };
+    } else if (kind === "path") {
+      task = { kind, points: this.points.map((p) => (p.crank == null ? [p.x, p.y] : [p.x, p.y, p.crank])), closed: this.value("path-closed"),
+        seconds: this.value("path-seconds"), crankAngles: this.value("path-crank-angles") };
+    } else {
+      task = { kind, ...this.functionTask(), fit: this.value("function-fit") };
+      if (task.expression) {
+        given.push(["--function", task.expression], ["--x", `${task.x0},${task.x1}`], ["--input-range", String(task.inputRange)],
+          ["--output-range", String(task.outputRange)]);
+        if (task.inputStart != null) given.push(["--input-start", String(task.inputStart)]);
+        if (task.outputStart != null) given.push(["--output-start", String(task.outputStart)]);
+      }
     }
-    return { kind, ...this.functionTask() };
+    // Options that need others or exclude them are refused as the command refuses them.
+    const refusal = this.fields.core.checkSynthesise(kind, given);
+    if (refusal) throw new Error(refusal);
+    return { ...task, ...held };
+  }
+
+  // The constraints and the fixed frame of the task chosen: `held` as the design module takes
+  // them ({constraints: {type, minTransmission, lengthRange, maxRatio, fixedRegion,
+  // couplerRegion}, a0, b0, groundAngle}, each left out when its field is empty) and `given`,
+  // the options given as [option, text]. Throws the command's refusal of a value.
+  constraints() {
+    const v = {};
+    const given = [];
+    for (const field of this.constraintFields()) {
+      const { name } = this.fields.optionOf(field);
+      const value = this.value(field.id);
+      if (value == null) continue;
+      v[name] = value;
+      given.push([name, String(value)]);
+    }
+    const numbers = (text) => (text == null ? undefined : text.split(",").map(Number));
+    const constraints = { type: v["--type"], minTransmission: v["--min-transmission"], lengthRange: numbers(v["--length-range"]),
+      maxRatio: v["--max-ratio"], fixedRegion: numbers(v["--fixed-region"]), couplerRegion: numbers(v["--coupler-region"]) };
+    return { held: { constraints, a0: numbers(v["--a0"]), b0: numbers(v["--b0"]), groundAngle: v["--ground-angle"] }, given };
   }
 
   find() {
@@ -257,7 +312,7 @@ export class Design {
     }
     this.chosen = 0;
     if (request.kind === "function") this.searched = request;
-    this.edited();  // the task searched is the document's
+    this.edited();  // the task searched is the document's (a function's once its starts are known)
     const id = ++this.job;
     this.list([]);  // the last task's candidates go with it
     this.structural(null);
@@ -287,6 +342,12 @@ export class Design {
     $("design-stop").disabled = true;
     $("design-progress").hidden = true;
     this.structural(m.structural);
+    if (m.ok && m.found && this.searched && (this.searched.inputStart == null || this.searched.outputStart == null)) {
+      // The starts the search found are the task's: the same design comes out of them again.
+      this.searched.inputStart ??= m.found.inputStart;
+      this.searched.outputStart ??= m.found.outputStart;
+      this.edited();
+    }
     if (!m.ok) {
       $("design-status").textContent = m.error;
       this.list([]);
@@ -361,7 +422,8 @@ export class Design {
     b.className = "candidate";
     b.setAttribute("aria-pressed", "false");
     b.replaceChildren(...lines.map((text) => Object.assign(document.createElement("span"), { textContent: text })));
-    Object.assign(b.dataset, { rank: i + 1, error: c.error ?? Infinity, transmission: c.transmission, defect: c.defect });
+    Object.assign(b.dataset, { rank: i + 1, error: c.error ?? Infinity, transmission: c.transmission, defect: c.defect,
+      grashof: c.grashof, driver: c.driver, linkage: JSON.stringify(l) });
     b.addEventListener("click", () => {
       for (const other of $("candidates").querySelectorAll("button")) other.setAttribute("aria-pressed", String(other === b));
       this.chosen = i + 1;

@@ -38,6 +38,55 @@ void refuseIf(const std::optional<std::string>& problem) {
   if (problem) throw Refused{*problem};
 }
 
+std::optional<double> numberIn(const json& q, const char* key) {
+  if (!q.contains(key) || q.at(key).is_null()) return std::nullopt;
+  return q.at(key).get<double>();
+}
+
+std::optional<Point> pointIn(const json& q, const char* key) {
+  if (!q.contains(key) || q.at(key).is_null()) return std::nullopt;
+  return Point{q.at(key).at(0).get<double>(), q.at(key).at(1).get<double>()};
+}
+
+std::optional<syn::Region> regionIn(const json& q, const char* key) {
+  if (!q.contains(key) || q.at(key).is_null()) return std::nullopt;
+  const json& r = q.at(key);
+  return syn::Region{{r.at(0).get<double>(), r.at(1).get<double>()},
+                     {r.at(2).get<double>(), r.at(3).get<double>()}};
+}
+
+// The constraints every task is held to, as --type, --min-transmission, --length-range,
+// --max-ratio, --fixed-region and --coupler-region set them (the page has checked each value by
+// its option's row): {"type", "minTransmission", "lengthRange": [min, max], "maxRatio",
+// "fixedRegion": [x0, y0, x1, y1], "couplerRegion": [...]}, each one left out when not given.
+syn::Constraints constraintsOf(const json& q) {
+  syn::Constraints c;
+  if (!q.contains("constraints")) return c;
+  const json& k = q.at("constraints");
+  if (k.contains("type")) {
+    const std::string type = k.at("type").get<std::string>();
+    bool known = false;
+    for (const syn::LinkageKind kind :
+         {syn::LinkageKind::Any, syn::LinkageKind::Crank, syn::LinkageKind::CrankRocker,
+          syn::LinkageKind::DoubleCrank}) {
+      if (type == syn::linkageKindName(kind)) {
+        c.kind = kind;
+        known = true;
+      }
+    }
+    if (!known) throw Refused{"--type has no kind \"" + type + "\""};
+  }
+  c.minTransmissionDegrees = numberIn(k, "minTransmission");
+  if (k.contains("lengthRange") && !k.at("lengthRange").is_null()) {
+    c.minLength = k.at("lengthRange").at(0).get<double>();
+    c.maxLength = k.at("lengthRange").at(1).get<double>();
+  }
+  c.maxRatio = numberIn(k, "maxRatio");
+  c.fixedRegion = regionIn(k, "fixedRegion");
+  c.couplerRegion = regionIn(k, "couplerRegion");
+  return c;
+}
+
 // y(x) of a function task, asked of the worker, which compiled the expression.
 EM_JS(double, studio_function_value, (double x), { return Module.functionValue(x); });
 
@@ -55,7 +104,12 @@ Found motion(const json& q) {
     poses.push_back({{p.at(0).get<double>(), p.at(1).get<double>()}, p.at(2).get<double>()});
   }
   refuseIf(syn::posesOutOfRange(poses, "--pose"));
-  syn::MotionResult r = syn::synthesiseMotion(poses, {});
+  syn::MotionChoices choices;
+  choices.a0 = pointIn(q, "a0");
+  choices.b0 = pointIn(q, "b0");
+  choices.constraints = constraintsOf(q);
+  refuseIf(syn::choicesOutOfRange(choices));
+  syn::MotionResult r = syn::synthesiseMotion(poses, choices);
   return {std::move(r.candidates), r.method};
 }
 
@@ -72,12 +126,17 @@ Found function(const json& q) {
     task.x0 = q.at("x0").get<double>();
     task.x1 = q.at("x1").get<double>();
     task.points = q.at("points").get<int>();
-    task.inputStart = q.at("inputStart").get<double>();
+    task.inputStart = numberIn(q, "inputStart");  // searched for when not given
     task.inputRange = q.at("inputRange").get<double>();
-    task.outputStart = q.at("outputStart").get<double>();
+    task.outputStart = numberIn(q, "outputStart");
     task.outputRange = q.at("outputRange").get<double>();
   }
   task.groundLength = q.value("ground", 1.0);
+  task.fit = q.value("fit", "least-squares") == "minimax" ? syn::FunctionFit::Minimax
+                                                          : syn::FunctionFit::LeastSquares;
+  task.a0 = pointIn(q, "a0").value_or(task.a0);
+  task.groundAngleDegrees = numberIn(q, "groundAngle").value_or(task.groundAngleDegrees);
+  task.constraints = constraintsOf(q);
   refuseIf(syn::functionOutOfRange(task));
   syn::FunctionResult r = syn::synthesiseFunction(task);
   Found found{std::move(r.candidates), r.method};
@@ -85,6 +144,7 @@ Found function(const json& q) {
     json samples = json::array();
     for (const auto& e : r.structuralError) samples.push_back(json::array({e.x, e.errorDegrees}));
     found.extra["structural"] = {{"largest", r.largestStructuralError}, {"samples", samples}};
+    found.extra["found"] = {{"inputStart", r.inputStart}, {"outputStart", r.outputStart}};
   }
   return found;
 }
@@ -99,6 +159,11 @@ Found path(const json& q) {
   }
   refuseIf(syn::pathOutOfRange(task.points, "--point"));
   task.closed = q.value("closed", false);
+  task.a0 = pointIn(q, "a0");
+  task.b0 = pointIn(q, "b0");
+  task.groundAngleDegrees = numberIn(q, "groundAngle");
+  task.absoluteCrankAngles = q.value("crankAngles", "relative") == "absolute";
+  task.constraints = constraintsOf(q);
   task.seconds = q.value("seconds", 0.25);
   task.seed = q.value("seed", 1u);
   task.threads = 1;  // no threads in the module: the page's worker runs it in slices
@@ -132,9 +197,15 @@ extern "C" {
 // "poses":[[x,y,deg],...]}; {"kind":"function","pairs":[[in,out],...],"ground":G} or
 // {"kind":"function","x0","x1","points","inputStart","inputRange","outputStart","outputRange",
 // "ground"} with y(x) answered by Module.functionValue; or {"kind":"path","points":[[x,y] or
-// [x,y,deg],...],"closed":bool,"seconds":S,"seed":N}. Answers {"ok":true,"method","candidates":
+// [x,y,deg],...],"closed":bool,"seconds":S,"seed":N,"crankAngles":"relative"|"absolute"}. Every
+// task may carry "constraints" (see constraintsOf) and the fixed frame as the command's --a0,
+// --b0 and --ground-angle set it: "a0":[x,y] (every task), "b0":[x,y] (motion, path),
+// "groundAngle":deg (function, path); a function "fit":"least-squares"|"minimax", and its
+// "inputStart" and "outputStart" left out to have them searched for. Answers
+// {"ok":true,"method","candidates":
 // [{"linkage":{a0,a1,b0,b1,p1},"driver","grashof","turnsFully","transmission","error","defect",
-// "origin"}],"starts"} (and for y(x) "structural":{"largest","samples":[[x,deg],...]}) or
+// "origin"}],"starts"} (and for y(x) "structural":{"largest","samples":[[x,deg],...]} and
+// "found":{"inputStart","outputStart"}, the starts used, given or searched for) or
 // {"ok":false,"error"}; "leftOut" is the refusal of the task had no design been in range (the
 // first design left out), or "". A target out of range is refused in the command's words.
 EMSCRIPTEN_KEEPALIVE const char* studio_design(const char* request) {

@@ -4,6 +4,9 @@
 // Part of the studio's core module (studio_core.cpp).
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +61,42 @@ EMSCRIPTEN_KEEPALIVE const char* studio_option_check(const char* command, const 
     refusal = e.message;
   }
   return refusal.c_str();
+}
+
+// A design task's options read as the command reads them, each by its row and then together,
+// so that two options that exclude each other are refused as the command refuses them (--b0
+// with --ground-angle, say): {"task":"path","options":[["--b0","4,0"],...]} answers
+// {"refusal":""} when the command takes them, else {"refusal": its words}.
+EMSCRIPTEN_KEEPALIVE const char* studio_synthesise_check(const char* request) {
+  using namespace torvek::options;
+  refusal.clear();
+  try {
+    const nlohmann::json q = nlohmann::json::parse(request);
+    const std::string task = q.at("task").get<std::string>();
+    SynthesiseOptions o;
+    o.task = task == "path"       ? torvek::synthesis::Task::Path
+             : task == "function" ? torvek::synthesis::Task::Function
+                                  : torvek::synthesis::Task::Motion;
+    std::set<std::string> given;
+    for (const nlohmann::json& pair : q.at("options")) {
+      const std::string option = pair.at(0).get<std::string>();
+      const std::string text = pair.at(1).get<std::string>();
+      const auto& table = synthesiseOptionTable();
+      const auto row = std::find_if(table.begin(), table.end(),
+                                    [&](const auto& r) { return r.description.name == option; });
+      if (row == table.end()) throw OptionError{"unknown option \"" + option + "\""};
+      row->set(o, checkOptionValue(row->description.value, option, text));
+      given.insert(option);
+    }
+    checkSynthesiseOptionsTogether(o, given);
+  } catch (const OptionError& e) {
+    refusal = e.message;
+  } catch (const std::exception& e) {
+    refusal = e.what();
+  }
+  static std::string answer;
+  answer = nlohmann::json{{"refusal", refusal}}.dump();
+  return answer.c_str();
 }
 
 }  // extern "C"

@@ -371,4 +371,4 @@ async function kept(context, { openStudio, closeStudio, check, nativeProgram, do
   await closeStudio(context, page);
 }
 
-module.exports = { modes, candidates, tasks, kept };
+module.exports = { modes, candidates, tasks, kept, typePoses, find, cards };

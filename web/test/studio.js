@@ -484,6 +484,7 @@ const kCases = {
   candidates: (context) => require("./studio-design.js").candidates(context, { openStudio, closeStudio, check, nativeProgram }),
   tasks: (context) => require("./studio-design.js").tasks(context, { openStudio, closeStudio, check, nativeProgram }),
   kept: (context) => require("./studio-design.js").kept(context, { openStudio, closeStudio, check, nativeProgram, downloaded, nativeCsv }),
+  constraints: (context) => require("./studio-constraints.js").constraints(context, { openStudio, closeStudio, check, nativeProgram }),
 
   // Three poses placed by dragging their arrows; a candidate loaded by one click is shown, and
   // passes through the poses (its coupler point's curve, as the command computes it).
