@@ -42,15 +42,19 @@ export class Design {
   }
 
   kindChanged() {
+    this.showFields();
+    if (this.kind() !== "path" && this.view.clickAdds) this.toggleClicking();
+    this.changed();
+  }
+
+  // The fields of the task chosen: its targets', and the constraints its options' rows are for.
+  showFields() {
     for (const k of ["motion", "path", "function"]) $(`design-${k}`).hidden = this.kind() !== k;
-    // A constraint's field is shown for the tasks its option's row is for.
     for (const field of this.constraintFields(false)) {
       const hidden = !this.forTask(field);
       field.hidden = hidden;
       for (const label of field.labels) label.hidden = hidden;
     }
-    if (this.kind() !== "path" && this.view.clickAdds) this.toggleClicking();
-    this.changed();
   }
 
   // Whether a field's option is for the task chosen (its row's group, or every task).
@@ -182,7 +186,7 @@ export class Design {
         ["function-in-range", f.input[1]], ["function-out0", f.output[0]], ["function-out-range", f.output[1]]]
         .forEach(([id, v]) => { $(id).value = String(v); });
     }
-    for (const k of ["motion", "path", "function"]) $(`design-${k}`).hidden = kind !== k;
+    this.showFields();
     this.list([]);
     this.chosen = t.candidate || 0;
     $("design-status").textContent = this.chosen ? `Shown: candidate ${this.chosen} of this task` : "";

@@ -109,6 +109,16 @@ async function constraints(context, { openStudio, closeStudio, check, nativeProg
   shown = await shownDesigns(page);
   check(shown.every((d) => d.a0[0] === 0 && d.a0[1] === 0 && Math.abs(d.b0[1]) < 1e-12 * Math.abs(d.b0[0]) && d.b0[0] > 0 && d.grashof === "crank-rocker"),
     `a path design leaves the frame: ${JSON.stringify(shown.map((d) => [d.a0, d.b0, d.grashof]))}`);
+  // Each task shows the constraints its options are for, a task opened from a file too.
+  const visible = () => page.$$eval("#design-constraints [data-option]", (es) => es.filter((e) => e.offsetParent).map((e) => e.dataset.option.split(" ")[1]));
+  const every = ["--type", "--min-transmission", "--length-range", "--max-ratio", "--fixed-region", "--a0"];
+  check(JSON.stringify(await visible()) === JSON.stringify([...every.slice(0, 5), "--coupler-region", "--a0", "--b0", "--ground-angle"]),
+    `a path shows the constraints ${await visible()}`);
+  await page.evaluate((l) => window.torvekStudio.load(l), { torvek: 1, linkage: { a0: [0, 0], a1: [1, 0], b0: [4, 0], b1: [4, 3] },
+    task: { poses: kPoses.map((p) => ({ point: [p[0], p[1]], angle: p[2] })) } });
+  check(JSON.stringify(await visible()) === JSON.stringify([...every, "--b0"]), `a file's motion task shows the constraints ${await visible()}`);
+  await page.select("#design-kind", "function");
+  check(JSON.stringify(await visible()) === JSON.stringify([...every, "--ground-angle"]), `a function shows the constraints ${await visible()}`);
   await closeStudio(context, page);
   // Refused values and options, in the command's words.
   for (const r of kRefused) {
