@@ -55,6 +55,11 @@ std::optional<syn::Region> regionIn(const json& q, const char* key) {
                      {r.at(2).get<double>(), r.at(3).get<double>()}};
 }
 
+// A word of the request, "" when it is left out.
+std::string wordIn(const json& q, const char* key) {
+  return q.contains(key) ? q.at(key).get<std::string>() : std::string();
+}
+
 // The constraints every task is held to, as --type, --min-transmission, --length-range,
 // --max-ratio, --fixed-region and --coupler-region set them (the page has checked each value by
 // its option's row): {"type", "minTransmission", "lengthRange": [min, max], "maxRatio",
@@ -63,18 +68,10 @@ syn::Constraints constraintsOf(const json& q) {
   syn::Constraints c;
   if (!q.contains("constraints")) return c;
   const json& k = q.at("constraints");
-  if (k.contains("type")) {
-    const std::string type = k.at("type").get<std::string>();
-    bool known = false;
-    for (const syn::LinkageKind kind :
-         {syn::LinkageKind::Any, syn::LinkageKind::Crank, syn::LinkageKind::CrankRocker,
-          syn::LinkageKind::DoubleCrank}) {
-      if (type == syn::linkageKindName(kind)) {
-        c.kind = kind;
-        known = true;
-      }
-    }
-    if (!known) throw Refused{"--type has no kind \"" + type + "\""};
+  const std::string type = wordIn(k, "type");
+  for (const syn::LinkageKind kind :
+       {syn::LinkageKind::Crank, syn::LinkageKind::CrankRocker, syn::LinkageKind::DoubleCrank}) {
+    if (type == syn::linkageKindName(kind)) c.kind = kind;  // any other word is any kind
   }
   c.minTransmissionDegrees = numberIn(k, "minTransmission");
   if (k.contains("lengthRange") && !k.at("lengthRange").is_null()) {
@@ -85,6 +82,15 @@ syn::Constraints constraintsOf(const json& q) {
   c.fixedRegion = regionIn(k, "fixedRegion");
   c.couplerRegion = regionIn(k, "couplerRegion");
   return c;
+}
+
+// The fixed pivots given (--a0, --b0), refused as the command refuses them out of range.
+syn::MotionChoices frameOf(const json& q) {
+  syn::MotionChoices choices;
+  choices.a0 = pointIn(q, "a0");
+  choices.b0 = pointIn(q, "b0");
+  refuseIf(syn::choicesOutOfRange(choices));
+  return choices;
 }
 
 // y(x) of a function task, asked of the worker, which compiled the expression.
@@ -104,11 +110,8 @@ Found motion(const json& q) {
     poses.push_back({{p.at(0).get<double>(), p.at(1).get<double>()}, p.at(2).get<double>()});
   }
   refuseIf(syn::posesOutOfRange(poses, "--pose"));
-  syn::MotionChoices choices;
-  choices.a0 = pointIn(q, "a0");
-  choices.b0 = pointIn(q, "b0");
+  syn::MotionChoices choices = frameOf(q);
   choices.constraints = constraintsOf(q);
-  refuseIf(syn::choicesOutOfRange(choices));
   syn::MotionResult r = syn::synthesiseMotion(poses, choices);
   return {std::move(r.candidates), r.method};
 }
@@ -132,9 +135,9 @@ Found function(const json& q) {
     task.outputRange = q.at("outputRange").get<double>();
   }
   task.groundLength = q.value("ground", 1.0);
-  task.fit = q.value("fit", "least-squares") == "minimax" ? syn::FunctionFit::Minimax
-                                                          : syn::FunctionFit::LeastSquares;
-  task.a0 = pointIn(q, "a0").value_or(task.a0);
+  task.fit =
+      wordIn(q, "fit") == "minimax" ? syn::FunctionFit::Minimax : syn::FunctionFit::LeastSquares;
+  task.a0 = frameOf(q).a0.value_or(task.a0);
   task.groundAngleDegrees = numberIn(q, "groundAngle").value_or(task.groundAngleDegrees);
   task.constraints = constraintsOf(q);
   refuseIf(syn::functionOutOfRange(task));
@@ -159,10 +162,11 @@ Found path(const json& q) {
   }
   refuseIf(syn::pathOutOfRange(task.points, "--point"));
   task.closed = q.value("closed", false);
-  task.a0 = pointIn(q, "a0");
-  task.b0 = pointIn(q, "b0");
+  const syn::MotionChoices frame = frameOf(q);
+  task.a0 = frame.a0;
+  task.b0 = frame.b0;
   task.groundAngleDegrees = numberIn(q, "groundAngle");
-  task.absoluteCrankAngles = q.value("crankAngles", "relative") == "absolute";
+  task.absoluteCrankAngles = wordIn(q, "crankAngles") == "absolute";
   task.constraints = constraintsOf(q);
   task.seconds = q.value("seconds", 0.25);
   task.seed = q.value("seed", 1u);

@@ -54,6 +54,7 @@ const kRefused = [
   { kind: "motion", fields: { "design-max-ratio": "0.5" }, args: ["motion", "--max-ratio", "0.5"] },
   { kind: "motion", fields: { "design-a0": "1,2,3" }, args: ["motion", "--a0", "1,2,3"] },
   { kind: "path", fields: { "design-coupler-region": "0,0,1" }, args: ["path", "--coupler-region", "0,0,1"] },
+  { kind: "path", fields: { "design-a0": "1e300,0" }, args: ["path", "--a0", "1e300,0"] },
   // Two options that exclude each other, and a pivot the task does not take.
   { kind: "path", fields: { "design-b0": "4,0", "design-ground-angle": "10" }, args: ["path", "--b0", "4,0", "--ground-angle", "10"] },
   { kind: "motion", poses: [...kPoses, [4, 4, 100]], fields: { "design-a0": "1,1" },
