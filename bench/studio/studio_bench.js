@@ -2,8 +2,11 @@
 // first frame it can be dragged in after the page starts loading, the time from a pointer move
 // to the drawn frame while B1 is dragged (a full turn at 1 and at 0.1 degree; beside it, as a
 // reference in the same run, a pan of the view that solves nothing), and the JavaScript heap
-// and page memory before and after a long drag.
-// usage: node bench/studio/studio_bench.js BUILD_WEB_DIR/site [DRAG_SECONDS]
+// and page memory before and after a long drag. Then, for each site given, in turns in one run:
+// A1 dragged round A0 over a full turn in 1 degree pointer steps, at 4x CPU throttling (the
+// DevTools protocol's) and without it: the frames' intervals, the pointer handlers' time and
+// the time from a move to the frame that shows it.
+// usage: node bench/studio/studio_bench.js BUILD_WEB_DIR/site [OTHER_SITE...] [DRAG_SECONDS]
 // (puppeteer-core from web/test/node_modules: run npm ci there first)
 "use strict";
 
@@ -14,8 +17,11 @@ const path = require("path");
 const zlib = require("zlib");
 const puppeteer = require(path.join(__dirname, "..", "..", "web", "test", "node_modules", "puppeteer-core"));
 
-const site = path.resolve(process.argv[2] || "build-web/site");
-const dragSeconds = Number(process.argv[3] || 120);
+const kArguments = process.argv.slice(2);
+const sites = kArguments.filter((a) => !/^\d+(\.\d+)?$/.test(a)).map((a) => path.resolve(a));
+if (!sites.length) sites.push(path.resolve("build-web/site"));
+const site = sites[0];
+const dragSeconds = Number(kArguments.find((a) => /^\d+(\.\d+)?$/.test(a)) || 120);
 
 function serve(directory) {
   const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".css": "text/css" };
@@ -77,6 +83,76 @@ async function dragTimes(page, name, moves) {
   return { drawn: times.map((t) => t[0]), frame: times.map((t) => t[1]), work: times.map((t) => t[2]) };
 }
 
+// A1 dragged round A0 along its crank circle, a full turn in 1 degree pointer steps, at a CPU
+// throttling rate (1 is none): every frame's interval while the pointer is down (a frame asked
+// for at every frame), the pointer handlers' time per move (window capture to window bubble:
+// every handler on the path), and per move the time from the event to the end of the frame
+// after it (the page's own frame callbacks, asked for in its handler, run before this one).
+async function fullTurn(page, cdp, rate) {
+  await page.evaluate(() => {
+    window.__turn = { frames: [], handlers: [], shown: [], down: false };
+    const t = window.__turn;
+    let began = 0;
+    window.addEventListener("pointermove", () => { began = performance.now(); }, true);
+    window.addEventListener("pointermove", (e) => {
+      if (!e.buttons) return;
+      t.handlers.push(performance.now() - began);
+      const stamp = e.timeStamp;
+      requestAnimationFrame(() => t.shown.push(performance.now() - stamp));
+    });
+    let last = null;
+    const frame = (now) => {
+      if (t.down && last !== null) t.frames.push(now - last);
+      last = t.down ? now : null;
+      requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+  });
+  const [a0, a1] = await page.evaluate(() => [window.torvekStudio.clientPoint("a0"), window.torvekStudio.clientPoint("a1")]);
+  const radius = Math.hypot(a1.x - a0.x, a1.y - a0.y), from = Math.atan2(a1.y - a0.y, a1.x - a0.x);
+  await cdp.send("Emulation.setCPUThrottlingRate", { rate });
+  await page.mouse.move(a1.x, a1.y);
+  await page.mouse.down();
+  await page.evaluate(() => { window.__turn.down = true; });
+  for (let i = 1; i <= 360; ++i) {
+    const a = from - (i * Math.PI) / 180;
+    await page.mouse.move(a0.x + radius * Math.cos(a), a0.y + radius * Math.sin(a));
+  }
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  await page.evaluate(() => { window.__turn.down = false; });
+  await page.mouse.up();
+  await cdp.send("Emulation.setCPUThrottlingRate", { rate: 1 });
+  return page.evaluate(() => window.__turn);
+}
+
+// The full turn of A1 on each site in turns, twice, at 4x throttling and without.
+async function compareSites(browser) {
+  const servers = await Promise.all(sites.map((s) => serve(s)));
+  const rows = [];
+  for (const rate of [4, 1]) {
+    for (let round = 0; round < 2; ++round) {
+      for (const [k, s] of sites.entries()) {
+        const page = await browser.newPage();
+        await page.setViewport({ width: 1280, height: 800 });
+        const cdp = await page.createCDPSession();
+        await page.goto(`http://127.0.0.1:${servers[k].address().port}/studio.html`);
+        await page.waitForFunction(() => document.body.dataset.ready === "true");
+        const t = await fullTurn(page, cdp, rate);
+        await page.close();
+        const f = (values, p) => percentile(values, p).toFixed(1);
+        const row = `${rate}x, ${path.relative(process.cwd(), s) || s}: frame interval p50 ${f(t.frames, 0.5)} ms, ` +
+          `p95 ${f(t.frames, 0.95)} ms (${t.frames.length} frames, ${(1000 * t.frames.length / t.frames.reduce((a, b) => a + b, 0)).toFixed(0)} a second); ` +
+          `handlers p50 ${f(t.handlers, 0.5)} ms, p95 ${f(t.handlers, 0.95)} ms; move to its frame p50 ` +
+          `${f(t.shown, 0.5)} ms, p95 ${f(t.shown, 0.95)} ms (${t.handlers.length} moves)`;
+        console.log(row);
+        rows.push(row);
+      }
+    }
+  }
+  for (const server of servers) server.close();
+  return rows;
+}
+
 async function main() {
   const studioFiles = fs.readdirSync(site).filter((f) => f.startsWith("studio"));
   const onDemand = studioFiles.filter((f) => f.startsWith("studio-design"));
@@ -94,6 +170,13 @@ async function main() {
     "--disable-component-update", "--disable-sync", `--user-data-dir=${profile}`];
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
   const browser = await puppeteer.launch({ executablePath: "/usr/bin/chromium", headless: true, args });
+  if (process.env.TORVEK_STUDIO_BENCH_TURN_ONLY) {
+    await compareSites(browser);
+    await browser.close();
+    server.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+    return;
+  }
   const page = await browser.newPage();
   await page.setViewport({ width: 1280, height: 800 });
 
@@ -145,6 +228,8 @@ async function main() {
   const after = await heap();
   console.log(`memory over ${dragSeconds} s of dragging (${moves} moves): JS heap ${kb(before.js)} -> ` +
     `${kb(after.js)} after collection; DOM nodes ${before.nodes} -> ${after.nodes}`);
+  await page.close();
+  await compareSites(browser);
   await browser.close();
   server.close();
   fs.rmSync(profile, { recursive: true, force: true });

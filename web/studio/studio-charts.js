@@ -1,5 +1,8 @@
 // The analysis charts against the driver's travel, each on a canvas of its own, with a cursor
 // at the shown position; hovering a chart shows that position, a click or the arrow keys keep it.
+// A change is drawn at the next frame, once however often it came, and only on the charts in
+// sight: one scrolled into sight (or shown again) is drawn then. Their sizes come from their
+// resize observations, so that drawing never asks the page for its layout.
 import { F } from "./studio-core.js";
 import { kColours, uiScale } from "./studio-view.js";
 
@@ -32,7 +35,7 @@ export class Charts {
       canvas.setAttribute("aria-label", `${chart.title} against the driver's travel: arrow keys choose the position`);
       figure.append(caption, canvas);
       host.appendChild(figure);
-      const item = { chart, canvas, caption, ctx: canvas.getContext("2d") };
+      const item = { chart, canvas, caption, ctx: canvas.getContext("2d"), width: 0, height: 0, inSight: false, stale: true };
       canvas.addEventListener("pointermove", (e) => this.events.preview(this.indexAt(item, e)));
       canvas.addEventListener("pointerleave", () => this.events.preview(null));
       canvas.addEventListener("pointerdown", (e) => this.events.choose(this.indexAt(item, e)));
@@ -44,35 +47,71 @@ export class Charts {
       });
       return item;
     });
-    new ResizeObserver(() => this.draw()).observe(host);
+    // Each canvas's size and whether it is in sight, as the page reports them.
+    const byCanvas = new Map(this.items.map((item) => [item.canvas, item]));
+    const sizes = new ResizeObserver((entries) => {
+      for (const entry of entries) {
+        const item = byCanvas.get(entry.target);
+        item.width = entry.contentRect.width;
+        item.height = entry.contentRect.height;
+        item.stale = true;
+      }
+      this.drawStale();
+    });
+    const sight = new IntersectionObserver((entries) => {
+      for (const entry of entries) byCanvas.get(entry.target).inSight = entry.isIntersecting;
+      this.drawStale();
+    });
+    for (const item of this.items) {
+      sizes.observe(item.canvas);
+      sight.observe(item.canvas);
+    }
     this.result = null;
     this.index = 0;
     this.count = 0;
+    this.frameAsked = false;
   }
 
+  // A new result or shown position: every chart is out of date, drawn at the next frame.
   set(result, index, unit) {
     this.result = result;
     this.index = index;
     this.count = result && result.ok ? result.count : 0;
     this.unit = unit;
-    this.draw();
+    for (const item of this.items) {
+      item.stale = true;
+      const { title, unit: chartUnit } = item.chart;
+      const caption = `${title} (${chartUnit === "length/s" ? `${unit || "length"}/s` : chartUnit})`;
+      if (item.caption.textContent !== caption) item.caption.textContent = caption;
+    }
+    if (this.frameAsked) return;
+    this.frameAsked = true;
+    requestAnimationFrame(() => {
+      this.frameAsked = false;
+      this.drawStale();
+    });
+  }
+
+  // The charts in sight that are out of date drawn; the others wait until they come in sight.
+  drawStale() {
+    for (const item of this.items) {
+      if (item.stale && item.inSight && item.width > 0) this.drawOne(item);
+    }
   }
 
   // The plot's box in the canvas, with room for the labels' text (font: its size in css px).
   frame(item) {
-    const r = item.canvas.getBoundingClientRect();
     const k = uiScale(), font = 12 * k;
-    return { left: 48 * k, right: r.width - 8 * k, top: 6 * k, bottom: r.height - 1.6 * font, width: r.width,
-      height: r.height, font };
+    return { left: 48 * k, right: item.width - 8 * k, top: 6 * k, bottom: item.height - 1.6 * font, width: item.width,
+      height: item.height, font };
   }
 
   indexAt(item, e) {
     if (!this.count) return 0;
-    const r = item.canvas.getBoundingClientRect();
     const fr = this.frame(item);
     const f = this.result.fields, n = this.result.fieldCount;
     const last = f[(this.count - 1) * n + F.travel] || 1;
-    const travel = ((e.clientX - r.left - fr.left) / (fr.right - fr.left)) * last;
+    const travel = ((e.offsetX - fr.left) / (fr.right - fr.left)) * last;
     // The position nearest that travel (the travels grow).
     let lo = 0, hi = this.count - 1;
     while (lo < hi) {
@@ -83,13 +122,10 @@ export class Charts {
     return lo;
   }
 
-  draw() {
-    for (const item of this.items) this.drawOne(item);
-  }
-
   drawOne(item) {
     const { canvas, ctx, chart } = item;
-    const rect = canvas.getBoundingClientRect();
+    item.stale = false;
+    const rect = { width: item.width, height: item.height };
     const dpr = window.devicePixelRatio || 1;
     if (canvas.width !== Math.round(rect.width * dpr) || canvas.height !== Math.round(rect.height * dpr)) {
       canvas.width = Math.round(rect.width * dpr);
@@ -98,8 +134,6 @@ export class Charts {
     ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
     ctx.fillStyle = "#fff";
     ctx.fillRect(0, 0, rect.width, rect.height);
-    const unit = chart.unit === "length/s" ? `${this.unit || "length"}/s` : chart.unit;
-    item.caption.textContent = `${chart.title} (${unit})`;
     if (!this.count || rect.width < 60) return;
     const f = this.result.fields, n = this.result.fieldCount, count = this.count;
     const fr = this.frame(item);

@@ -1,7 +1,8 @@
 // The studio's view: the linkage at the shown position, its coupler plate and P, the coupler
 // curve, the fixed and moving centrodes, the limit positions, the transmission angle at B and a
 // grid with its scale, on a canvas; zoom, pan and fit; the pivots dragged with any pointer and
-// moved from the keyboard through one focusable handle each.
+// moved from the keyboard through one focusable handle each, and so are the design's poses
+// (a handle on each pose's base and one on its arrow's tip) while they are edited.
 import { F } from "./studio-core.js";
 
 // Okabe and Ito's colours, told apart with every common colour-vision deficiency; the curves
@@ -48,14 +49,14 @@ export class View {
     this.drag = null;
     this.handles = {};
     for (const name of Object.keys(kHandleLabels)) {
-      const b = document.createElement("button");
-      b.className = "handle";
-      b.type = "button";
+      const b = this.handle();
       b.dataset.point = name;
       b.addEventListener("keydown", (e) => this.onHandleKey(e, name));
-      host.appendChild(b);
       this.handles[name] = b;
     }
+    this.targetHandles = [];  // made as poses come, kept (hidden) when they go
+    this.canvasBox = null;  // the canvas's place on the page, read once per drag
+    window.addEventListener("scroll", () => { this.canvasBox = null; }, { capture: true, passive: true });
     this.canvas.addEventListener("pointerdown", (e) => this.onDown(e));
     this.canvas.addEventListener("pointermove", (e) => this.onMove(e));
     this.canvas.addEventListener("pointerup", (e) => this.onUp(e));
@@ -63,6 +64,17 @@ export class View {
     this.canvas.addEventListener("wheel", (e) => this.onWheel(e), { passive: false });
     new ResizeObserver(() => this.resize()).observe(host);
     this.resize();
+  }
+
+  // A focusable handle over the canvas; its focus ring is drawn in the view as well.
+  handle() {
+    const b = document.createElement("button");
+    b.className = "handle";
+    b.type = "button";
+    b.addEventListener("focus", () => this.draw());
+    b.addEventListener("blur", () => this.draw());
+    this.host.appendChild(b);
+    return b;
   }
 
   resize() {
@@ -165,8 +177,11 @@ export class View {
 
   // --- Pointers -----------------------------------------------------------------------------
 
+  // A pointer's place in the canvas. While a drag goes on, the canvas's place on the page is
+  // the one read when it began (the page does not move under a drag, but asking it each move
+  // would lay the page out again each move).
   local(e) {
-    const r = this.canvas.getBoundingClientRect();
+    const r = this.drag && this.canvasBox ? this.canvasBox : this.canvas.getBoundingClientRect();
     return { x: e.clientX - r.left, y: e.clientY - r.top };
   }
 
@@ -205,6 +220,7 @@ export class View {
   }
 
   onDown(e) {
+    this.canvasBox = this.canvas.getBoundingClientRect();
     const at = this.local(e);
     this.pointers.set(e.pointerId, at);
     this.canvas.setPointerCapture(e.pointerId);
@@ -278,7 +294,7 @@ export class View {
     this.zoomAt(at.x, at.y, Math.exp(-e.deltaY * (e.deltaMode === 1 ? 0.05 : 0.0015)));
   }
 
-  onHandleKey(e, name) {
+  onHandleKey(e, name = e.currentTarget.dataset.target) {
     const moves = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, 1], ArrowDown: [0, -1] };
     const m = moves[e.key];
     if (!m) return;
@@ -297,7 +313,8 @@ export class View {
     ctx.fillRect(0, 0, this.width, this.height);
     if (!this.doc) return;
     // The snapping step, for the keyboard's help and for tests.
-    this.host.dataset.gridStep = String(this.gridStep());
+    const gridStep = String(this.gridStep());
+    if (this.host.dataset.gridStep !== gridStep) this.host.dataset.gridStep = gridStep;
     if (this.layers.grid) this.drawGrid();
     const r = this.result;
     if (r && r.ok) {
@@ -403,6 +420,16 @@ export class View {
       ctx.font = `bold ${12 * uiScale()}px system-ui, sans-serif`;
       ctx.fillText(`${i + 1}`, b.x - 14, b.y + 16);
     });
+    const focused = document.activeElement && document.activeElement.dataset ? document.activeElement.dataset.target : null;
+    const ring = this.editTargets && focused && this.overlayHandles().find(([name]) => name === focused);
+    if (ring) {
+      const q = this.toScreen(ring[1]);
+      ctx.beginPath();
+      ctx.arc(q.x, q.y, 12 * uiScale(), 0, 2 * Math.PI);
+      ctx.lineWidth = 2;
+      ctx.strokeStyle = "#0072B2";
+      ctx.stroke();
+    }
     ctx.fillStyle = "#D55E00";
     this.overlay.points.forEach((p, i) => {
       const q = this.toScreen(p);
@@ -511,16 +538,39 @@ export class View {
 
   placeHandles(s) {
     const unit = this.doc.unit ? ` ${this.doc.unit}` : "";
-    const size = 24 * uiScale();  // a target of 24 px or more round the pivot's mark
     for (const [name, b] of Object.entries(this.handles)) {
-      const q = this.toScreen(s[name]);
-      const inside = q.x >= -20 && q.y >= -20 && q.x <= this.width + 20 && q.y <= this.height + 20;
-      if (b.style.width !== `${size}px`) b.style.width = b.style.height = `${size}px`;
-      b.style.transform = `translate(${q.x - size / 2}px, ${q.y - size / 2}px)`;
-      b.style.visibility = inside ? "visible" : "hidden";
-      const label = `${kHandleLabels[name]} at ${fmt(s[name].x)}, ${fmt(s[name].y)}${unit}: arrow keys move it`;
-      if (b.getAttribute("aria-label") !== label) b.setAttribute("aria-label", label);
+      this.placeHandle(b, s[name], `${kHandleLabels[name]} at ${fmt(s[name].x)}, ${fmt(s[name].y)}${unit}: arrow keys move it`);
     }
+    // The poses' handles, while they can be edited: the base's arrows move the pose as a
+    // pivot's do, the tip's turn it.
+    const targets = this.editTargets ? this.overlayHandles() : [];
+    while (this.targetHandles.length < targets.length) {
+      const b = this.handle();
+      b.addEventListener("keydown", (e) => this.onHandleKey(e));
+      this.targetHandles.push(b);
+    }
+    this.targetHandles.forEach((b, k) => {
+      b.hidden = k >= targets.length;
+      if (b.hidden) return;
+      const [name, p] = targets[k];
+      const [, i, part] = name.split(":");
+      const q = this.overlay.poses[Number(i)];
+      if (b.dataset.target !== name) b.dataset.target = name;
+      this.placeHandle(b, p, part === "base"
+        ? `pose ${Number(i) + 1} at ${fmt(q.x)}, ${fmt(q.y)}${unit}: arrow keys move it`
+        : `pose ${Number(i) + 1} at ${fmt(q.angle)} degrees: arrow keys turn it, left and up anticlockwise`);
+    });
+  }
+
+  // A handle put over its point (hidden when the point is out of the view), with its label.
+  placeHandle(b, point, label) {
+    const size = 24 * uiScale();  // a target of 24 px or more round the point's mark
+    const q = this.toScreen(point);
+    const inside = q.x >= -20 && q.y >= -20 && q.x <= this.width + 20 && q.y <= this.height + 20;
+    if (b.style.width !== `${size}px`) b.style.width = b.style.height = `${size}px`;
+    b.style.transform = `translate(${q.x - size / 2}px, ${q.y - size / 2}px)`;
+    b.style.visibility = inside ? "visible" : "hidden";
+    if (b.getAttribute("aria-label") !== label) b.setAttribute("aria-label", label);
   }
 }
 

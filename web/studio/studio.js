@@ -6,11 +6,12 @@
 // the commands' words (studio-options.js).
 import { StudioCore, F, Text } from "./studio-core.js";
 import { OptionFields } from "./studio-options.js";
-import { View, fmt } from "./studio-view.js";
+import { View } from "./studio-view.js";
 import { Charts } from "./studio-charts.js";
+import { Panels } from "./studio-panels.js";
 import {
   kPoints, defaultDocument, clone, lengthsOf, pointsFromLengths, linkageFileText, fromLinkageFile,
-  toFragment, fromFragment, analyseArguments, LinkageFileError,
+  toFragment, fromFragment, LinkageFileError,
 } from "./studio-model.js";
 
 const $ = (id) => document.getElementById(id);
@@ -28,7 +29,7 @@ const studio = {
 };
 
 function status(text) {
-  $("status").textContent = text || "";
+  if ($("status").textContent !== (text || "")) $("status").textContent = text || "";
 }
 
 function linkageOf(doc) {
@@ -37,10 +38,13 @@ function linkageOf(doc) {
     fromLengths: doc.fromLengths && doc.opened };
 }
 
+let lastSolve = null;  // the result of the module's last solve, whose texts it writes
+
 // Solves a document; the result, or null with the reason shown.
 function solve(doc) {
   studio.core.unit(doc.unit || "");
   const r = studio.core.solve(linkageOf(doc), doc.motion);
+  lastSolve = r.ok ? r : null;
   if (!r.ok) {
     status(r.reason);
     return null;
@@ -50,7 +54,8 @@ function solve(doc) {
 }
 
 // Makes a document the shown one if it can be solved; false (and nothing changed) if not.
-function adopt(doc, { remember = true, index = 0 } = {}) {
+// While a pivot is dragged (`dragging`), the panels follow at their own pace (render).
+function adopt(doc, { remember = true, index = 0, dragging = false } = {}) {
   const r = solve(doc);
   if (!r) return false;
   if (remember) remember_();
@@ -58,7 +63,7 @@ function adopt(doc, { remember = true, index = 0 } = {}) {
   studio.result = r;
   studio.index = Math.min(index, r.count - 1);
   status(r.facts.stop ? studio.core.text(Text.stop) : "");
-  render();
+  render({ dragging });
   return true;
 }
 
@@ -114,72 +119,41 @@ function taskEdited() {
 
 // --- Showing ----------------------------------------------------------------------------------
 
-let view, charts, design = null;
+let view, charts, panels, design = null;
 
-function render() {
-  const r = studio.result, doc = studio.doc;
-  const index = studio.preview ?? studio.index;
-  view.set(doc, r, index);
-  charts.set(r, index, doc.unit);
-  renderFields();
-  renderMotion(index);
-  $("facts").textContent = r ? factsText() : "";
-  $("undo").disabled = !studio.past.length;
-  $("redo").disabled = !studio.future.length;
-  $("command-line").textContent = "torvek analyse " + analyseArguments(doc).join(" ") + " --format csv";
-}
+// While a pivot is dragged the view follows every frame, and the panels and charts (whose
+// layout and drawing cost a slow device more than a frame) at most every kPanelsEvery ms and
+// when the drag ends.
+const kPanelsEvery = 100;
+let panelsShown = -Infinity, panelsLater = null;
 
-// The facts as the command's table words them: its lines above the rows and below them.
-function factsText() {
-  const text = studio.core.text(Text.facts);
-  const head = text.slice(0, text.indexOf("\n\n"));
-  const tail = text.slice(text.lastIndexOf("\n\n") + 2).trimEnd();
-  return tail ? `${head}\n\n${tail}` : head;
-}
-
-function setField(input, value) {
-  if (document.activeElement === input) return;  // not under the user's hands
-  const text = typeof value === "number" ? fmt(value) : String(value);
-  if (input.value !== text) input.value = text;
-  input.classList.remove("refused");
-}
-
-function renderFields() {
-  const doc = studio.doc;
-  for (const input of document.querySelectorAll("[data-point]")) {
-    if (input.tagName !== "INPUT") continue;
-    setField(input, doc.points[input.dataset.point][input.dataset.axis]);
+function render({ dragging = false } = {}) {
+  view.set(studio.doc, studio.result, studio.preview ?? studio.index);
+  const wait = panelsShown + kPanelsEvery - performance.now();
+  if (dragging && wait > 0) {
+    panelsLater ??= setTimeout(renderPanels, wait);
+    return;
   }
-  const l = lengthsOf(doc.points);
-  for (const input of document.querySelectorAll("[data-length]")) setField(input, l[input.dataset.length]);
-  setField($("doc-name"), doc.name);
-  setField($("doc-unit"), doc.unit);
-  setField($("doc-notes"), doc.notes);
-  setField($("driver"), doc.motion.driver);
-  setField($("step"), doc.motion.step);
-  setField($("range"), doc.motion.range ?? "");
-  setField($("speed-w"), doc.motion.speed);
-  setField($("acceleration-e"), doc.motion.acceleration);
-  $("through-limits").checked = doc.motion.throughLimits;
-  for (const e of document.querySelectorAll(".unit-name")) e.textContent = doc.unit || "the unit of the coordinates";
+  renderPanels();
 }
 
-function renderMotion(index) {
-  const r = studio.result;
-  const slider = $("travel");
-  if (!r) return;
-  slider.max = String(r.count - 1);
-  if (document.activeElement !== slider || studio.playing) slider.value = String(studio.index);
-  const f = r.fields, k = index * r.fieldCount;
-  const v = (field) => fmt(f[k + field]);
-  const pt = (x, y) => `(${v(x)}, ${v(y)})`;
-  const text = `travel ${v(F.travel)}°  driver ${v(F.driver)}°  branch ${f[k + F.branch] > 0 ? "+1" : "-1"}\n` +
-    `crank ${v(F.crank)}°  coupler ${v(F.coupler)}°  rocker ${v(F.rocker)}°  transmission ${v(F.transmission)}°\n` +
-    `A ${pt(F.ax, F.ay)}  B ${pt(F.bx, F.by)}  P ${pt(F.px, F.py)}\n` +
-    `ω crank ${v(F.crankVelocity)}  coupler ${v(F.couplerVelocity)}  rocker ${v(F.rockerVelocity)} rad/s  ` +
-    `P speed ${v(F.pSpeed)} ${studio.doc.unit || ""}/s`;
-  $("readout").textContent = text;
-  slider.setAttribute("aria-valuetext", `travel ${v(F.travel)} degrees`);
+function renderPanels() {
+  clearTimeout(panelsLater);
+  panelsLater = null;
+  panelsShown = performance.now();
+  const index = studio.preview ?? studio.index;
+  charts.set(studio.result, index, studio.doc.unit);
+  panels.show(studio, index);
+}
+
+// The table's facts and summary of the shown result (the module solved again for the shown
+// document when another solve came since).
+function tableFacts() {
+  if (lastSolve !== studio.result) {
+    solve(studio.doc);
+    lastSolve = studio.result;
+  }
+  return studio.core.text(Text.facts);
 }
 
 // --- Editing ----------------------------------------------------------------------------------
@@ -217,6 +191,20 @@ function snap(point) {
   return { x: Math.round(point.x / step) * step, y: Math.round(point.y / step) * step };
 }
 
+// A drag's moves are taken at the display's pace: the last one asked for is solved and drawn
+// at the next frame, and one still waiting when the drag ends is taken then.
+let moveLater = null, moveFrame = 0;
+
+function takeMove() {
+  cancelAnimationFrame(moveFrame);
+  const move = moveLater;
+  moveLater = null;
+  if (!move) return;
+  // A pivot's move that is refused leaves the linkage where it last assembled.
+  if (move.name.includes(":")) design.drag(move.name, move.target);
+  else adopt(movePoint(studio.doc, move.name, move.target), { remember: false, dragging: true });
+}
+
 const dragEvents = {
   pick(name) {
     if (name.includes(":")) return;
@@ -226,23 +214,22 @@ const dragEvents = {
     if (doc !== studio.doc) adopt(doc, { remember: false });
   },
   move(name, point, snapping) {
-    const target = snapping ? snap(point) : point;
-    if (name.includes(":")) return design.drag(name, target);
-    if (!adopt(movePoint(studio.doc, name, target), { remember: false })) {
-      // The move is refused: the linkage stays where it last assembled.
-    }
+    if (!moveLater) moveFrame = requestAnimationFrame(takeMove);
+    moveLater = { name, target: snapping ? snap(point) : point };
   },
   drop(name) {
+    takeMove();
     if (name.includes(":")) return design.dropped();
     if (dragStart !== null && dragStart !== JSON.stringify(studio.doc)) {
       studio.past.push(dragStart);
       studio.future = [];
-      render();
     }
+    if (dragStart !== null) render();
     dragStart = null;
   },
   nudge(name, dx, dy, fine, snapping) {
     stopPlaying();
+    if (name.includes(":")) return nudgeTarget(name, dx, dy, fine, snapping);
     const base = fromShownPosition();
     const step = view.gridStep() / (fine ? 10 : 1);
     const p = base.points[name];
@@ -256,6 +243,24 @@ const dragEvents = {
     }
   },
 };
+
+// A pose's handle moved from the keyboard: its base by the grid's step as a pivot's (a tenth
+// with Alt or Ctrl, Shift snapping), its tip turned by 5 degrees (1 with Alt or Ctrl), left and
+// up anticlockwise; each key one step of undo, as a drag is.
+function nudgeTarget(name, dx, dy, fine, snapping) {
+  const [, index, part] = name.split(":");
+  const pose = view.overlay.poses[Number(index)];
+  if (!pose || !design) return;
+  if (part === "base") {
+    const step = view.gridStep() / (fine ? 10 : 1);
+    const target = { x: pose.x + dx * step, y: pose.y + dy * step };
+    design.drag(name, snapping ? snap(target) : target);
+  } else {
+    const angle = pose.angle + (dx < 0 || dy > 0 ? 1 : -1) * (fine ? 1 : 5);
+    pose.angle = angle > 180 ? angle - 360 : angle <= -180 ? angle + 360 : angle;
+  }
+  design.dropped();
+}
 
 function onPointField(e) {
   const input = e.target;
@@ -314,7 +319,7 @@ function onMotionField() {
   const [driver, step, range, speed, acceleration, throughLimits] = r.values;
   const next = edited(studio.doc);
   Object.assign(next.motion, { driver, step, range, speed, acceleration, throughLimits });
-  if (!adopt(next)) renderFields();
+  if (!adopt(next)) panels.fields(studio.doc);
 }
 
 function onDocumentText(e) {
@@ -522,6 +527,7 @@ function onKey(e) {
 
 async function start() {
   view = new View($("view"), dragEvents);
+  panels = new Panels(tableFacts);
   charts = new Charts($("charts"), {
     preview(index) {
       studio.preview = index;

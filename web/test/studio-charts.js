@@ -47,11 +47,21 @@ function installRecorder() {
 
 async function recordCanvases(page) { await page.evaluate(installRecorder); }
 
-// After two frames (the charts and the view redrawn), what each canvas drew last: the view's
-// as "view", each chart's by its caption's first words.
+// What each canvas drew last: the view's as "view", each chart's by its caption's first words.
+// The charts draw only in sight: each is scrolled into sight in turn and given two frames (the
+// chart and the view redrawn), then the page goes back to where it was.
 async function drawn(page) {
-  await page.evaluate(
-      () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  await page.evaluate(async () => {
+    const twoFrames = () =>
+        new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    const [x, y] = [window.scrollX, window.scrollY];
+    for (const figure of document.querySelectorAll('#charts figure')) {
+      figure.scrollIntoView({block: 'nearest'});
+      await twoFrames();
+    }
+    window.scrollTo(x, y);
+    await twoFrames();
+  });
   return page.evaluate(() => {
     const out = {view: document.getElementById('view-canvas').drawn || null};
     for (const figure of document.querySelectorAll('#charts figure')) {
