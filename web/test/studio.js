@@ -476,6 +476,9 @@ const kCases = {
     openStudio, closeStudio, check, downloaded, nativeCsv, nativeProgram }),
   // The directions' chart breaks a line only where it wraps round (studio-charts.js).
   wrap: (context) => require("./studio-charts.js").wrap(context, { openStudio, closeStudio, check, nativeCsv, csvRows }),
+  // A drag faster than the page draws ends as the linkage opened afresh; poses moved by keys.
+  pace: (context) => require("./studio-pace.js").pace(context, { openStudio, closeStudio, check }),
+  poses: (context) => require("./studio-pace.js").poses(context, { openStudio, closeStudio, check }),
   // Contrast, text and control sizes on a phone, the view's marks at 4K (studio-access.js).
   access: (context) => require("./studio-access.js").access(context, { openStudio, closeStudio, check }),
 
