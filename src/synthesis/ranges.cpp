@@ -69,12 +69,11 @@ std::optional<std::string> functionOutOfRange(const FunctionTask& task) {
       return problem;
     }
   }
-  const std::pair<const char*, double> angles[] = {
-      {"--input-start", task.inputStart.value_or(0)},
-      {"--output-start", task.outputStart.value_or(0)},
-      {"--input-range", task.inputRange},
-      {"--output-range", task.outputRange},
-      {"--ground-angle", task.groundAngleDegrees}};
+  const std::pair<const char*, double> angles[] = {{"--input-start", task.inputStart.value_or(0)},
+                                                   {"--output-start", task.outputStart.value_or(0)},
+                                                   {"--input-range", task.inputRange},
+                                                   {"--output-range", task.outputRange},
+                                                   {"--ground-angle", task.groundAngleDegrees}};
   for (const auto& [name, degrees] : angles) {
     if (auto problem = angleOutOfRange(name, degrees)) return problem;
   }
