@@ -18,26 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status = -1;
-  std::string out, err;
-};
+using Result = CapturedRun;
 
-Result run(const fs::path& dir, std::vector<std::string> arguments) {
-  Process process;
-  process.argv = {TORVEK_BINARY};
-  process.argv.insert(process.argv.end(), arguments.begin(), arguments.end());
-  process.directory = dir;
-  process.out = (dir / "stdout.txt").string();
-  process.err = (dir / "stderr.txt").string();
-  Result r;
-  const pid_t pid = startProcess(process);
-  if (pid > 0) r.status = waitForExit(pid);
-  r.out = readFile(process.out);
-  r.err = readFile(process.err);
-  fs::remove(process.out);
-  fs::remove(process.err);
-  return r;
+Result run(const fs::path& dir, const std::vector<std::string>& arguments) {
+  return runCaptured(dir, arguments);
 }
 
 void writeFile(const fs::path& path, const std::string& text) {

@@ -22,27 +22,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status = -1;
-  std::string out, err;
-};
+using Result = CapturedRun;
 
 // Runs `torvek analyse ARGS` in `dir` with standard output and error caught in files.
 Result analyse(const fs::path& dir, const std::vector<std::string>& arguments) {
-  Process process;
-  process.argv = {TORVEK_BINARY, "analyse"};
-  process.argv.insert(process.argv.end(), arguments.begin(), arguments.end());
-  process.directory = dir;
-  process.out = (dir / "stdout.txt").string();
-  process.err = (dir / "stderr.txt").string();
-  Result r;
-  const pid_t pid = startProcess(process);
-  if (pid > 0) r.status = waitForExit(pid);
-  r.out = readFile(process.out);
-  r.err = readFile(process.err);
-  fs::remove(process.out);
-  fs::remove(process.err);
-  return r;
+  std::vector<std::string> argv = {"analyse"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return runCaptured(dir, argv);
 }
 
 // The four pivots of a linkage whose coupler (length 1, the shortest) turns fully.

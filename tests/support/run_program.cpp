@@ -142,6 +142,23 @@ Run runArgv(const fs::path& directory, std::vector<std::string> argv) {
 
 }  // namespace
 
+CapturedRun runCaptured(const fs::path& directory, const std::vector<std::string>& arguments) {
+  Process process;
+  process.argv = {TORVEK_BINARY};
+  process.argv.insert(process.argv.end(), arguments.begin(), arguments.end());
+  process.directory = directory;
+  process.out = (directory / "stdout.txt").string();
+  process.err = (directory / "stderr.txt").string();
+  CapturedRun r;
+  const pid_t pid = startProcess(process);
+  if (pid > 0) r.status = waitForExit(pid);
+  r.out = readFile(process.out);
+  r.err = readFile(process.err);
+  fs::remove(process.out);
+  fs::remove(process.err);
+  return r;
+}
+
 Run runArguments(const fs::path& directory, const std::vector<std::string>& arguments) {
   std::vector<std::string> argv = {TORVEK_BINARY};
   argv.insert(argv.end(), arguments.begin(), arguments.end());

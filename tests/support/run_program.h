@@ -58,6 +58,17 @@ Run runHeadless(const std::string& name, const std::string& keys,
 // Runs the binary with exactly these arguments (no key script), from directory.
 Run runArguments(const std::filesystem::path& directory, const std::vector<std::string>& arguments);
 
+// What a run of the binary wrote: its status and its standard output and error whole.
+struct CapturedRun {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out, err;
+};
+
+// Runs the binary with these arguments from directory, its standard output and error caught in
+// files there (removed afterwards).
+CapturedRun runCaptured(const std::filesystem::path& directory,
+                        const std::vector<std::string>& arguments);
+
 // Runs `/bin/sh -c script` from directory, with the binary's path as "$1" (for limits such as
 // ulimit that only a shell sets). Standard input is /dev/null, standard error is captured.
 Run runShell(const std::filesystem::path& directory, const std::string& script);
